@@ -1,0 +1,25 @@
+include(CMakePackageConfigHelpers)
+
+install(TARGETS wren EXPORT wrenTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/wren
+  FILES_MATCHING PATTERN "*.h")
+
+install(EXPORT wrenTargets
+  NAMESPACE wren::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/wren)
+configure_package_config_file(cmake/wrenConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/wrenConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/wren)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/wrenConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/wrenConfig.cmake
+  ${PROJECT_BINARY_DIR}/wrenConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/wren)
+
+configure_file(cmake/wren.pc.in ${PROJECT_BINARY_DIR}/wren.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/wren.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "DspProcess.h"
+#include "WrenExport.h"
+#include "dspConfig.h"
+#include "dspOutData.h"
+
+// The library's entry object. The host gets it with getInstance() and hands it
+// every frame with process(); all work happens synchronously on the caller's
+// thread, and the host calls it from one thread at a time.
+//
+// Frame buffers: for some frame sizes process() rearranges the buffer in place
+// and touches bytes beyond the frame (see requiredBufferSize()). A host should
+// call process(frame, length) with the size of its buffer, which refuses a
+// buffer that is too short.
+class WREN_API DspLib : public DspProcess {
+public:
+    static DspLib* instance;
+
+    // The one object, built on the first call: the processing chain, the
+    // settings (read from the settings file, or written to it with the
+    // defaults when it cannot be read) and the calibration. Never null.
+    static DspLib* getInstance();
+
+    // Bytes process() may read and write for frames of frameSize bytes:
+    // frameSize + (40 - frameSize) / 2 for 16..39 (at most 39), 64 for 56,
+    // frameSize otherwise (0 for a negative size).
+    static int requiredBufferSize(int frameSize);
+
+    // Processes one frame of GetFrameSize() bytes, rearranging the buffer in
+    // place, and returns the output record. A frame that yields no output (a
+    // rejected size or split) returns the previous record again; so does a
+    // null frame, which touches nothing. The buffer must hold
+    // requiredBufferSize(GetFrameSize()) bytes.
+    dspOutData process(unsigned char* frame);
+    // As process(frame), but refuses (returning the previous record and
+    // touching nothing) a buffer of fewer than requiredBufferSize() bytes.
+    dspOutData process(unsigned char* frame, int length);
+
+    // Stores the settings, rewrites the settings file, recomputes the
+    // calibration and takes the frame size from config.MaxSize. The other
+    // settings reach the stages at the next slow poll.
+    void setConfig(dspConfig config);
+    // Fills config from the store (the byte fields get the low-order byte of
+    // each setting). Does nothing for nullptr.
+    void getConfig(dspConfig* config);
+
+    // Stores the output record; called by the output stages during process().
+    void setOutData(int touchCount, float x1, float y1, int state1, float x2, float y2, int state2);
+
+    // Asks for a three-point calibration; taken up at the next slow poll.
+    void startCalibrate();
+    // out[0] = target being captured (0 top left, 1 top right, 2 bottom left),
+    // out[1] = its progress count (captured at 101), out[2] = 1 once all three
+    // targets are captured. out[0] and out[1] are left alone while no target
+    // counts. out must hold 3 bytes; nullptr does nothing.
+    void getCalibrateData(unsigned char* out);
+    // Ends the run, persists the settings and recomputes the calibration.
+    void stopCalibrate();
+
+    int GetFrameSize() const { return frameSize; }
+
+private:
+    DspLib();
+    void reorder(unsigned char* frame) const;
+
+    dspOutData outData{};
+    int frameSize = 0;  // bytes per frame in force: MaxSize after loading, then setConfig's
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+// Marks the classes that libwren.so exports; everything else stays hidden.
+#if defined(WREN_BUILDING_LIBRARY)
+#define WREN_API __attribute__((visibility("default")))
+#else
+#define WREN_API
+#endif
