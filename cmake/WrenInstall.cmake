@@ -20,6 +20,10 @@ install(FILES
   ${PROJECT_BINARY_DIR}/wrenConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/wren)
 
+# The .pc file locates the prefix from its own directory, so the installed
+# tree works wherever it is installed (or moved) to.
+file(RELATIVE_PATH WREN_PC_TO_PREFIX
+  /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(cmake/wren.pc.in ${PROJECT_BINARY_DIR}/wren.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/wren.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

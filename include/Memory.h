@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 #include "WrenExport.h"
@@ -65,8 +66,9 @@ public:
     // The one store, created with the defaults above on first use. Never null.
     static Memory* getInstance();
 
-    // Settings file path for every later read and write. nullptr or "" returns
-    // to the default lookup (WREN_CONFIG, then kDefaultFilePath).
+    // Settings file path for every later read and write. nullptr, "" or a path
+    // of 4096 characters or more returns to the default lookup (WREN_CONFIG,
+    // then kDefaultFilePath).
     static void setFilePath(const char* path);
     // The path in force.
     static const char* getFilePath();
@@ -82,7 +84,8 @@ public:
     // unchanged). Unknown lines are skipped; malformed values read as 0.
     bool readFile();
 
-    // Formats one "%s=%d\n" or "%s=%f\n" line; false when it could not be written.
+    // Format and write one "%s=%d\n" or "%s=%f\n" line to an open file; false when it
+    // could not be written. writeFile() formats the same lines into one buffer.
     static bool writeInt(FILE* file, const char* key, int value);
     static bool writeFloat(FILE* file, const char* key, float value);
     // Parses the value found key-length-plus-one characters into line. Out of
@@ -92,6 +95,7 @@ public:
 
 private:
     Memory() = default;
-    bool writeAll(FILE* file) const;
+    // The 22 persisted lines into buffer; returns their length, 0 if they do not fit.
+    std::size_t formatFile(char* buffer, std::size_t capacity) const;
     void readLine(const char* line);
 };

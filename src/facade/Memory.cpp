@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 Memory* Memory::instance = nullptr;
 
@@ -29,10 +28,13 @@ constexpr const char* kKeys[kKeyCount] = {
 // One 64-byte read holds at most 63 characters; longer lines arrive in pieces.
 constexpr int kPieceSize = 64;
 
-std::string& explicitPath() {
-    static std::string path;
-    return path;
-}
+// Fixed storage: the path is used by writeFile(), which must not allocate.
+constexpr std::size_t kPathCapacity = 4096;
+char explicitPath[kPathCapacity] = {};
+
+// Every persisted line fits: the longest key, '=', a float printed with "%f"
+// (at most 48 characters), a newline.
+constexpr std::size_t kFileCapacity = kKeyCount * 80;
 
 const char* valueStart(const char* line, const char* key) {
     const std::size_t skip = std::strlen(key) + 1;
@@ -40,14 +42,34 @@ const char* valueStart(const char* line, const char* key) {
     return line + skip;
 }
 
-bool syncDirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
+// Makes the rename durable. The directory is the path up to its last '/'.
+void syncDirectoryOf(const char* path) {
+    char dir[kPathCapacity];
+    const char* slash = std::strrchr(path, '/');
+    if (slash == nullptr) {
+        std::strcpy(dir, ".");
+    } else if (slash == path) {
+        std::strcpy(dir, "/");
+    } else {
+        const std::size_t length = static_cast<std::size_t>(slash - path);
+        std::memcpy(dir, path, length);
+        dir[length] = '\0';
+    }
+    const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
     ::close(fd);
-    return ok;
+}
+
+bool writeFully(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 }  // namespace
@@ -57,10 +79,16 @@ Memory* Memory::getInstance() {
     return instance;
 }
 
-void Memory::setFilePath(const char* path) { explicitPath() = path != nullptr ? path : ""; }
+void Memory::setFilePath(const char* path) {
+    if (path == nullptr || std::strlen(path) >= kPathCapacity) {
+        explicitPath[0] = '\0';
+        return;
+    }
+    std::strcpy(explicitPath, path);
+}
 
 const char* Memory::getFilePath() {
-    if (!explicitPath().empty()) return explicitPath().c_str();
+    if (explicitPath[0] != '\0') return explicitPath;
     const char* fromEnv = secure_getenv("WREN_CONFIG");
     if (fromEnv != nullptr && fromEnv[0] != '\0') return fromEnv;
     return kDefaultFilePath;
@@ -70,20 +98,39 @@ void Memory::loadConfig() {
     if (!readFile()) writeFile();
 }
 
+namespace {
+
+// Appends one formatted line to buffer; false when it does not fit.
+bool appendLength(int n, std::size_t capacity, std::size_t* used) {
+    if (n < 0 || static_cast<std::size_t>(n) >= capacity - *used) return false;
+    *used += static_cast<std::size_t>(n);
+    return true;
+}
+
+bool appendInt(char* buffer, std::size_t capacity, std::size_t* used, const char* key, int value) {
+    return appendLength(std::snprintf(buffer + *used, capacity - *used, "%s=%d\n", key, value), capacity, used);
+}
+
+bool appendFloat(char* buffer, std::size_t capacity, std::size_t* used, const char* key, float value) {
+    return appendLength(std::snprintf(buffer + *used, capacity - *used, "%s=%f\n", key, static_cast<double>(value)),
+                        capacity, used);
+}
+
+}  // namespace
+
 bool Memory::writeInt(FILE* file, const char* key, int value) {
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%s=%d\n", key, value);
-    return std::fputs(buffer, file) >= 0;
+    char line[128];
+    std::snprintf(line, sizeof line, "%s=%d\n", key, value);
+    return std::fputs(line, file) >= 0;
 }
 
 bool Memory::writeFloat(FILE* file, const char* key, float value) {
-    // "%f" of a huge float can run to 40+ digits; the buffer holds any float.
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%s=%f\n", key, static_cast<double>(value));
-    return std::fputs(buffer, file) >= 0;
+    char line[128];
+    std::snprintf(line, sizeof line, "%s=%f\n", key, static_cast<double>(value));
+    return std::fputs(line, file) >= 0;
 }
 
-bool Memory::writeAll(FILE* file) const {
+std::size_t Memory::formatFile(char* buffer, std::size_t capacity) const {
     const int ints[kIntKeys] = {EventEnable,     MaxSize,        Split0,           Split1,
                                 Sensitivity,     Threshold,      edgeStretchLeft,  edgeStretchTop,
                                 edgeStretchRight, edgeStretchBottom};
@@ -91,38 +138,41 @@ bool Memory::writeAll(FILE* file) const {
         Calib_Ref_TL_SA, Calib_Ref_TL_SB, Calib_Ref_TL_SX, Calib_Ref_TL_SY,
         Calib_Ref_TR_SA, Calib_Ref_TR_SB, Calib_Ref_TR_SX, Calib_Ref_TR_SY,
         Calib_Ref_BL_SA, Calib_Ref_BL_SB, Calib_Ref_BL_SX, Calib_Ref_BL_SY};
+    std::size_t used = 0;
     for (int i = 0; i < kIntKeys; ++i) {
-        if (!writeInt(file, kKeys[i], ints[i])) return false;
+        if (!appendInt(buffer, capacity, &used, kKeys[i], ints[i])) return 0;
     }
     for (int i = kIntKeys; i < kKeyCount; ++i) {
-        if (!writeFloat(file, kKeys[i], floats[i - kIntKeys])) return false;
+        if (!appendFloat(buffer, capacity, &used, kKeys[i], floats[i - kIntKeys])) return 0;
     }
-    return true;
+    return used;
 }
 
 bool Memory::writeFile() {
-    const std::string path = getFilePath();
-    std::string tempPath = path + ".XXXXXX";
-    const int fd = ::mkstemp(tempPath.data());
+    // Formatted in full first, without touching the heap: a huge float prints
+    // 40-odd digits, so the buffer is sized for the worst case.
+    char content[kFileCapacity];
+    const std::size_t size = formatFile(content, sizeof content);
+    if (size == 0) return false;
+
+    const char* path = getFilePath();
+    char tempPath[kPathCapacity + 8];
+    if (std::snprintf(tempPath, sizeof tempPath, "%s.XXXXXX", path) >= static_cast<int>(sizeof tempPath)) {
+        return false;
+    }
+    const int fd = ::mkstemp(tempPath);
     if (fd < 0) return false;
 
     // Keep the permissions of the file being replaced; a new file gets 0644.
     struct stat old {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-        ::close(fd);
-        ::unlink(tempPath.c_str());
-        return false;
-    }
+    const mode_t mode = ::stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644;
     bool ok = ::fchmod(fd, mode) == 0;
-    ok = ok && writeAll(file);
-    ok = ok && std::fflush(file) == 0;
+    ok = ok && writeFully(fd, content, size);
     ok = ok && ::fsync(fd) == 0;
-    ok = (std::fclose(file) == 0) && ok;
-    ok = ok && ::rename(tempPath.c_str(), path.c_str()) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tempPath, path) == 0;
     if (!ok) {
-        ::unlink(tempPath.c_str());
+        ::unlink(tempPath);
         return false;
     }
     syncDirectoryOf(path);

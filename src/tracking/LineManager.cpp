@@ -6,3 +6,8 @@ LineManager* LineManager::getInstance() {
     if (instance == nullptr) instance = new LineManager();
     return instance;
 }
+
+void LineManager::configure(int n) {
+    line1.configureNumDiscardDots(n);
+    line2.configureNumDiscardDots(n);
+}

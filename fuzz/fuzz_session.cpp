@@ -1,0 +1,109 @@
+// A whole host session decided by the input: frames of any size and content,
+// clock steps (backwards and across midnight included), setConfig records
+// with any bytes, direct writes of the store fields a host may touch (NaN and
+// infinities included) and calibration calls. After every frame the output
+// record must hold states 0..2 and a touch count 0..2.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "DspLib.h"
+#include "FuzzInput.h"
+#include "Memory.h"
+#include "TimeUtil.h"
+
+namespace {
+
+std::int64_t clockUs = 1780315200LL * 1000000LL;
+
+void readClock(void*, std::int64_t* seconds, std::int64_t* microseconds) {
+    // gettimeofday never reports a negative time; keep the fake one as sane.
+    if (clockUs < 0) clockUs = 0;
+    *seconds = clockUs / 1000000;
+    *microseconds = clockUs % 1000000;
+}
+
+void check(const dspOutData& out) {
+    const bool ok = out.state1 >= 0 && out.state1 <= 2 && out.state2 >= 0 && out.state2 <= 2 &&
+                    out.touchCount >= 0 && out.touchCount <= 2;
+    if (!ok) {
+        std::fprintf(stderr, "bad output: states %d %d, count %d\n", out.state1, out.state2, out.touchCount);
+        std::abort();
+    }
+}
+
+float anyFloat(FuzzInput& in) {
+    switch (in.take<std::uint8_t>() % 6) {
+        case 0: return __builtin_nanf("");
+        case 1: return __builtin_inff();
+        case 2: return -__builtin_inff();
+        case 3: return static_cast<float>(in.take<std::int8_t>()) / 64.0f;
+        default: return in.take<float>();
+    }
+}
+
+void writeField(FuzzInput& in) {
+    Memory* memory = Memory::getInstance();
+    switch (in.take<std::uint8_t>() % 8) {
+        case 0: memory->senseMode = in.take<std::int8_t>() % 4; break;
+        case 1: memory->areaMode = in.take<std::int8_t>() % 4; break;
+        case 2: memory->areaLeft = anyFloat(in); break;
+        case 3: memory->areaTop = anyFloat(in); break;
+        case 4: memory->areaRight = anyFloat(in); break;
+        case 5: memory->areaBottom = anyFloat(in); break;
+        case 6: memory->smoothRadius = anyFloat(in); break;
+        default: memory->smoothTime = anyFloat(in); break;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static std::string path = "/tmp/wren-fuzz-session-" + std::to_string(getpid()) + ".ini";
+    Memory::setFilePath(path.c_str());
+    TimeUtil::setTimeSource(&readClock, nullptr);
+    DspLib::getInstance();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    DspLib* lib = DspLib::getInstance();
+    FuzzInput in(data, size);
+    // Room for the largest frame plus the bytes the reordering may touch.
+    std::uint8_t frame[320];
+    while (!in.empty()) {
+        switch (in.take<std::uint8_t>() % 10) {
+            case 0: case 1: case 2: case 3: {  // frames dominate a session
+                const int repeat = 1 + in.take<std::uint8_t>() % 16;
+                in.takeBytes(frame, sizeof frame);
+                for (int i = 0; i < repeat; ++i) {
+                    clockUs += 10000;
+                    std::uint8_t copy[sizeof frame];
+                    __builtin_memcpy(copy, frame, sizeof frame);
+                    check(lib->process(copy, static_cast<int>(sizeof copy)));
+                }
+                break;
+            }
+            case 4: clockUs += static_cast<std::int64_t>(in.take<std::int16_t>()) * 1000; break;
+            case 5: clockUs += static_cast<std::int64_t>(in.take<std::int8_t>()) * 3600LL * 1000000LL; break;
+            case 6: {
+                dspConfig config;
+                in.takeBytes(reinterpret_cast<std::uint8_t*>(&config), sizeof config);
+                lib->setConfig(config);
+                break;
+            }
+            case 7: writeField(in); break;
+            case 8: lib->startCalibrate(); break;
+            default: {
+                std::uint8_t out[3];
+                lib->getCalibrateData(out);
+                if (in.take<std::uint8_t>() % 2) lib->stopCalibrate();
+                break;
+            }
+        }
+    }
+    return 0;
+}

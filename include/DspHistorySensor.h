@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+
+// Background tracker for one pixel (one sample position of a sensor line).
+//
+// The 8-bit reading is followed as a running value: the sum of frame-to-frame
+// differences taken through the 8-bit wrap, counted from 0 at the first sample
+// after a clear. Every slow poll closes a period and stores the period's mean
+// running value in a ring of the last 30 means; the smallest of them is the
+// baseline, and Read() gives the running value above it.
+//
+// States: first sample pending (after construction or Clear), collecting
+// without a baseline (fewer than 2 means; reads 0), collecting with a baseline.
+class DspHistorySensor {
+public:
+    static constexpr int kRingSize = 40;      // slots of the ring of period means
+    static constexpr int kRingCapacity = 30;  // means kept, about a minute of polls
+    static constexpr int kEntriesNeeded = 1;  // the baseline needs more means than this
+    static constexpr int kMaxStep = 120;      // larger frame-to-frame jumps mean a broken frame
+    static constexpr int kMinPeriodSamples = 5;  // a period with fewer samples adds no mean
+
+    DspHistorySensor() = default;
+
+    // Takes one reading (0..255). The first reading after a clear only sets the
+    // starting point. False when the reading lies more than 120 away from the
+    // previous one (through the wrap); the pixel is then left unchanged.
+    bool Collect1(int reading);
+    // Wrap-aware difference a - b of two 8-bit readings (only their low 8 bits
+    // count): in -129..126, so a step from 250 to 4 is +10.
+    static int SymDiff(int a, int b);
+    // Closes the period: stores its mean when it holds at least 5 samples,
+    // keeping the newest 30 means, and rebuilds the baseline from them.
+    void Update();
+    // Running value above the baseline, in raw reading units; 0 without a baseline.
+    int Read() const;
+    // Restarts the pixel: first sample pending, no means, no baseline.
+    void Clear();
+
+    // Inspection.
+    bool IsFirstSamplePending() const { return firstSamplePending; }
+    int GetRunningValue() const { return runningValue; }
+    int GetPeriodCount() const { return periodCount; }
+    bool IsBaselineValid() const { return baselineValid; }
+    int GetBaseline() const { return baseline; }
+    int GetEntries() const { return entriesInUse; }
+    // The k-th stored mean counted from the oldest, k in 0..GetEntries() - 1.
+    int GetMean(int k) const { return means[(oldestPosition + k) % kRingSize]; }
+
+private:
+    int means[kRingSize] = {};
+    int writePosition = 0;   // ring slot of the next mean
+    int oldestPosition = 0;  // ring slot of the oldest mean in use
+    int entriesInUse = 0;    // 0..kRingCapacity
+    bool baselineValid = false;
+    bool firstSamplePending = true;
+    int lastReading = 0;     // previous raw reading, 0..255
+    int runningValue = 0;    // reading followed through wraps, raw units
+    int baseline = 0;        // smallest stored mean, raw units
+    // 64-bit so that a long period (many frames between two slow polls) cannot
+    // overflow; the mean itself always fits in 32 bits.
+    std::int64_t periodSum = 0;
+    int periodCount = 0;
+};

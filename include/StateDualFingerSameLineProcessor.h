@@ -1,0 +1,42 @@
+#pragma once
+
+#include "DualTouchState.h"
+#include "Line.h"
+#include "Point.h"
+
+// Processor of DualFingerSameLine frames: both fingers share one coordinate,
+// so only the assignment of p and q to the tracks is open.
+//
+//   tracks alive   operation          p goes to track 1 when     insert
+//   both           SameLineCompare3   s2 >= s1                   samelineinsert
+//   only track 1   SameLineCompare1   IW1(q) >= IW1(p)           insert
+//   only track 2   SameLineCompare2   IW2(p) >  IW2(q)           insert
+//   none           -                  always                     insert
+//
+// with s1 = IW1(p) + IW2(q) and s2 = IW1(q) + IW2(p); otherwise q goes to track
+// 1 and p to track 2. Any NaN score sends q to track 1. Track 1 is always
+// written first. While both tracks live a jump is refused outright (that
+// output has state 0) and both directions stay frozen.
+class StateDualFingerSameLineProcessor : public DualTouchState {
+public:
+    StateDualFingerSameLineProcessor() = default;
+
+    // p and q share their x or their y (both state 2).
+    void process(Point& p, Point& q, Line* track1, Line* track2) override;
+    Point& getPoint1() override { return point1; }
+    Point& getPoint2() override { return point2; }
+
+    // Both tracks alive (see the table above).
+    void SameLineCompare3(Point& p, Point& q, Line* track1, Line* track2);
+    // Only track 1 alive; equal scores send p to track 1.
+    void SameLineCompare1(Point& p, Point& q, Line* track1, Line* track2);
+    // Only track 2 alive; equal scores send p to track 2.
+    void SameLineCompare2(Point& p, Point& q, Line* track1, Line* track2);
+
+private:
+    // Ordinary inserts of a into track1, then b into track2; outputs (a, b).
+    void assign(Point& a, Point& b, Line* track1, Line* track2);
+
+    Point point1; // output 1
+    Point point2; // output 2
+};

@@ -1,0 +1,89 @@
+#include "CaptureWriter.h"
+
+#include <charconv>
+#include <cstddef>
+
+namespace wren::sim {
+
+namespace {
+
+void appendNumber(std::string& out, double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendInt(std::string& out, std::int64_t value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+}  // namespace
+
+std::string CaptureError::message() const {
+    if (line <= 0) return reason;
+    return "line " + std::to_string(line) + ": " + reason;
+}
+
+CaptureWriter::CaptureWriter(std::ostream& stream) : out(stream) {}
+
+void CaptureWriter::writeHeader(const CaptureHeader& header) {
+    std::string text = "wren-capture " + std::to_string(CaptureHeader::kVersion) + "\n";
+    text += "frame-size " + std::to_string(header.frameSize) + "\n";
+    text += "frame-bytes " + std::to_string(header.frameBytes) + "\n";
+    text += "split " + std::to_string(header.split0) + " " + std::to_string(header.split1) + "\n";
+    if (header.rateHz > 0.0) {
+        text += "rate-hz ";
+        appendNumber(text, header.rateHz);
+        text += "\n";
+    }
+    if (header.senseMode == 1 || header.senseMode == 2) text += "sense-mode " + std::to_string(header.senseMode) + "\n";
+    if (header.hasLayout) text += "layout " + header.layout.describe() + "\n";
+    if (header.truthFingers > 0) text += "truth-fingers " + std::to_string(header.truthFingers) + "\n";
+    if (header.calibrationRun) text += "calibration-run yes\n";
+    if (!header.source.empty()) text += "source " + header.source + "\n";
+    text += "data\n";
+    out << text;
+    truthFingers = header.truthFingers;
+}
+
+void CaptureWriter::writeComment(const std::string& text) { out << "# " << text << "\n"; }
+
+void CaptureWriter::writeFrame(const CaptureFrame& frame) {
+    static const char digits[] = "0123456789abcdef";
+    line.assign("F ");
+    appendInt(line, frame.timestampUs);
+    line.push_back(' ');
+    for (unsigned char byte : frame.bytes) {
+        line.push_back(digits[byte >> 4]);
+        line.push_back(digits[byte & 15]);
+    }
+    line.push_back('\n');
+    if (truthFingers > 0) {
+        line.push_back('T');
+        for (int i = 0; i < truthFingers; ++i) {
+            const FingerTruth finger =
+                static_cast<std::size_t>(i) < frame.truth.size() ? frame.truth[i] : FingerTruth{};
+            line.push_back(' ');
+            appendNumber(line, finger.x);
+            line.push_back(' ');
+            appendNumber(line, finger.y);
+            line.append(finger.down ? " 1" : " 0");
+        }
+        line.push_back('\n');
+    }
+    out << line;
+}
+
+void CaptureWriter::flush() { out.flush(); }
+
+bool CaptureWriter::good() const { return static_cast<bool>(out); }
+
+void CaptureWriter::write(std::ostream& out, const Capture& capture) {
+    CaptureWriter writer(out);
+    writer.writeHeader(capture.header);
+    for (const CaptureFrame& frame : capture.frames) writer.writeFrame(frame);
+}
+
+}  // namespace wren::sim

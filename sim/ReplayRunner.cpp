@@ -1,0 +1,123 @@
+#include "ReplayRunner.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <fstream>
+
+#include "DspCalibrate.h"
+#include "DspLib.h"
+#include "Memory.h"
+#include "TimeUtil.h"
+
+namespace wren::sim {
+
+namespace {
+
+bool replayed = false;  // the library's singletons can be built only once per process
+
+}  // namespace
+
+ReplayRunner::~ReplayRunner() {
+    if (started) TimeUtil::setTimeSource(nullptr, nullptr);
+}
+
+void ReplayRunner::readClock(void* context, std::int64_t* seconds, std::int64_t* microseconds) {
+    const std::int64_t us = static_cast<const ReplayRunner*>(context)->nowUs;
+    *seconds = us / 1000000;
+    *microseconds = us % 1000000;
+}
+
+bool ReplayRunner::start(const CaptureHeader& h, const ReplaySettings& settings, std::string* error) {
+    if (replayed || DspLib::instance != nullptr) {
+        if (error) *error = "the library has already run in this process";
+        return false;
+    }
+    // Settings that appear twice take their last value, so the capture's
+    // frame layout appended here wins over the base file's.
+    std::string text = settings.baseSettings;
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += "MaxSize=" + std::to_string(h.frameSize) + "\n";
+    text += "Split0=" + std::to_string(h.split0) + "\n";
+    text += "Split1=" + std::to_string(h.split1) + "\n";
+    {
+        std::ofstream file(settings.settingsPath, std::ios::binary | std::ios::trunc);
+        file << text;
+        file.close();
+        if (!file) {
+            if (error) *error = "cannot write the settings file " + settings.settingsPath;
+            return false;
+        }
+    }
+    replayed = true;
+    header = h;
+    nowUs = 0;
+    TimeUtil::setTimeSource(&ReplayRunner::readClock, this);
+    started = true;
+    Memory::setFilePath(settings.settingsPath.c_str());
+    DspLib* lib = DspLib::getInstance();
+    Memory* memory = Memory::getInstance();
+
+    mode = settings.senseMode == 1 || settings.senseMode == 2 ? settings.senseMode
+           : h.senseMode == 2                                 ? 2
+                                                              : 1;
+    memory->senseMode = mode;
+
+    const float* screenX[3] = {&memory->Calib_Ref_TL_SX, &memory->Calib_Ref_TR_SX, &memory->Calib_Ref_BL_SX};
+    const float* screenY[3] = {&memory->Calib_Ref_TL_SY, &memory->Calib_Ref_TR_SY, &memory->Calib_Ref_BL_SY};
+    float* sensorA[3] = {&memory->Calib_Ref_TL_SA, &memory->Calib_Ref_TR_SA, &memory->Calib_Ref_BL_SA};
+    float* sensorB[3] = {&memory->Calib_Ref_TL_SB, &memory->Calib_Ref_TR_SB, &memory->Calib_Ref_BL_SB};
+    for (int i = 0; i < 3; ++i) {
+        outcome.screenX[i] = *screenX[i];
+        outcome.screenY[i] = *screenY[i];
+    }
+    if (settings.calibrationFromLayout && h.hasLayout && !h.calibrationRun) {
+        for (int i = 0; i < 3; ++i) {
+            double a = 0.0;
+            double b = 0.0;
+            h.layout.toSensor(*screenX[i], *screenY[i], &a, &b);
+            *sensorA[i] = static_cast<float>(a);
+            *sensorB[i] = static_cast<float>(b);
+        }
+        DspCalibrate::getInstance()->Calibrate();
+    }
+    if (h.calibrationRun) {
+        lib->startCalibrate();
+        outcome.requested = true;
+    }
+    const int size = std::max(DspLib::requiredBufferSize(lib->GetFrameSize()), h.frameBytes);
+    buffer.assign(static_cast<std::size_t>(size), 0);
+    return true;
+}
+
+dspOutData ReplayRunner::step(const CaptureFrame& frame) {
+    nowUs = frame.timestampUs;
+    // Bytes the capture does not carry (a recorded frame shorter than the
+    // facade's scratch area) are zero.
+    std::fill(buffer.begin(), buffer.end(), 0);
+    std::memcpy(buffer.data(), frame.bytes.data(), std::min(buffer.size(), frame.bytes.size()));
+    const dspOutData out = DspLib::getInstance()->process(buffer.data(), static_cast<int>(buffer.size()));
+    followCalibration();
+    ++frameIndex;
+    return out;
+}
+
+void ReplayRunner::followCalibration() {
+    if (!outcome.requested || outcome.done) return;
+    unsigned char progress[3] = {0, 0, 0};
+    DspLib* lib = DspLib::getInstance();
+    lib->getCalibrateData(progress);
+    if (progress[2] == 0) return;
+    lib->stopCalibrate();
+    outcome.done = true;
+    outcome.doneFrame = frameIndex;
+    const Memory* memory = Memory::getInstance();
+    outcome.sensorA[0] = memory->Calib_Ref_TL_SA;
+    outcome.sensorB[0] = memory->Calib_Ref_TL_SB;
+    outcome.sensorA[1] = memory->Calib_Ref_TR_SA;
+    outcome.sensorB[1] = memory->Calib_Ref_TR_SB;
+    outcome.sensorA[2] = memory->Calib_Ref_BL_SA;
+    outcome.sensorB[2] = memory->Calib_Ref_BL_SB;
+}
+
+}  // namespace wren::sim

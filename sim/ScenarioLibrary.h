@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Scenario.h"
+
+namespace wren::sim {
+
+// The built-in scenarios. Each starts with kSettleS seconds without touch, so
+// that the history stage has built its baselines (it needs two slow polls,
+// about three seconds) before the first finger lands.
+class ScenarioLibrary {
+public:
+    static constexpr double kSettleS = 4.0;
+
+    // Names in a fixed order: tap, hold, drag, circle, two-held, pinch, ghost,
+    // crossing, calibration, demo.
+    static std::vector<std::string> names();
+    // Fills *scenario and returns true for a known name; false otherwise.
+    static bool find(const std::string& name, Scenario* scenario);
+};
+
+}  // namespace wren::sim

@@ -1,0 +1,61 @@
+#include "DspHistory.h"
+
+#include "Memory.h"
+
+void DspHistory::push(int n, int sampleWidth, int* samples, int lineIndex, bool lastLine) {
+    n = DspConvolve::CLAMP(n, 0, kMaxPixels);
+    // No two-byte path exists through this stage; such a line is dropped
+    // untouched rather than misread as single bytes.
+    if (sampleWidth == 2) return;
+    if (lineIndex >= 0 && lineIndex != this->lineIndex) this->lineIndex = lineIndex;
+    if (samples == nullptr || n == 0) {
+        HistoryClear();
+        return;
+    }
+    if (this->lineIndex < 0) return;
+    if (n != pixelsInUse) {
+        pixelsInUse = n;
+        HistoryClear();
+    }
+    // A broken frame restarts the line, yet the frame still goes on (all zero),
+    // so the later stages see the touch vanish rather than freeze.
+    if (!HistoryCollect(samples)) HistoryClear();
+    HistoryRead();
+    Scale(pixelsInUse, lineValues, scaledValues, gain);
+    // The kept index, so a stray negative index never travels down the chain.
+    convolve.push(pixelsInUse, this->lineIndex, lastLine, scaledValues);
+}
+
+void DspHistory::PollSlow() {
+    if (lineIndex >= 0) HistoryUpdate();
+    const int sensitivity = Memory::getInstance()->Sensitivity;
+    gain = static_cast<float>((sensitivity + 5.0) / 20.0);
+    convolve.PollSlow();
+}
+
+void DspHistory::Scale(int n, const int* input, float* output, float gain) {
+    // In double the product of a float and an int below 2^29 is exact, so it is
+    // rounded to float once; int times float in float would round twice.
+    for (int i = 0; i < n; ++i) {
+        output[i] = static_cast<float>(static_cast<double>(input[i]) * static_cast<double>(gain));
+    }
+}
+
+void DspHistory::HistoryClear() {
+    for (DspHistorySensor& pixel : pixels) pixel.Clear();
+}
+
+bool DspHistory::HistoryCollect(const int* samples) {
+    for (int i = 0; i < pixelsInUse; ++i) {
+        if (!pixels[i].Collect1(samples[i] & 255)) return false;
+    }
+    return true;
+}
+
+void DspHistory::HistoryUpdate() {
+    for (int i = 0; i < pixelsInUse; ++i) pixels[i].Update();
+}
+
+void DspHistory::HistoryRead() {
+    for (int i = 0; i < pixelsInUse; ++i) lineValues[i] = pixels[i].Read();
+}

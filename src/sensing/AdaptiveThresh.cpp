@@ -1,0 +1,50 @@
+#include "AdaptiveThresh.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Truncation toward zero that saturates instead of overflowing (a threshold
+// setting read from the file may be as large as INT_MAX).
+int saturatingTrunc(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return std::numeric_limits<int>::max();
+    if (value <= -2147483648.0f) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+void AdaptiveThresh::push(bool lastLine, DspPeak const& peak, float threshold) {
+    const int truncated = saturatingTrunc(threshold);
+    if (truncated != lastThreshold) {
+        learning = true;
+        lastThreshold = truncated;
+        countA = 0;
+        countB = 0;
+        sumA = 0.0f;
+        sumB = 0.0f;
+    }
+    if (!learning) return;
+
+    if (peak.value > threshold) {
+        if (lastLine && countB <= kSamples - 1) {
+            sumB += peak.value;
+            ++countB;
+        } else if (!lastLine && countA <= kSamples - 1) {
+            sumA += peak.value;
+            ++countA;
+        }
+    }
+    if (countA == kSamples && countB == kSamples) {
+        coef = sumB / sumA;
+        // Written as "not at most" so that a NaN ratio also ends at the top.
+        if (!(coef <= kMaxCoef)) {
+            coef = kMaxCoef;
+        } else if (coef < kMinCoef) {
+            coef = kMinCoef;
+        }
+        learning = false;
+    }
+}

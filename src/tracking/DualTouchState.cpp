@@ -1,0 +1,11 @@
+#include "DualTouchState.h"
+
+DualTouchState::~DualTouchState() = default;
+
+void DualTouchState::releaseTrack(Line* track) {
+    if (track->isClear()) {
+        track->clear();
+    } else {
+        track->incClean();
+    }
+}

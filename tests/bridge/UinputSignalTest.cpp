@@ -1,0 +1,108 @@
+// SIGINT and SIGTERM while a finger is down: the bridge, blocked on a FIFO
+// that has no new frames, releases the contact, ends its stream and exits 0.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "BridgeTestSupport.h"
+
+namespace {
+
+class UinputSignal : public testing::TestWithParam<int> {};
+
+std::string signalName(int signal) {
+    return signal == SIGINT ? "SIGINT" : "SIGTERM";
+}
+
+}  // namespace
+
+TEST_P(UinputSignal, ReleasesEveryContactAndExitsCleanly) {
+    const int signal = GetParam();
+    const std::string fifo = bridge_test::tempPath("frames-" + signalName(signal) + ".fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string config = bridge_test::tempPath("settings.ini");
+    bridge_test::writeFile(config, "");
+    // Into the middle of the hold scenario's touch (4.5 s to 7.5 s at 100 Hz).
+    const std::string frames = bridge_test::rawBytes(bridge_test::scenarioFrames("hold"), 600);
+
+    int events[2];
+    ASSERT_EQ(::pipe(events), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(events[1], STDOUT_FILENO);
+        ::close(events[0]);
+        ::close(events[1]);
+        bridge_test::SteppingClock clock(10000);
+        const int code = bridge_test::runWren(
+            {"uinput", "--input", fifo, "--frame-size", "64", "--config", config, "--dry-run"});
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    ::close(events[1]);
+
+    // The writer keeps the FIFO open after the last frame, so that the bridge
+    // sits in a blocking read when the signal comes, as on a quiet device.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::mutex lock;
+    std::condition_variable finished;
+    bool childDone = false;
+    std::thread writer([&] {
+        std::FILE* out = std::fopen(fifo.c_str(), "w");
+        if (out == nullptr) return;
+        std::fwrite(frames.data(), 1, frames.size(), out);
+        std::fflush(out);
+        std::unique_lock<std::mutex> guard(lock);
+        finished.wait(guard, [&] { return childDone; });
+        std::fclose(out);
+    });
+
+    std::string text;
+    bool signalled = false;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(events[0], chunk, sizeof chunk);
+        if (n <= 0) break;
+        text.append(chunk, static_cast<std::size_t>(n));
+        if (!signalled && text.find("BTN_TOUCH            1") != std::string::npos) {
+            ::kill(child, signal);
+            signalled = true;
+        }
+    }
+    ::close(events[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        childDone = true;
+    }
+    finished.notify_all();
+    writer.join();
+
+    ASSERT_TRUE(signalled) << "the bridge never reported the touch:\n" << text;
+    ASSERT_TRUE(WIFEXITED(status))
+        << signalName(signal) << " killed the bridge instead of stopping it";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::vector<bridge_test::EvemuFrame> parsed;
+    std::string error;
+    ASSERT_TRUE(bridge_test::parseEvemu(text, &parsed, &error)) << error;
+    const auto stream = bridge_test::follow(parsed);
+    for (const auto& fault : stream.faults) ADD_FAILURE() << fault;
+    ASSERT_EQ(stream.contacts.size(), 1u);
+    EXPECT_GE(stream.contacts[0].upUs, 0) << "the contact is released";
+    EXPECT_FALSE(stream.touch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, UinputSignal, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return signalName(info.param);
+                         });

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "DspHistorySensor.h"
+
+namespace {
+
+// Feeds the same reading count times.
+void feed(DspHistorySensor& pixel, int reading, int count) {
+    for (int k = 0; k < count; ++k) ASSERT_TRUE(pixel.Collect1(reading)) << reading;
+}
+
+TEST(DspHistorySensor, SymDiffFollowsTheEightBitWrap) {
+    struct Case { int a, b, expected; };
+    const Case cases[] = {
+        {0, 129, -129},  // 127 modulo 256 lies above 126
+        {126, 0, 126},   // largest positive difference
+        {127, 0, -129},
+        {0, 126, -126},
+        {4, 250, 10},    // forwards through the wrap
+        {250, 4, -10},
+        {5, 210, 51},
+        {0, 0, 0},
+        {255, 0, -1},
+        {0, 255, 1},
+        {128, 0, -128},
+        {256 + 5, 256 + 3, 2},  // only the low 8 bits count
+        {-1, 0, -1},            // -1 reads as 255
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DspHistorySensor::SymDiff(c.a, c.b), c.expected) << c.a << " - " << c.b;
+    }
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            const int d = DspHistorySensor::SymDiff(a, b);
+            ASSERT_GE(d, -129);
+            ASSERT_LE(d, 126);
+            ASSERT_EQ(((b + d) % 256 + 256) % 256, a) << a << " " << b;
+        }
+    }
+}
+
+TEST(DspHistorySensor, RunningValueFollowsReadingsThroughTheWrap) {
+    DspHistorySensor pixel;
+    const int readings[] = {200, 210, 5};
+    const int running[] = {0, 10, 61};
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(pixel.Collect1(readings[k]));
+        EXPECT_EQ(pixel.GetRunningValue(), running[k]) << k;
+    }
+    // The first reading only sets the starting point.
+    EXPECT_EQ(pixel.GetPeriodCount(), 2);
+}
+
+TEST(DspHistorySensor, StepsBeyond120AreRejectedWithoutChange) {
+    struct Case { int from, to; bool accepted; };
+    const Case cases[] = {
+        {0, 120, true},    // +120
+        {120, 0, true},    // -120
+        {200, 64, true},   // +120 through the wrap
+        {0, 121, false},   // +121
+        {121, 0, false},   // -121
+        {10, 140, false},  // 130 reads as -126
+        {0, 127, false},   // 127 reads as -129
+    };
+    for (const Case& c : cases) {
+        DspHistorySensor pixel;
+        ASSERT_TRUE(pixel.Collect1(c.from));
+        EXPECT_EQ(pixel.Collect1(c.to), c.accepted) << c.from << " -> " << c.to;
+        if (c.accepted) {
+            EXPECT_EQ(pixel.GetRunningValue(), DspHistorySensor::SymDiff(c.to, c.from));
+            EXPECT_EQ(pixel.GetPeriodCount(), 1);
+        } else {
+            EXPECT_EQ(pixel.GetRunningValue(), 0);
+            EXPECT_EQ(pixel.GetPeriodCount(), 0);
+            // The last reading is still the old one: a step from it is measured.
+            ASSERT_TRUE(pixel.Collect1(c.from + 1));
+            EXPECT_EQ(pixel.GetRunningValue(), 1);
+        }
+    }
+}
+
+TEST(DspHistorySensor, PeriodNeedsMoreThanFourSamples) {
+    DspHistorySensor four;
+    feed(four, 100, 5);  // the first reading does not count: four samples
+    ASSERT_EQ(four.GetPeriodCount(), 4);
+    four.Update();
+    EXPECT_EQ(four.GetEntries(), 0);
+    EXPECT_EQ(four.GetPeriodCount(), 0);
+
+    DspHistorySensor five;
+    feed(five, 100, 6);
+    five.Update();
+    EXPECT_EQ(five.GetEntries(), 1);
+}
+
+TEST(DspHistorySensor, MeanTruncatesTowardZero) {
+    DspHistorySensor pixel;
+    ASSERT_TRUE(pixel.Collect1(100));
+    // Running values -1, -1, -1, -1, -2 sum to -6 over 5: -1.2 truncates to -1.
+    feed(pixel, 99, 4);
+    feed(pixel, 98, 1);
+    pixel.Update();
+    ASSERT_EQ(pixel.GetEntries(), 1);
+    EXPECT_EQ(pixel.GetMean(0), -1);
+}
+
+TEST(DspHistorySensor, BaselineIsTheSmallestOfTheLastThirtyMeans) {
+    DspHistorySensor pixel;
+    ASSERT_TRUE(pixel.Collect1(100));
+    // Period k holds running value k throughout, so its mean is k.
+    for (int k = 1; k <= 85; ++k) {
+        feed(pixel, 100 + k, 5);
+        pixel.Update();
+        const int entries = k < DspHistorySensor::kRingCapacity ? k : DspHistorySensor::kRingCapacity;
+        ASSERT_EQ(pixel.GetEntries(), entries) << k;
+        ASSERT_EQ(pixel.GetMean(0), k - entries + 1) << k;
+        ASSERT_EQ(pixel.GetMean(entries - 1), k) << k;
+        // One mean is not enough for a baseline.
+        ASSERT_EQ(pixel.IsBaselineValid(), k >= 2) << k;
+        ASSERT_EQ(pixel.GetBaseline(), k >= 2 ? k - entries + 1 : 0) << k;
+        ASSERT_EQ(pixel.Read(), k >= 2 ? k - pixel.GetBaseline() : 0) << k;
+    }
+}
+
+TEST(DspHistorySensor, ThirtyFirstPollDropsTheOldestMean) {
+    DspHistorySensor pixel;
+    ASSERT_TRUE(pixel.Collect1(100));
+    feed(pixel, 50, 5);  // the first period has the lowest mean, -50
+    pixel.Update();
+    for (int k = 2; k <= 30; ++k) {
+        feed(pixel, 100 + k, 5);
+        pixel.Update();
+    }
+    EXPECT_EQ(pixel.GetEntries(), 30);
+    EXPECT_EQ(pixel.GetBaseline(), -50);
+
+    feed(pixel, 131, 5);
+    pixel.Update();
+    EXPECT_EQ(pixel.GetEntries(), 30);
+    EXPECT_EQ(pixel.GetMean(0), 2);
+    EXPECT_EQ(pixel.GetMean(29), 31);
+    EXPECT_EQ(pixel.GetBaseline(), 2);
+}
+
+TEST(DspHistorySensor, ShortPeriodsStillRebuildTheBaselineFromStoredMeans) {
+    DspHistorySensor pixel;
+    ASSERT_TRUE(pixel.Collect1(100));
+    feed(pixel, 110, 5);
+    pixel.Update();
+    feed(pixel, 105, 5);
+    pixel.Update();
+    ASSERT_EQ(pixel.GetBaseline(), 5);
+    feed(pixel, 104, 2);  // too few samples: no mean, same baseline
+    pixel.Update();
+    EXPECT_EQ(pixel.GetEntries(), 2);
+    EXPECT_TRUE(pixel.IsBaselineValid());
+    EXPECT_EQ(pixel.GetBaseline(), 5);
+    EXPECT_EQ(pixel.Read(), -1);  // below the baseline reads negative
+}
+
+TEST(DspHistorySensor, ClearRestartsThePixel) {
+    DspHistorySensor pixel;
+    ASSERT_TRUE(pixel.Collect1(100));
+    for (int k = 0; k < 3; ++k) {
+        feed(pixel, 120, 5);
+        pixel.Update();
+    }
+    ASSERT_TRUE(pixel.IsBaselineValid());
+    pixel.Clear();
+    EXPECT_TRUE(pixel.IsFirstSamplePending());
+    EXPECT_EQ(pixel.GetEntries(), 0);
+    EXPECT_FALSE(pixel.IsBaselineValid());
+    EXPECT_EQ(pixel.Read(), 0);
+    // A reading that would have been a broken step is now a new start.
+    EXPECT_TRUE(pixel.Collect1(250));
+    EXPECT_EQ(pixel.GetRunningValue(), 0);
+    // The ring keeps its capacity after a clear.
+    for (int k = 1; k <= 31; ++k) {
+        feed(pixel, 250, 5);
+        pixel.Update();
+    }
+    EXPECT_EQ(pixel.GetEntries(), 30);
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+// The built wren binary, run as a user runs it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CaptureReader.h"
+#include "TempSettings.h"
+
+namespace {
+
+struct Result {
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string path(const std::string& name) { return TempSettings::directory() + "/" + name; }
+
+std::string slurp(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const std::string& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// Runs "wren <args>" through the shell; args is shell text (paths here have
+// no blanks). input, when not empty, is a file fed to standard input.
+Result runWren(const std::string& args, const std::string& input = "") {
+    const std::string out = path("stdout.txt");
+    const std::string err = path("stderr.txt");
+    std::string command = std::string("'") + WREN_COMMAND + "' " + args + " > '" + out + "' 2> '" + err + "'";
+    if (!input.empty()) command += " < '" + input + "'";
+    const int status = std::system(command.c_str());
+    Result r;
+    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+}
+
+std::string simulated(const std::string& scenario, const std::string& extra = "") {
+    const std::string file = path(scenario + ".capture");
+    const Result r = runWren("simulate " + scenario + " " + extra + " -o " + file);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    return file;
+}
+
+std::string frameBytes(int frames, int size, int extra = 0) {
+    std::string bytes;
+    for (int f = 0; f < frames; ++f)
+        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(f * 31 + i));
+    bytes.append(static_cast<std::size_t>(extra), '\x7f');
+    return bytes;
+}
+
+int lineCount(const std::string& text) {
+    int n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+}  // namespace
+
+TEST(CommandLine, NoArgumentsRunsTheDemoAndPrintsItsSummary) {
+    const Result r = runWren("");
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char* text : {"wren demo:", "position error mean", "contact to press", "identity swaps", "ghost frames",
+                             "mm (223 x 126)", "0 missed"})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    EXPECT_EQ(runWren("demo").out, r.out);
+}
+
+TEST(CommandLine, HelpOnEverySubcommand) {
+    for (const char* sub : {"", "demo ", "simulate ", "replay ", "record "}) {
+        const Result r = runWren(std::string(sub) + "--help");
+        EXPECT_EQ(r.exit, 0) << sub;
+        EXPECT_NE(r.out.find("Usage"), std::string::npos) << sub << r.out;
+        EXPECT_EQ(r.err, "") << sub;
+    }
+    EXPECT_NE(runWren("simulate --help").out.find("crossing"), std::string::npos);  // lists the scenarios
+}
+
+TEST(CommandLine, UsageErrorsExitWithTwo) {
+    const struct {
+        const char* args;
+        const char* prefix;
+    } cases[] = {
+        {"frobnicate", "wren: "},
+        {"simulate", "wren simulate: "},                          // scenario missing
+        {"simulate nonsense", "wren simulate: unknown scenario"},
+        {"simulate tap --rate 0", "wren simulate: "},
+        {"simulate tap --layout sideways", "wren simulate: unknown layout"},
+        {"simulate tap --split0 40 --split1 30", "wren simulate: split0 and split1"},
+        {"replay", "wren replay: "},
+        {"replay x --format xml", "wren replay: "},
+        {"replay x --config /nonexistent/wren.ini", "wren replay: "},
+        {"replay x --screen-mm 223", "wren replay: --screen-mm"},
+        {"record --frame-size 64", "wren record: "},              // --input missing
+        {"record --input - --frame-size 5", "wren record: "},
+        {"record --input - --frame-size 20 --split0 12 --split1 12", "wren record: --split0 + --split1"},
+    };
+    spit(path("empty"), "");
+    for (const auto& c : cases) {
+        const Result r = runWren(c.args, path("empty"));
+        EXPECT_EQ(r.exit, 2) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.err.rfind(c.prefix, 0), 0u) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+}
+
+TEST(CommandLine, ReplayOfAMissingFile) {
+    const Result r = runWren("replay /nonexistent/capture.txt --summary");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "wren replay: cannot open /nonexistent/capture.txt\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(CommandLine, ReplayOfAMalformedLineNamesTheLine) {
+    std::string text = slurp(simulated("tap"));
+    // Line 20 is a frame line: cut its hex short by one digit.
+    std::istringstream in(text);
+    std::string out, line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        if (n == 20) {
+            ASSERT_EQ(line.rfind("F ", 0), 0u);
+            line.pop_back();
+        }
+        out += line + "\n";
+    }
+    spit(path("broken.capture"), out);
+    const Result r = runWren("replay " + path("broken.capture") + " -o " + path("records.csv"));
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "wren replay: " + path("broken.capture") + ": line 20: odd number of hex digits in frame\n");
+}
+
+TEST(CommandLine, SimulateAndReplayGiveTheSameBytesEveryTime) {
+    const std::string first = slurp(simulated("demo", "--seed 3"));
+    const std::string capture = path("again.capture");
+    ASSERT_EQ(runWren("simulate demo --seed 3 -o " + capture).exit, 0);
+    EXPECT_EQ(slurp(capture), first);
+
+    const Result a = runWren("replay " + capture);
+    const Result b = runWren("replay -", capture);
+    EXPECT_EQ(a.exit, 0);
+    EXPECT_EQ(a.err, "");
+    EXPECT_EQ(a.out, b.out);
+    wren::sim::Capture parsed;
+    std::istringstream in(first);
+    ASSERT_TRUE(wren::sim::CaptureReader::readAll(in, &parsed, nullptr));
+    EXPECT_EQ(lineCount(a.out), static_cast<int>(parsed.frames.size()) + 1);  // csv header
+    EXPECT_EQ(a.out.rfind("frame,timestamp_us,x1,y1,state1,x2,y2,state2,touch_count\n", 0), 0u);
+
+    const Result s1 = runWren("replay " + capture + " --summary --screen-mm 223x126");
+    const Result s2 = runWren("replay " + capture + " --summary --screen-mm 223x126");
+    EXPECT_EQ(s1.exit, 0);
+    EXPECT_EQ(s1.out, s2.out);
+    EXPECT_NE(s1.out.find("seed=3"), std::string::npos);
+}
+
+TEST(CommandLine, ReplayAsJsonLinesAndSummaryAsJson) {
+    const std::string capture = simulated("two-held");
+    const Result r = runWren("replay " + capture + " --format jsonl");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    std::istringstream in(r.out);
+    std::string line;
+    int n = 0;
+    int bothDown = 0;
+    while (std::getline(in, line)) {
+        const nlohmann::json j = nlohmann::json::parse(line);
+        EXPECT_EQ(j["frame"], n);
+        bothDown += j["touch_count"] == 2;
+        ++n;
+    }
+    EXPECT_EQ(n, 850);
+    EXPECT_GT(bothDown, 250);
+    const Result s = runWren("replay " + capture + " --summary --summary-format json");
+    ASSERT_EQ(s.exit, 0) << s.err;
+    const nlohmann::json j = nlohmann::json::parse(s.out);
+    EXPECT_EQ(j["sense_mode"], 2);
+    EXPECT_EQ(j["touches"], 2);
+    EXPECT_EQ(j["identity_swaps"], 0);
+}
+
+TEST(CommandLine, ReplayWritesRecordsAndPlotWhereAsked) {
+    const std::string capture = simulated("hold");
+    const Result r = runWren("replay " + capture + " --summary --plot " + path("hold.svg") + " -o " + path("hold.csv"));
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find("held error mean"), std::string::npos);
+    EXPECT_EQ(slurp(path("hold.svg")).rfind("<svg", 0), 0u);
+    EXPECT_EQ(lineCount(slurp(path("hold.csv"))), 801);
+    const Result plotOnly = runWren("replay " + capture + " --plot " + path("only.svg"));
+    EXPECT_EQ(plotOnly.exit, 0);
+    EXPECT_EQ(plotOnly.out, "");  // neither records nor a summary were asked for
+    const Result badPlot = runWren("replay " + capture + " --plot /nonexistent/dir/x.svg");
+    EXPECT_EQ(badPlot.exit, 1);
+    EXPECT_EQ(badPlot.err, "wren replay: cannot write plot /nonexistent/dir/x.svg\n");
+}
+
+TEST(CommandLine, ReplayReadsAConfigFileButNeverWritesIt) {
+    const std::string capture = simulated("calibration");
+    const std::string config = path("mine.ini");
+    const std::string text = "Sensitivity=10\nThreshold=10\n";
+    spit(config, text);
+    const Result r = runWren("replay " + capture + " --config " + config + " --summary");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find("calibration             done"), std::string::npos) << r.out;
+    EXPECT_EQ(slurp(config), text);  // the run's stopCalibrate saved to a private copy
+}
+
+TEST(CommandLine, SummaryNeedsGroundTruth) {
+    spit(path("frames.bin"), frameBytes(3, 64));
+    ASSERT_EQ(runWren("record --input " + path("frames.bin") + " --frame-size 64 -o " + path("rec.capture")).exit, 0);
+    const Result r = runWren("replay " + path("rec.capture") + " --summary");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "wren replay: the capture has no ground truth to summarise against\n");
+    EXPECT_EQ(lineCount(runWren("replay " + path("rec.capture")).out), 4);  // records work without truth
+}
+
+TEST(CommandLine, RecordKeepsTheFramesBeforeAShortRead) {
+    const std::string frames = frameBytes(3, 64, 10);
+    spit(path("short.bin"), frames);
+    const std::string capture = path("short.capture");
+    const Result r = runWren("record --input " + path("short.bin") + " --frame-size 64 -o " + capture);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err.rfind("wren record: input ended mid-frame after 3 frames of 64 bytes", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("the 3 complete frames are kept"), std::string::npos) << r.err;
+    wren::sim::Capture parsed;
+    std::istringstream in(slurp(capture));
+    wren::sim::CaptureError error;
+    ASSERT_TRUE(wren::sim::CaptureReader::readAll(in, &parsed, &error)) << error.message();
+    ASSERT_EQ(parsed.frames.size(), 3u);
+    EXPECT_EQ(parsed.header.frameSize, 64);
+    for (int f = 0; f < 3; ++f)
+        EXPECT_EQ(std::string(parsed.frames[f].bytes.begin(), parsed.frames[f].bytes.end()), frames.substr(f * 64, 64));
+    EXPECT_LE(parsed.frames[0].timestampUs, parsed.frames[2].timestampUs);
+}
+
+TEST(CommandLine, RecordFromStandardInputStopsAfterCount) {
+    spit(path("five.bin"), frameBytes(5, 20));
+    const Result r = runWren("record --input - --frame-size 20 --split0 6 --split1 8 --rate 50 --count 2", path("five.bin"));
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    wren::sim::Capture parsed;
+    std::istringstream in(r.out);
+    ASSERT_TRUE(wren::sim::CaptureReader::readAll(in, &parsed, nullptr));
+    EXPECT_EQ(parsed.frames.size(), 2u);
+    EXPECT_EQ(parsed.header.split0, 6);
+    EXPECT_EQ(parsed.header.split1, 8);
+    EXPECT_EQ(parsed.header.rateHz, 50.0);
+}
+
+TEST(CommandLine, RecordOfAMissingDevice) {
+    const Result r = runWren("record --input /nonexistent/dev --frame-size 64");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err.rfind("wren record: ", 0), 0u);
+    EXPECT_NE(r.err.find("/nonexistent/dev"), std::string::npos) << r.err;
+}

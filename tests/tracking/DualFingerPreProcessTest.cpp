@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "DualFingerPreProcess.h"
+#include "Line.h"
+#include "Point.h"
+#include "TrackingFixtures.h"
+
+namespace {
+
+using tracking_test::feed;
+using tracking_test::finger;
+using tracking_test::peakPair;
+
+constexpr float kThreshold = 10.0f;
+
+class PreProc : public ::testing::Test {
+protected:
+    int run(const DspPeak2D& first, const DspPeak2D& second) {
+        return pre.preProc(first, second, &track1, &track2, kThreshold, kThreshold);
+    }
+    // The example of two fingers: A at 0.3 (50) and 0.7 (60), B at 0.6 (40) and 0.2 (30 or b2).
+    int runExample(float secondValueB) {
+        return run(peakPair(0.3f, 50.0f, 0.6f, 40.0f), peakPair(0.7f, 60.0f, 0.2f, secondValueB));
+    }
+    // Two peaks on line A, one on line B, near a finger at (0.5, 0.5).
+    int runTwoPeaksOnA() {
+        return run(peakPair(0.5f, 50.0f, 0.5f, 50.0f), peakPair(0.8f, 30.0f, 0.5f, 0.0f));
+    }
+    // One peak on each line.
+    int runOneFinger() {
+        return run(peakPair(0.5f, 50.0f, 0.5f, 50.0f), peakPair(0.5f, 0.0f, 0.5f, 0.0f));
+    }
+
+    DualFingerPreProcess pre;
+    Line track1;
+    Line track2;
+};
+
+TEST_F(PreProc, StartsAsNoFinger) {
+    EXPECT_EQ(pre.getTouchState(), DualFingerPreProcess::NoFinger);
+    EXPECT_POINT_EQ(pre.getPoint1(), 0.0, 0.0, 0);
+    EXPECT_POINT_EQ(pre.getPoint2(), 0.0, 0.0, 0);
+}
+
+TEST_F(PreProc, PrimaryAtThresholdIsNoFinger) {
+    struct Case {
+        float valueA, valueB;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {{10.0f, 50.0f}, {50.0f, 10.0f}, {nan, 50.0f}};
+    for (const Case& c : cases) {
+        const int state =
+            run(peakPair(0.3f, c.valueA, 0.6f, c.valueB), peakPair(0.7f, 0.0f, 0.2f, 0.0f));
+        EXPECT_EQ(state, DualFingerPreProcess::NoFinger) << c.valueA << "," << c.valueB;
+        EXPECT_EQ(pre.getTouchState(), DualFingerPreProcess::NoFinger);
+        EXPECT_EQ(pre.getPoint1().state, 0);
+        EXPECT_EQ(pre.getPoint2().state, 0);
+    }
+    // The positions written by the strength pairing stay in the candidates.
+    EXPECT_DOUBLE_EQ(pre.getPoint1().y, 0.6f);
+}
+
+TEST_F(PreProc, EqualValuesGoToSecond) {
+    run(peakPair(0.3f, 50.0f, 0.6f, 40.0f), peakPair(0.7f, 50.0f, 0.2f, 40.0f));
+    EXPECT_EQ(pre.getPoint1().x, static_cast<double>(0.7f));
+    EXPECT_EQ(pre.getPoint2().x, static_cast<double>(0.3f));
+    EXPECT_EQ(pre.getPoint1().y, static_cast<double>(0.2f));
+    EXPECT_EQ(pre.getPoint2().y, static_cast<double>(0.6f));
+}
+
+TEST_F(PreProc, StrengthPairingGivesDualFinger) {
+    EXPECT_EQ(runExample(30.0f), DualFingerPreProcess::DualFinger);
+    EXPECT_POINT_EQ(pre.getPoint1(), 0.7f, 0.6f, 2);
+    EXPECT_POINT_EQ(pre.getPoint2(), 0.3f, 0.2f, 2);
+    EXPECT_EQ(pre.getTouchState(), DualFingerPreProcess::DualFinger);
+}
+
+TEST_F(PreProc, OrderOfPairsDoesNotMatter) {
+    run(peakPair(0.7f, 60.0f, 0.2f, 30.0f), peakPair(0.3f, 50.0f, 0.6f, 40.0f));
+    EXPECT_POINT_EQ(pre.getPoint1(), 0.7f, 0.6f, 2);
+    EXPECT_POINT_EQ(pre.getPoint2(), 0.3f, 0.2f, 2);
+}
+
+TEST_F(PreProc, TwoPeaksOnOneLineWithoutTracksIsSameLine) {
+    EXPECT_EQ(runExample(5.0f), DualFingerPreProcess::DualFingerSameLine);
+    EXPECT_POINT_EQ(pre.getPoint1(), 0.7f, 0.6f, 2);
+    EXPECT_POINT_EQ(pre.getPoint2(), 0.3f, 0.6f, 2);
+
+    // One peak on A, two on B: point2 takes point1's x.
+    EXPECT_EQ(run(peakPair(0.3f, 50.0f, 0.6f, 40.0f), peakPair(0.7f, 5.0f, 0.2f, 30.0f)),
+              DualFingerPreProcess::DualFingerSameLine);
+    EXPECT_POINT_EQ(pre.getPoint1(), 0.3f, 0.6f, 2);
+    EXPECT_POINT_EQ(pre.getPoint2(), 0.3f, 0.2f, 2);
+}
+
+TEST_F(PreProc, OnePeakEachIsOneFinger) {
+    EXPECT_EQ(runOneFinger(), DualFingerPreProcess::OneFinger);
+    EXPECT_POINT_EQ(pre.getPoint1(), 0.5, 0.5, 2);
+    EXPECT_EQ(pre.getPoint2().state, 0);
+
+    // A NaN value loses the strength comparison and then counts as no second peak.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(run(peakPair(0.3f, nan, 0.6f, 40.0f), peakPair(0.7f, 60.0f, 0.2f, 30.0f)),
+              DualFingerPreProcess::OneFinger);
+    EXPECT_POINT_EQ(pre.getPoint1(), 0.7f, 0.6f, 2);
+    EXPECT_EQ(pre.getPoint2().state, 0);
+}
+
+// Beside one live track, the second peak must persist numDiscardDots frames
+// before the frame counts as two fingers on one line.
+TEST_F(PreProc, ReadinessCountReachesSameLineOnSeventhFrame) {
+    feed(track1, {finger(0.5, 0.5)});
+    for (int frame = 1; frame <= 6; ++frame) {
+        EXPECT_EQ(runTwoPeaksOnA(), DualFingerPreProcess::OneFinger) << frame;
+        EXPECT_EQ(track2.getReadyCount(), frame);
+        EXPECT_POINT_EQ(pre.getPoint1(), 0.5, 0.5, 2);
+        EXPECT_EQ(pre.getPoint2().state, 0);
+    }
+    EXPECT_EQ(runTwoPeaksOnA(), DualFingerPreProcess::DualFingerSameLine);
+    EXPECT_EQ(pre.getPoint1().state, 2);
+    EXPECT_EQ(pre.getPoint2().state, 2);
+    EXPECT_EQ(track1.getReadyCount(), 6); // the live track is not counted
+}
+
+TEST_F(PreProc, PlainOneFingerFrameRestartsTheCount) {
+    feed(track1, {finger(0.5, 0.5)});
+    track1.readyClear();
+    for (int frame = 0; frame < 5; ++frame) runTwoPeaksOnA();
+    EXPECT_EQ(track2.getReadyCount(), 5);
+    EXPECT_EQ(runOneFinger(), DualFingerPreProcess::OneFinger);
+    EXPECT_EQ(track2.getReadyCount(), 0);
+    EXPECT_EQ(track1.getReadyCount(), 0);
+    for (int frame = 1; frame <= 6; ++frame) {
+        EXPECT_EQ(runTwoPeaksOnA(), DualFingerPreProcess::OneFinger) << frame;
+    }
+    EXPECT_EQ(runTwoPeaksOnA(), DualFingerPreProcess::DualFingerSameLine);
+}
+
+TEST_F(PreProc, OneFingerFrameKeepsReadyTracksReady) {
+    feed(track1, {finger(0.5, 0.5)});
+    feed(track2, {finger(0.2, 0.2)});
+    runOneFinger();
+    EXPECT_EQ(track1.getReadyCount(), 6);
+    EXPECT_EQ(track2.getReadyCount(), 6);
+}
+
+TEST_F(PreProc, OneFingerChoiceTakesTheCandidateContinuingTheTrack) {
+    feed(track1, {finger(0.8, 0.5)}); // the weaker A peak continues the track
+    EXPECT_EQ(runTwoPeaksOnA(), DualFingerPreProcess::OneFinger);
+    EXPECT_POINT_EQ(pre.getPoint1(), 0.8f, 0.5, 2);
+    EXPECT_POINT_EQ(pre.getPoint2(), 0.8f, 0.5, 0); // still holds the same position
+}
+
+TEST_F(PreProc, TrackTwoAliveWorksTheSameWithRolesExchanged) {
+    feed(track2, {finger(0.8, 0.5)});
+    for (int frame = 1; frame <= 6; ++frame) {
+        EXPECT_EQ(runTwoPeaksOnA(), DualFingerPreProcess::OneFinger) << frame;
+        EXPECT_EQ(track1.getReadyCount(), frame);
+        EXPECT_POINT_EQ(pre.getPoint1(), 0.8f, 0.5, 2);
+    }
+    EXPECT_EQ(runTwoPeaksOnA(), DualFingerPreProcess::DualFingerSameLine);
+}
+
+TEST_F(PreProc, EqualScoresKeepPointOne) {
+    // Exactly halfway between the two A peaks (0.25 and 0.75), no direction yet.
+    for (Line* live : {&track1, &track2}) {
+        Line& other = live == &track1 ? track2 : track1;
+        live->clear();
+        other.clear();
+        feed(*live, {finger(0.5, 0.5)});
+        run(peakPair(0.75f, 50.0f, 0.5f, 50.0f), peakPair(0.25f, 30.0f, 0.5f, 0.0f));
+        EXPECT_EQ(pre.getTouchState(), DualFingerPreProcess::OneFinger);
+        EXPECT_POINT_EQ(pre.getPoint1(), 0.75, 0.5, 2);
+        EXPECT_POINT_EQ(pre.getPoint2(), 0.25, 0.5, 0);
+    }
+}
+
+TEST_F(PreProc, ReadyOtherTrackMeansSameLine) {
+    feed(track1, {finger(0.5, 0.5)});
+    feed(track2, {finger(0.8, 0.5)});
+    EXPECT_EQ(runTwoPeaksOnA(), DualFingerPreProcess::DualFingerSameLine);
+}
+
+TEST_F(PreProc, ZeroDiscardDotsAlwaysGivesSameLine) {
+    track1.configureNumDiscardDots(12);
+    track2.configureNumDiscardDots(12);
+    feed(track1, {finger(0.5, 0.5)});
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(runTwoPeaksOnA(), DualFingerPreProcess::DualFingerSameLine);
+        runOneFinger();
+    }
+}
+
+TEST_F(PreProc, FirstCheckLeavesCandidatesSharingNoCoordinate) {
+    runExample(30.0f); // DualFinger: (0.7, 0.6) and (0.3, 0.2)
+    feed(track1, {finger(0.5, 0.5)});
+    pre.firstCheck(&track1, &track2);
+    EXPECT_EQ(pre.getTouchState(), DualFingerPreProcess::DualFinger);
+    EXPECT_POINT_EQ(pre.getPoint1(), 0.7f, 0.6f, 2);
+    EXPECT_EQ(track2.getReadyCount(), 0);
+}
+
+// A NaN position copied to the other candidate still counts as shared, so the
+// frame is classified afresh rather than keeping the last frame's result.
+TEST_F(PreProc, NaNSharedPositionIsStillClassified) {
+    runExample(30.0f); // leaves DualFinger behind
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int state = run(peakPair(0.3f, 50.0f, nan, 40.0f), peakPair(0.7f, 60.0f, 0.2f, 5.0f));
+    EXPECT_EQ(state, DualFingerPreProcess::DualFingerSameLine);
+    EXPECT_EQ(pre.getPoint1().state, 2);
+    EXPECT_EQ(pre.getPoint2().state, 2);
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Subcommand.h"
+
+namespace CLI {
+class App;
+}
+
+namespace wren::tools {
+
+// Each adds its subcommands to app and their run functions to commands.
+void registerSimulateCommands(CLI::App& app, SubcommandList& commands);
+void registerReplayCommands(CLI::App& app, SubcommandList& commands);
+void registerRecordCommands(CLI::App& app, SubcommandList& commands);
+// Also returns the demo's run function in *demo, which main runs when no
+// subcommand is given.
+void registerDemoCommands(CLI::App& app, SubcommandList& commands, std::function<int()>* demo);
+
+}  // namespace wren::tools

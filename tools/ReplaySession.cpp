@@ -1,0 +1,81 @@
+#include "ReplaySession.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "SummaryJson.h"
+
+namespace wren::tools {
+
+namespace {
+
+bool readFile(const std::string& path, std::string* text, std::string* error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        if (error) *error = "cannot read settings file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    *text = content.str();
+    return true;
+}
+
+}  // namespace
+
+bool ReplaySession::start(const wren::sim::CaptureHeader& h, const ReplayRequest& r, std::string* error) {
+    header = h;
+    request = r;
+    if (request.summary && header.truthFingers == 0) {
+        if (error) *error = "the capture has no ground truth to summarise against";
+        return false;
+    }
+    wren::sim::ReplaySettings settings;
+    if (!request.configPath.empty() && !readFile(request.configPath, &settings.baseSettings, error)) return false;
+    settings.calibrationFromLayout = request.configPath.empty();
+    settings.senseMode = request.senseMode;
+    if (!scratch.create(error)) return false;
+    settings.settingsPath = scratch.file("wrenconfig.ini");
+    if (!runner.start(header, settings, error)) return false;
+    if (request.records) writer = std::make_unique<OutputRecordWriter>(*request.records, request.format);
+    if (request.summary) summary = std::make_unique<wren::sim::AccuracySummary>(header, request.summaryOptions);
+    if (!request.plotPath.empty()) {
+        const auto& o = request.summaryOptions;
+        const double aspect = o.screenWidthMm > 0 && o.screenHeightMm > 0 ? o.screenWidthMm / o.screenHeightMm : 1.0;
+        plot = std::make_unique<SvgPlot>(header, aspect);
+    }
+    return true;
+}
+
+void ReplaySession::frame(const wren::sim::CaptureFrame& f) {
+    const dspOutData out = runner.step(f);
+    if (writer) writer->write(count, f.timestampUs, out);
+    if (summary) summary->add(f.truth, out);
+    if (plot) plot->add(f.timestampUs, f.truth, out);
+    ++count;
+}
+
+bool ReplaySession::finish(std::ostream& summaryOut, std::string* error) {
+    if (summary) {
+        const wren::sim::SummaryFigures figures = summary->figures();
+        if (request.summaryAsJson)
+            summaryOut << summaryJson(figures, header, runner.senseMode(), request.summaryOptions, &runner.calibration());
+        else
+            summaryOut << wren::sim::AccuracySummary::format(figures, header, runner.senseMode(), request.summaryOptions,
+                                                             &runner.calibration());
+    }
+    if (plot) {
+        std::ofstream file(request.plotPath, std::ios::binary | std::ios::trunc);
+        if (file) plot->write(file);
+        file.close();
+        if (!file) {
+            if (error) *error = "cannot write plot " + request.plotPath;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace wren::tools

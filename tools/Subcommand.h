@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace wren::tools {
+
+// One subcommand of the wren command: its CLI11 parser, and what runs when it
+// was chosen. run() returns the process exit code (0 success, 1 runtime
+// failure, 2 usage error).
+struct Subcommand {
+    CLI::App* command = nullptr;
+    std::function<int()> run;
+};
+
+using SubcommandList = std::vector<Subcommand>;
+
+}  // namespace wren::tools

@@ -1,0 +1,70 @@
+#include "BridgeCommands.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+#include "CalibrateCommand.h"
+#include "UinputCommand.h"
+
+namespace {
+
+void registerUinput(CLI::App& app, wren::tools::SubcommandList& commands) {
+    auto options = std::make_shared<wren::tools::UinputOptions>();
+    CLI::App* sub = app.add_subcommand(
+        "uinput",
+        "Run the library on frames from a touch frame's device node, FIFO or standard input and "
+        "drive a Linux multi-touch device (uinput, two slots) with the result");
+    auto* input = sub->add_option("--input", options->input,
+                                  "Where frames come from: a device node, FIFO, file, or - for "
+                                  "standard input");
+    auto* simulate = sub->add_option("--simulate", options->scenario,
+                                     "Take frames from a built-in simulator scenario instead "
+                                     "(its timestamps drive the library's clock; a real device "
+                                     "gets its frames at the scenario's own speed)");
+    input->excludes(simulate);
+    sub->add_option("--frame-size", options->frameSize,
+                    "Bytes per input frame; must match MaxSize of the settings")
+        ->check(CLI::Range(1, 4096));
+    sub->add_option("--sense-mode", options->senseMode,
+                    "1 single touch, 2 two fingers (default: the settings' 1, or the scenario's)")
+        ->check(CLI::IsMember({1, 2}));
+    sub->add_option("--config", options->config,
+                    "Settings file (default: WREN_CONFIG, then /etc/wrenconfig.ini; a temporary "
+                    "file with --simulate)");
+    sub->add_flag("--dry-run", options->dryRun,
+                  "Write the events as text in evemu's event format instead of creating a device");
+    sub->add_option("-o,--output", options->output,
+                    "With --dry-run: file for the event stream (default: standard output)");
+    sub->add_option("--name", options->deviceName,
+                    "Name of the device (default: \"wren touchscreen\")");
+    commands.push_back({sub, [options] { return wren::tools::runUinput(*options); }});
+}
+
+void registerCalibrate(CLI::App& app, wren::tools::SubcommandList& commands) {
+    auto options = std::make_shared<wren::tools::CalibrateOptions>();
+    CLI::App* sub = app.add_subcommand(
+        "calibrate",
+        "Run the three-point calibration (top left, top right, bottom left) and store the "
+        "references in the settings file");
+    auto* input = sub->add_option("--input", options->input,
+                                  "Where frames come from: a device node, FIFO, file, or - for "
+                                  "standard input");
+    auto* simulate = sub->add_flag("--simulate", options->simulate,
+                                   "Run against the simulator's calibration scenario");
+    input->excludes(simulate);
+    sub->add_option("--frame-size", options->frameSize,
+                    "Bytes per input frame; must match MaxSize of the settings")
+        ->check(CLI::Range(1, 4096));
+    sub->add_option("--config", options->config,
+                    "Settings file to calibrate (default: WREN_CONFIG, then /etc/wrenconfig.ini; "
+                    "a temporary file with --simulate)");
+    commands.push_back({sub, [options] { return wren::tools::runCalibrate(*options); }});
+}
+
+}  // namespace
+
+void registerBridgeCommands(CLI::App& app, wren::tools::SubcommandList& commands) {
+    registerUinput(app, commands);
+    registerCalibrate(app, commands);
+}

@@ -1,0 +1,117 @@
+#include "BridgeSession.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "CaptureFrameSource.h"
+#include "DspLib.h"
+#include "LiveFrameSource.h"
+#include "Memory.h"
+#include "ScenarioCapture.h"
+#include "ShutdownSignals.h"
+
+namespace wren::tools {
+
+int BridgeSession::fail(int code, const std::string& message) const {
+    std::fprintf(stderr, "wren %s: %s\n", command.c_str(), message.c_str());
+    return code;
+}
+
+int BridgeSession::bufferBytes(int inputFrameBytes) {
+    const int frameSize = DspLib::getInstance()->GetFrameSize();
+    return std::max({inputFrameBytes, DspLib::requiredBufferSize(frameSize), 1});
+}
+
+int BridgeSession::startLibrary(const std::string& config, SettingsScope::Kind fallback,
+                                int senseMode) {
+    std::string error;
+    // The settings path must be set before the library first reads its file.
+    if (!settings.select(config, fallback, &error)) {
+        return fail(1, error);
+    }
+    lib = DspLib::getInstance();
+    if (senseMode != 0) {
+        Memory::getInstance()->senseMode = senseMode;
+    }
+    return 0;
+}
+
+int BridgeSession::checkFrameSize(int frameSize) const {
+    // The wire frame is what the library's buffer holds: MaxSize bytes, or for
+    // the sizes it reorders the whole buffer it takes them from.
+    const int inForce = lib->GetFrameSize();
+    const int buffer = DspLib::requiredBufferSize(inForce);
+    if (frameSize == inForce || frameSize == buffer) {
+        return 0;
+    }
+    std::string expected = std::to_string(inForce);
+    if (buffer != inForce) {
+        expected += " or " + std::to_string(buffer);
+    }
+    return fail(2, "frame size " + std::to_string(frameSize) + " does not match the settings (" +
+                       settingsPath() + " has MaxSize=" + std::to_string(inForce) +
+                       "); pass --frame-size " + expected + " or change MaxSize there");
+}
+
+int BridgeSession::checkSplit() const {
+    // The library silently ignores frames whose split does not fit; a bridge
+    // that never reports a touch would be much harder to diagnose.
+    const Memory* memory = Memory::getInstance();
+    const int length = lib->GetFrameSize();
+    const int s0 = memory->Split0;
+    const int s1 = memory->Split1;
+    const bool fits = length > 8 && length <= 256 && s0 > 0 && s0 < length && s1 > 0 &&
+                      s1 < length && s0 <= length - s1 && s0 + (length - s0 - s1) > 5 && s1 > 5;
+    if (fits) {
+        return 0;
+    }
+    return fail(1, "the settings in " + settingsPath() + " (MaxSize=" + std::to_string(length) +
+                       ", Split0=" + std::to_string(s0) + ", Split1=" + std::to_string(s1) +
+                       ") do not describe a frame the library can split; every frame would be "
+                       "ignored");
+}
+
+int BridgeSession::openLive(const std::string& path, int frameSize, const std::string& config,
+                            int senseMode, std::unique_ptr<FrameSource>* source) {
+    int code = startLibrary(config, SettingsScope::Kind::Deployed, senseMode);
+    if (code == 0) code = checkFrameSize(frameSize);
+    if (code == 0) code = checkSplit();
+    if (code != 0) {
+        return code;
+    }
+    auto live = std::make_unique<LiveFrameSource>();
+    std::string error;
+    if (!live->open(path, frameSize, ShutdownSignals::flag(), &error)) {
+        return fail(1, error);
+    }
+    *source = std::move(live);
+    return 0;
+}
+
+int BridgeSession::openScenario(const std::string& name, int frameSize, const std::string& config,
+                                int senseMode, bool paced, std::unique_ptr<FrameSource>* source) {
+    int code = startLibrary(config, SettingsScope::Kind::Temporary, 0);
+    if (code == 0 && frameSize != 0) code = checkFrameSize(frameSize);
+    if (code == 0) code = checkSplit();
+    if (code != 0) {
+        return code;
+    }
+    const Memory* memory = Memory::getInstance();
+    sim::Capture capture;
+    int scenarioMode = 0;
+    std::string error;
+    if (!ScenarioCapture::build(name, lib->GetFrameSize(), memory->Split0, memory->Split1, &capture,
+                                &scenarioMode, &error)) {
+        return fail(2, error);
+    }
+    const int mode = senseMode != 0 ? senseMode : scenarioMode;
+    if (mode == 1 || mode == 2) {
+        Memory::getInstance()->senseMode = mode;
+    }
+    auto frames = std::make_unique<CaptureFrameSource>(std::move(capture));
+    frames->setPaced(paced);
+    *source = std::move(frames);
+    return 0;
+}
+
+}  // namespace wren::tools

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "FrameSource.h"
+#include "SettingsScope.h"
+
+class DspLib;
+
+namespace wren::tools {
+
+// What `wren uinput` and `wren calibrate` share before their first frame:
+// the settings file, the library, the sense mode, and a frame source whose
+// frames the library will accept. Each open...() prints its own message
+// ("wren <command>: ...") and returns an exit code, 0 when all is ready.
+// One session per process (the library is a process-wide singleton).
+class BridgeSession {
+public:
+    explicit BridgeSession(std::string command) : command(std::move(command)) {}
+
+    // A live input of frameSize bytes per frame. The settings are the named
+    // file, else the deployed lookup. senseMode 0 keeps the store's default.
+    // 2 when the frame size does not fit the settings, 1 when the settings
+    // split frames so that the library would ignore them all or the input
+    // cannot be opened.
+    int openLive(const std::string& path, int frameSize, const std::string& config, int senseMode,
+                 std::unique_ptr<FrameSource>* source);
+
+    // A built-in scenario made for the library's frame layout. The settings
+    // are the named file, else a temporary one. frameSize 0 takes the
+    // library's; senseMode 0 takes the scenario's.
+    // Paced frames come at the scenario's own speed, for a real device;
+    // unpaced ones as fast as they are asked for.
+    int openScenario(const std::string& name, int frameSize, const std::string& config,
+                     int senseMode, bool paced, std::unique_ptr<FrameSource>* source);
+
+    // Valid after a successful open...().
+    DspLib& library() { return *lib; }
+    std::string settingsPath() const { return settings.filePath(); }
+    // True when the settings file is a temporary one, removed at the end.
+    bool temporarySettings() const { return settings.kind() == SettingsScope::Kind::Temporary; }
+
+    // Bytes for a buffer that holds an input frame and whatever the library
+    // may touch while processing it.
+    static int bufferBytes(int inputFrameBytes);
+
+private:
+    int startLibrary(const std::string& config, SettingsScope::Kind fallback, int senseMode);
+    int checkFrameSize(int frameSize) const;
+    int checkSplit() const;
+    int fail(int code, const std::string& message) const;
+
+    std::string command;
+    SettingsScope settings;
+    DspLib* lib = nullptr;
+};
+
+}  // namespace wren::tools

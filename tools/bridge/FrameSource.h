@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "FrameReader.h"
+
+namespace wren::tools {
+
+// Where the bridge's frames come from: a live input or a simulated capture.
+class FrameSource {
+public:
+    using Status = FrameReader::Status;
+
+    virtual ~FrameSource() = default;
+
+    // Bytes a frame buffer for next() must hold at least.
+    virtual int frameBytes() const = 0;
+
+    // Stores the next frame in frame and its time in *timeUs (microseconds
+    // since the start of the run). Statuses and messages as FrameReader::next.
+    virtual Status next(unsigned char* frame, std::int64_t* timeUs, std::string* error) = 0;
+};
+
+}  // namespace wren::tools

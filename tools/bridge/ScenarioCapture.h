@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "Capture.h"
+
+namespace wren::tools {
+
+// Frames of one of the simulator's built-in scenarios, made for the frame
+// size and split the library has in force, with the simulator's defaults
+// otherwise (identity layout, its default noise, drift and seed), so that a
+// run over them is the same every time.
+class ScenarioCapture {
+public:
+    // Fills *capture; *senseMode (when not null) gets the merge path the
+    // scenario is meant for. False with a message for an unknown name (the
+    // message lists the known ones) or a frame layout the simulator refuses.
+    static bool build(const std::string& name, int frameSize, int split0, int split1,
+                      sim::Capture* capture, int* senseMode, std::string* error);
+};
+
+}  // namespace wren::tools

@@ -1,0 +1,50 @@
+// The wren command: simulate, replay, record and demo, plus the device bridge
+// when it is built in. Without a subcommand it runs the demo.
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <iostream>
+#include <string>
+
+#include "CommandSupport.h"
+#include "Commands.h"
+#include "Subcommand.h"
+
+#if defined(WREN_HAVE_BRIDGE)
+#include "bridge/BridgeCommands.h"
+#endif
+
+int main(int argc, char** argv) {
+    CLI::App app{"wren: touch-frame signal processing without hardware: simulate, record and replay captures.\n"
+                 "Without a subcommand, runs the demo scenario and prints its summary."};
+    app.require_subcommand(0, 1);
+    wren::tools::SubcommandList commands;
+    std::function<int()> demo;
+    wren::tools::registerDemoCommands(app, commands, &demo);
+    wren::tools::registerSimulateCommands(app, commands);
+    wren::tools::registerReplayCommands(app, commands);
+    wren::tools::registerRecordCommands(app, commands);
+#if defined(WREN_HAVE_BRIDGE)
+    registerBridgeCommands(app, commands);
+#endif
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::string sub;
+        for (const wren::tools::Subcommand& command : commands)
+            if (argc > 1 && command.command->get_name() == argv[1]) sub = command.command->get_name();
+        std::cerr << "wren" << (sub.empty() ? "" : " " + sub) << ": " << e.what() << "\n"
+                  << "Run with --help for more information.\n";
+        return 2;
+    }
+    for (const wren::tools::Subcommand& command : commands) {
+        if (command.command->parsed()) return command.run();
+    }
+    return demo();
+}
