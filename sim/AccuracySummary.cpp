@@ -17,7 +17,9 @@ struct Report {
     int state = 0;
 };
 
-double distance(double x0, double y0, double x1, double y1) { return std::hypot(x1 - x0, y1 - y0); }
+double distance(double x0, double y0, double x1, double y1) {
+    return std::hypot(x1 - x0, y1 - y0);
+}
 
 std::string fixed(double value, int decimals) {
     char buffer[64];
@@ -50,7 +52,8 @@ Spread Spread::of(std::vector<double> values) {
 AccuracySummary::AccuracySummary(const CaptureHeader& h, SummaryOptions o)
     : header(h), options(o), fingers(static_cast<std::size_t>(std::max(0, h.truthFingers))) {
     const double rate = header.rateHz > 0.0 ? header.rateHz : 100.0;
-    settle = options.holdSettleFrames >= 0 ? options.holdSettleFrames : static_cast<int>(std::lround(0.15 * rate));
+    settle = options.holdSettleFrames >= 0 ? options.holdSettleFrames
+                                           : static_cast<int>(std::lround(0.15 * rate));
 }
 
 double AccuracySummary::mm(double dx, double dy) const {
@@ -58,7 +61,8 @@ double AccuracySummary::mm(double dx, double dy) const {
 }
 
 void AccuracySummary::add(const std::vector<FingerTruth>& truth, const dspOutData& out) {
-    const Report reports[2] = {{out.state1 > 0, out.x1, out.y1, out.state1}, {out.state2 > 0, out.x2, out.y2, out.state2}};
+    const Report reports[2] = {{out.state1 > 0, out.x1, out.y1, out.state1},
+                               {out.state2 > 0, out.x2, out.y2, out.state2}};
     const std::size_t n = std::min(truth.size(), fingers.size());
 
     // Ghost positions: line A of one finger with line B of another.
@@ -77,7 +81,9 @@ void AccuracySummary::add(const std::vector<FingerTruth>& truth, const dspOutDat
                 // next to a finger and tells nothing apart.
                 bool apart = true;
                 for (std::size_t k = 0; k < n; ++k)
-                    if (truth[k].down && distance(gx, gy, truth[k].x, truth[k].y) <= options.matchGate) apart = false;
+                    if (truth[k].down &&
+                        distance(gx, gy, truth[k].x, truth[k].y) <= options.matchGate)
+                        apart = false;
                 if (apart) ghosts.emplace_back(gx, gy);
             }
         }
@@ -88,9 +94,13 @@ void AccuracySummary::add(const std::vector<FingerTruth>& truth, const dspOutDat
         if (!reports[s].active || ghosts.empty()) continue;
         double nearestTrue = std::numeric_limits<double>::infinity();
         for (std::size_t i = 0; i < n; ++i)
-            if (truth[i].down) nearestTrue = std::min(nearestTrue, distance(reports[s].x, reports[s].y, truth[i].x, truth[i].y));
+            if (truth[i].down)
+                nearestTrue = std::min(
+                    nearestTrue, distance(reports[s].x, reports[s].y, truth[i].x, truth[i].y));
         double nearestGhost = std::numeric_limits<double>::infinity();
-        for (const auto& g : ghosts) nearestGhost = std::min(nearestGhost, distance(reports[s].x, reports[s].y, g.first, g.second));
+        for (const auto& g : ghosts)
+            nearestGhost =
+                std::min(nearestGhost, distance(reports[s].x, reports[s].y, g.first, g.second));
         if (nearestGhost < nearestTrue && nearestGhost < options.matchGate) isGhost[s] = true;
         ghostFrame = ghostFrame || isGhost[s];
     }
@@ -104,7 +114,8 @@ void AccuracySummary::add(const std::vector<FingerTruth>& truth, const dspOutDat
     const int choices = static_cast<int>(n) + 1;  // finger index, or n for none
     for (int c0 = 0; c0 < choices; ++c0) {
         for (int c1 = 0; c1 < choices; ++c1) {
-            const int pick[2] = {c0 < static_cast<int>(n) ? c0 : -1, c1 < static_cast<int>(n) ? c1 : -1};
+            const int pick[2] = {c0 < static_cast<int>(n) ? c0 : -1,
+                                 c1 < static_cast<int>(n) ? c1 : -1};
             if (pick[0] >= 0 && pick[0] == pick[1]) continue;
             int pairs = 0;
             double cost = 0.0;
@@ -281,10 +292,13 @@ SummaryFigures AccuracySummary::figures() const {
 }
 
 std::string AccuracySummary::format(const SummaryFigures& f, const CaptureHeader& h, int senseMode,
-                                    const SummaryOptions& options, const CalibrationOutcome* calibration) {
+                                    const SummaryOptions& options,
+                                    const CalibrationOutcome* calibration) {
     const bool withMm = options.screenWidthMm > 0.0 && options.screenHeightMm > 0.0;
     const double rate = h.rateHz;
-    auto ms = [rate](double frames) { return rate > 0.0 ? " (" + fixed(frames * 1000.0 / rate, 0) + " ms)" : std::string(); };
+    auto ms = [rate](double frames) {
+        return rate > 0.0 ? " (" + fixed(frames * 1000.0 / rate, 0) + " ms)" : std::string();
+    };
     std::string out;
     std::string title = h.source.empty() ? "capture" : h.source;
     out += title + "\n";
@@ -294,7 +308,8 @@ std::string AccuracySummary::format(const SummaryFigures& f, const CaptureHeader
     if (h.hasLayout) out += ", layout " + h.layout.describe();
     out += "\n\n";
     const std::size_t label = 24;
-    auto row = [&](const std::string& name, const std::string& screen, const std::string& millimetres) {
+    auto row = [&](const std::string& name, const std::string& screen,
+                   const std::string& millimetres) {
         std::string line = "  " + pad(name, label) + pad(screen, 14);
         if (withMm) line += millimetres;
         while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -309,7 +324,10 @@ std::string AccuracySummary::format(const SummaryFigures& f, const CaptureHeader
         row("  95th percentile", fixed(s.p95, 4), fixed(sMm.p95, 2));
         row("  max", fixed(s.max, 4), fixed(sMm.max, 2));
     };
-    row("", "screen units", withMm ? "mm (" + fixed(options.screenWidthMm, 0) + " x " + fixed(options.screenHeightMm, 0) + ")" : "");
+    row("", "screen units",
+        withMm ? "mm (" + fixed(options.screenWidthMm, 0) + " x " +
+                     fixed(options.screenHeightMm, 0) + ")"
+               : "");
     spreadRows("position error", f.error, f.errorMm);
     spreadRows("held error", f.heldError, f.heldErrorMm);
     if (f.heldFrames > 0) {
@@ -324,16 +342,19 @@ std::string AccuracySummary::format(const SummaryFigures& f, const CaptureHeader
             out += "  " + pad(name, label) + "-\n";
             return;
         }
-        out += "  " + pad(name, label) + "mean " + fixed(s.mean, 1) + " frames" + ms(s.mean) + ", max " +
-               fixed(s.max, 0) + " frames" + ms(s.max) + "\n";
+        out += "  " + pad(name, label) + "mean " + fixed(s.mean, 1) + " frames" + ms(s.mean) +
+               ", max " + fixed(s.max, 0) + " frames" + ms(s.max) + "\n";
     };
-    out += "  " + pad("touches", label) + std::to_string(f.touches) + ", " + std::to_string(f.missed) + " missed, " +
-           std::to_string(f.neverPressed) + " never pressed\n";
+    out += "  " + pad("touches", label) + std::to_string(f.touches) + ", " +
+           std::to_string(f.missed) + " missed, " + std::to_string(f.neverPressed) +
+           " never pressed\n";
     latency("contact to press", f.pressFrames);
     latency("lift to release", f.releaseFrames);
-    if (f.notReleased > 0) out += "  " + pad("", label) + std::to_string(f.notReleased) + " still reported at the end\n";
-    out += "  " + pad("false touches", label) + std::to_string(f.falseTouches) + " (" + std::to_string(f.falseFrames) +
-           " frames)\n";
+    if (f.notReleased > 0)
+        out +=
+            "  " + pad("", label) + std::to_string(f.notReleased) + " still reported at the end\n";
+    out += "  " + pad("false touches", label) + std::to_string(f.falseTouches) + " (" +
+           std::to_string(f.falseFrames) + " frames)\n";
     if (h.truthFingers >= 2) {
         out += "  " + pad("identity swaps", label) + std::to_string(f.identitySwaps) + "\n";
         out += "  " + pad("ghost frames", label) + std::to_string(f.ghostFrames) + " of " +
@@ -349,8 +370,9 @@ std::string AccuracySummary::format(const SummaryFigures& f, const CaptureHeader
             out += "  " + pad("calibration", label) + when + "\n";
             const char* names[3] = {"top-left", "top-right", "bottom-left"};
             for (int i = 0; i < 3; ++i) {
-                std::string line = "  " + pad(std::string("  ") + names[i] + " target", label) + "captured (" +
-                                   fixed(calibration->sensorA[i], 4) + ", " + fixed(calibration->sensorB[i], 4) + ")";
+                std::string line = "  " + pad(std::string("  ") + names[i] + " target", label) +
+                                   "captured (" + fixed(calibration->sensorA[i], 4) + ", " +
+                                   fixed(calibration->sensorB[i], 4) + ")";
                 if (h.hasLayout) {
                     double a = 0.0, b = 0.0;
                     h.layout.toSensor(calibration->screenX[i], calibration->screenY[i], &a, &b);

@@ -31,26 +31,27 @@ struct Spread {
 
 struct SummaryFigures {
     int frames = 0;
-    Spread error;          // distance of each matched report from its finger, screen units
-    Spread errorMm;        // the same in millimetres (when a screen size is given)
-    Spread heldError;      // the same, held fingers only (after the settling frames)
+    Spread error;      // distance of each matched report from its finger, screen units
+    Spread errorMm;    // the same in millimetres (when a screen size is given)
+    Spread heldError;  // the same, held fingers only (after the settling frames)
     Spread heldErrorMm;
-    double jitterRms = 0.0;      // spread of a held finger's reports around their own mean, screen units
-    double jitterMax = 0.0;      // largest distance of such a report from that mean
+    double jitterRms =
+        0.0;  // spread of a held finger's reports around their own mean, screen units
+    double jitterMax = 0.0;  // largest distance of such a report from that mean
     double jitterRmsMm = 0.0;
     double jitterMaxMm = 0.0;
-    int heldFrames = 0;          // reports the jitter figures rest on
-    int touches = 0;             // contacts in the ground truth
-    int missed = 0;              // contacts never reported
-    int neverPressed = 0;        // reported, but never with state 2
-    Spread pressFrames;          // frames from contact to the first report with state 2
-    Spread releaseFrames;        // frames from lift to the report's state returning to 0
-    int notReleased = 0;         // lifts still reported when the capture ends
-    int falseTouches = 0;        // runs of reports that belong to no finger
-    int falseFrames = 0;         // reports that belong to no finger
-    int identitySwaps = 0;       // a finger moving from one output pointer to the other
-    int twoFingerFrames = 0;     // frames with two or more fingers in contact
-    int ghostFrames = 0;         // ... of which a report sat at a ghost position
+    int heldFrames = 0;       // reports the jitter figures rest on
+    int touches = 0;          // contacts in the ground truth
+    int missed = 0;           // contacts never reported
+    int neverPressed = 0;     // reported, but never with state 2
+    Spread pressFrames;       // frames from contact to the first report with state 2
+    Spread releaseFrames;     // frames from lift to the report's state returning to 0
+    int notReleased = 0;      // lifts still reported when the capture ends
+    int falseTouches = 0;     // runs of reports that belong to no finger
+    int falseFrames = 0;      // reports that belong to no finger
+    int identitySwaps = 0;    // a finger moving from one output pointer to the other
+    int twoFingerFrames = 0;  // frames with two or more fingers in contact
+    int ghostFrames = 0;      // ... of which a report sat at a ghost position
 };
 
 // Compares the library's output records with a capture's ground truth, frame
@@ -59,10 +60,10 @@ struct SummaryFigures {
 // smallest total distance, within the gate; for two or more fingers a report
 // nearer to a ghost position (line A's coordinate of one finger with line B's
 // of another, mapped back through the layout, and further than the gate from
-// every finger) than to any finger counts as a ghost, not as a match. A finger is held in a frame when its true position
-// equals the previous frame's.
+// every finger) than to any finger counts as a ghost, not as a match. A finger is held in a frame
+// when its true position equals the previous frame's.
 class AccuracySummary {
-public:
+  public:
     AccuracySummary(const CaptureHeader& header, SummaryOptions options);
 
     // One frame: its ground truth (truthFingers entries) and the output record.
@@ -72,10 +73,11 @@ public:
 
     // The table a person reads: title line, then one line per figure.
     // calibration may be null.
-    static std::string format(const SummaryFigures& figures, const CaptureHeader& header, int senseMode,
-                              const SummaryOptions& options, const CalibrationOutcome* calibration);
+    static std::string format(const SummaryFigures& figures, const CaptureHeader& header,
+                              int senseMode, const SummaryOptions& options,
+                              const CalibrationOutcome* calibration);
 
-private:
+  private:
     struct FingerState {
         bool inStroke = false;
         int strokeStart = 0;

@@ -22,24 +22,25 @@ struct CaptureHeader {
     static constexpr int kMaxTruthFingers = 8;
 
     int version = kVersion;
-    int frameSize = 64;     // MaxSize: the samples the library splits (9..256)
-    int frameBytes = 64;    // bytes stored per frame, what the host hands to DspLib::process (1..1024)
-    int split0 = 20;        // Split0, at least 1; split0 + split1 <= frameSize
-    int split1 = 24;        // Split1, at least 1
-    double rateHz = 0.0;    // nominal frame rate, information only; 0 = not known
-    int senseMode = 0;      // 1 single touch, 2 dual touch, 0 = not known
-    bool hasLayout = false; // layout below is known (simulated captures)
-    SensorLayout layout;    // screen-to-sensor map the frames were made with
-    int truthFingers = 0;   // ground-truth fingers per frame (0..8); 0 = no ground truth
+    int frameSize = 64;  // MaxSize: the samples the library splits (9..256)
+    int frameBytes =
+        64;           // bytes stored per frame, what the host hands to DspLib::process (1..1024)
+    int split0 = 20;  // Split0, at least 1; split0 + split1 <= frameSize
+    int split1 = 24;  // Split1, at least 1
+    double rateHz = 0.0;          // nominal frame rate, information only; 0 = not known
+    int senseMode = 0;            // 1 single touch, 2 dual touch, 0 = not known
+    bool hasLayout = false;       // layout below is known (simulated captures)
+    SensorLayout layout;          // screen-to-sensor map the frames were made with
+    int truthFingers = 0;         // ground-truth fingers per frame (0..8); 0 = no ground truth
     bool calibrationRun = false;  // a host would run a three-point calibration during the capture
-    std::string source;     // free text: what made the capture (one line)
+    std::string source;           // free text: what made the capture (one line)
 };
 
 // One frame: when it arrived, its bytes, and the ground truth if any.
 struct CaptureFrame {
-    std::int64_t timestampUs = 0;       // microseconds since the Unix epoch
-    std::vector<unsigned char> bytes;   // frameBytes of them
-    std::vector<FingerTruth> truth;     // truthFingers entries when the capture has ground truth
+    std::int64_t timestampUs = 0;      // microseconds since the Unix epoch
+    std::vector<unsigned char> bytes;  // frameBytes of them
+    std::vector<FingerTruth> truth;    // truthFingers entries when the capture has ground truth
 };
 
 // A whole capture in memory.

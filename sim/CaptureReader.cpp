@@ -22,7 +22,9 @@ enum HeaderKey : unsigned {
     kSource = 1u << 8,
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::vector<std::string> fields(const std::string& text) {
     std::vector<std::string> out;
@@ -129,11 +131,14 @@ bool CaptureReader::readHeader(CaptureHeader* out, CaptureError* error) {
     if (result == LineResult::Error) return false;
     if (result == LineResult::End) return fail(error, "empty input: not a wren capture");
     std::vector<std::string> f = fields(text);
-    if (f.empty() || f[0] != "wren-capture") return fail(error, "not a wren capture (expected \"wren-capture 1\")");
+    if (f.empty() || f[0] != "wren-capture")
+        return fail(error, "not a wren capture (expected \"wren-capture 1\")");
     int version = 0;
-    if (f.size() != 2 || !parseInt(f[1], &version)) return fail(error, "expected \"wren-capture <version>\"");
+    if (f.size() != 2 || !parseInt(f[1], &version))
+        return fail(error, "expected \"wren-capture <version>\"");
     if (version != CaptureHeader::kVersion)
-        return fail(error, "unsupported capture version " + f[1] + " (this reader reads version 1)");
+        return fail(error,
+                    "unsupported capture version " + f[1] + " (this reader reads version 1)");
     CaptureHeader parsed;
     unsigned seen = 0;
     for (;;) {
@@ -151,8 +156,9 @@ bool CaptureReader::readHeader(CaptureHeader* out, CaptureError* error) {
     if (!(seen & kSplit)) return fail(error, "header lacks \"split\"");
     if (!(seen & kFrameBytes)) parsed.frameBytes = parsed.frameSize;
     if (parsed.split0 + parsed.split1 > parsed.frameSize)
-        return fail(error, "split " + std::to_string(parsed.split0) + " " + std::to_string(parsed.split1) +
-                               " does not fit frame-size " + std::to_string(parsed.frameSize));
+        return fail(error, "split " + std::to_string(parsed.split0) + " " +
+                               std::to_string(parsed.split1) + " does not fit frame-size " +
+                               std::to_string(parsed.frameSize));
     header = parsed;
     headerRead = true;
     if (out) *out = parsed;
@@ -171,16 +177,17 @@ bool CaptureReader::parseHeaderLine(const std::string& text, CaptureHeader* h, u
     auto intValue = [&](int lo, int hi, int* value) {
         if (f.size() != 2) return fail(error, "\"" + key + "\" takes one value");
         if (!parseInt(f[1], value) || *value < lo || *value > hi)
-            return fail(error, "\"" + key + "\" must be a whole number from " + std::to_string(lo) + " to " +
-                                   std::to_string(hi) + ", not \"" + f[1] + "\"");
+            return fail(error, "\"" + key + "\" must be a whole number from " + std::to_string(lo) +
+                                   " to " + std::to_string(hi) + ", not \"" + f[1] + "\"");
         return true;
     };
     if (key == "frame-size") return once(kFrameSize) && intValue(9, 256, &h->frameSize);
-    if (key == "frame-bytes") return once(kFrameBytes) && intValue(1, CaptureHeader::kMaxFrameBytes, &h->frameBytes);
+    if (key == "frame-bytes")
+        return once(kFrameBytes) && intValue(1, CaptureHeader::kMaxFrameBytes, &h->frameBytes);
     if (key == "split") {
         if (!once(kSplit)) return false;
-        if (f.size() != 3 || !parseInt(f[1], &h->split0) || !parseInt(f[2], &h->split1) || h->split0 < 1 ||
-            h->split1 < 1 || h->split0 > 256 || h->split1 > 256)
+        if (f.size() != 3 || !parseInt(f[1], &h->split0) || !parseInt(f[2], &h->split1) ||
+            h->split0 < 1 || h->split1 < 1 || h->split0 > 256 || h->split1 > 256)
             return fail(error, "\"split\" takes two whole numbers from 1 to 256 (Split0 Split1)");
         return true;
     }
@@ -199,7 +206,9 @@ bool CaptureReader::parseHeaderLine(const std::string& text, CaptureHeader* h, u
         h->hasLayout = true;
         return true;
     }
-    if (key == "truth-fingers") return once(kTruthFingers) && intValue(0, CaptureHeader::kMaxTruthFingers, &h->truthFingers);
+    if (key == "truth-fingers")
+        return once(kTruthFingers) &&
+               intValue(0, CaptureHeader::kMaxTruthFingers, &h->truthFingers);
     if (key == "calibration-run") {
         if (!once(kCalibrationRun)) return false;
         if (f.size() != 2 || (f[1] != "yes" && f[1] != "no"))
@@ -250,10 +259,12 @@ CaptureReader::Result CaptureReader::next(CaptureFrame* frame, CaptureError* err
 bool CaptureReader::parseFrame(const std::string& text, CaptureFrame* frame, CaptureError* error) {
     const std::vector<std::string> f = fields(text);
     if (f[0] == "T") {
-        if (header.truthFingers == 0) return fail(error, "ground-truth line in a capture without ground truth");
+        if (header.truthFingers == 0)
+            return fail(error, "ground-truth line in a capture without ground truth");
         return fail(error, "ground-truth line without a frame line before it");
     }
-    if (f[0] != "F") return fail(error, "unknown line \"" + f[0] + "\" (expected a frame line \"F\")");
+    if (f[0] != "F")
+        return fail(error, "unknown line \"" + f[0] + "\" (expected a frame line \"F\")");
     if (f.size() != 3) return fail(error, "a frame line is \"F <timestamp-us> <hex bytes>\"");
     std::int64_t timestamp = 0;
     if (!parseInt(f[1], &timestamp) || timestamp < 0)
@@ -265,14 +276,16 @@ bool CaptureReader::parseFrame(const std::string& text, CaptureFrame* frame, Cap
     if (hex.size() % 2 != 0) return fail(error, "odd number of hex digits in frame");
     const std::size_t bytes = hex.size() / 2;
     if (bytes != static_cast<std::size_t>(header.frameBytes))
-        return fail(error, "frame has " + std::to_string(bytes) + " bytes, the header says frame-bytes " +
+        return fail(error, "frame has " + std::to_string(bytes) +
+                               " bytes, the header says frame-bytes " +
                                std::to_string(header.frameBytes));
     frame->bytes.resize(bytes);
     for (std::size_t i = 0; i < bytes; ++i) {
         const int hi = hexDigit(hex[2 * i]);
         const int lo = hexDigit(hex[2 * i + 1]);
         if (hi < 0 || lo < 0)
-            return fail(error, "\"" + std::string(1, hex[hi < 0 ? 2 * i : 2 * i + 1]) + "\" is not a hex digit");
+            return fail(error, "\"" + std::string(1, hex[hi < 0 ? 2 * i : 2 * i + 1]) +
+                                   "\" is not a hex digit");
         frame->bytes[i] = static_cast<unsigned char>(hi * 16 + lo);
     }
     frame->timestampUs = timestamp;
@@ -286,7 +299,8 @@ bool CaptureReader::parseTruth(const std::string& text, CaptureFrame* frame, Cap
     const std::size_t expected = 1 + 3 * static_cast<std::size_t>(header.truthFingers);
     if (f.size() != expected)
         return fail(error, "ground-truth line needs " + std::to_string(header.truthFingers) +
-                               " fingers of \"x y contact\", found " + std::to_string(f.size() - 1) + " values");
+                               " fingers of \"x y contact\", found " +
+                               std::to_string(f.size() - 1) + " values");
     frame->truth.resize(header.truthFingers);
     for (int i = 0; i < header.truthFingers; ++i) {
         FingerTruth& finger = frame->truth[i];
@@ -297,7 +311,8 @@ bool CaptureReader::parseTruth(const std::string& text, CaptureFrame* frame, Cap
             return fail(error, "finger " + std::to_string(i + 1) + ": position \"" + x + " " + y +
                                    "\" is not two finite numbers");
         if (c != "0" && c != "1")
-            return fail(error, "finger " + std::to_string(i + 1) + ": contact must be 0 or 1, not \"" + c + "\"");
+            return fail(error, "finger " + std::to_string(i + 1) +
+                                   ": contact must be 0 or 1, not \"" + c + "\"");
         finger.down = c == "1";
     }
     return true;

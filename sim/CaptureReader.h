@@ -12,7 +12,7 @@ namespace wren::sim {
 // first fault stops reading with its line number and reason. No line longer
 // than kMaxLineLength is ever held, and nothing past the faulty line is read.
 class CaptureReader {
-public:
+  public:
     static constexpr int kMaxLineLength = 4096;
 
     enum class Result { Frame, End, Error };
@@ -31,7 +31,7 @@ public:
     // Header and all frames; false with *error on the first fault.
     static bool readAll(std::istream& in, Capture* capture, CaptureError* error);
 
-private:
+  private:
     enum class LineResult { Line, End, Error };
     // Next line that is neither blank nor a comment, without its newline.
     LineResult nextLine(std::string* text, CaptureError* error);
@@ -39,7 +39,8 @@ private:
     bool fail(CaptureError* error, const std::string& reason);
     bool parseFrame(const std::string& text, CaptureFrame* frame, CaptureError* error);
     bool parseTruth(const std::string& text, CaptureFrame* frame, CaptureError* error);
-    bool parseHeaderLine(const std::string& text, CaptureHeader* header, unsigned* seen, CaptureError* error);
+    bool parseHeaderLine(const std::string& text, CaptureHeader* header, unsigned* seen,
+                         CaptureError* error);
 
     std::istream& in;
     CaptureHeader header;

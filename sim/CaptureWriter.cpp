@@ -38,9 +38,11 @@ void CaptureWriter::writeHeader(const CaptureHeader& header) {
         appendNumber(text, header.rateHz);
         text += "\n";
     }
-    if (header.senseMode == 1 || header.senseMode == 2) text += "sense-mode " + std::to_string(header.senseMode) + "\n";
+    if (header.senseMode == 1 || header.senseMode == 2)
+        text += "sense-mode " + std::to_string(header.senseMode) + "\n";
     if (header.hasLayout) text += "layout " + header.layout.describe() + "\n";
-    if (header.truthFingers > 0) text += "truth-fingers " + std::to_string(header.truthFingers) + "\n";
+    if (header.truthFingers > 0)
+        text += "truth-fingers " + std::to_string(header.truthFingers) + "\n";
     if (header.calibrationRun) text += "calibration-run yes\n";
     if (!header.source.empty()) text += "source " + header.source + "\n";
     text += "data\n";
@@ -48,7 +50,9 @@ void CaptureWriter::writeHeader(const CaptureHeader& header) {
     truthFingers = header.truthFingers;
 }
 
-void CaptureWriter::writeComment(const std::string& text) { out << "# " << text << "\n"; }
+void CaptureWriter::writeComment(const std::string& text) {
+    out << "# " << text << "\n";
+}
 
 void CaptureWriter::writeFrame(const CaptureFrame& frame) {
     static const char digits[] = "0123456789abcdef";
@@ -76,9 +80,13 @@ void CaptureWriter::writeFrame(const CaptureFrame& frame) {
     out << line;
 }
 
-void CaptureWriter::flush() { out.flush(); }
+void CaptureWriter::flush() {
+    out.flush();
+}
 
-bool CaptureWriter::good() const { return static_cast<bool>(out); }
+bool CaptureWriter::good() const {
+    return static_cast<bool>(out);
+}
 
 void CaptureWriter::write(std::ostream& out, const Capture& capture) {
     CaptureWriter writer(out);

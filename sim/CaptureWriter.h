@@ -11,7 +11,7 @@ namespace wren::sim {
 // ground-truth line after each frame of a capture with ground truth. Numbers
 // are written so that the reader gets back exactly the same values.
 class CaptureWriter {
-public:
+  public:
     explicit CaptureWriter(std::ostream& out);
 
     // Writes the header up to and including the "data" line. Call once, first.
@@ -30,7 +30,7 @@ public:
     // A whole capture.
     static void write(std::ostream& out, const Capture& capture);
 
-private:
+  private:
     std::ostream& out;
     int truthFingers = 0;
     std::string line;  // reused per frame

@@ -10,7 +10,7 @@ namespace wren::sim {
 // done here rather than by std::normal_distribution, whose algorithm the
 // standard leaves open.
 class GaussianNoise {
-public:
+  public:
     explicit GaussianNoise(std::uint64_t seed);
 
     // One draw from N(0, 1).
@@ -18,7 +18,7 @@ public:
     // One draw uniform in [0, 1).
     double uniform();
 
-private:
+  private:
     std::mt19937_64 engine;
     bool haveSpare = false;
     double spare = 0.0;

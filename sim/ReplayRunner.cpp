@@ -28,7 +28,8 @@ void ReplayRunner::readClock(void* context, std::int64_t* seconds, std::int64_t*
     *microseconds = us % 1000000;
 }
 
-bool ReplayRunner::start(const CaptureHeader& h, const ReplaySettings& settings, std::string* error) {
+bool ReplayRunner::start(const CaptureHeader& h, const ReplaySettings& settings,
+                         std::string* error) {
     if (replayed || DspLib::instance != nullptr) {
         if (error) *error = "the library has already run in this process";
         return false;
@@ -63,10 +64,14 @@ bool ReplayRunner::start(const CaptureHeader& h, const ReplaySettings& settings,
                                                               : 1;
     memory->senseMode = mode;
 
-    const float* screenX[3] = {&memory->Calib_Ref_TL_SX, &memory->Calib_Ref_TR_SX, &memory->Calib_Ref_BL_SX};
-    const float* screenY[3] = {&memory->Calib_Ref_TL_SY, &memory->Calib_Ref_TR_SY, &memory->Calib_Ref_BL_SY};
-    float* sensorA[3] = {&memory->Calib_Ref_TL_SA, &memory->Calib_Ref_TR_SA, &memory->Calib_Ref_BL_SA};
-    float* sensorB[3] = {&memory->Calib_Ref_TL_SB, &memory->Calib_Ref_TR_SB, &memory->Calib_Ref_BL_SB};
+    const float* screenX[3] = {&memory->Calib_Ref_TL_SX, &memory->Calib_Ref_TR_SX,
+                               &memory->Calib_Ref_BL_SX};
+    const float* screenY[3] = {&memory->Calib_Ref_TL_SY, &memory->Calib_Ref_TR_SY,
+                               &memory->Calib_Ref_BL_SY};
+    float* sensorA[3] = {&memory->Calib_Ref_TL_SA, &memory->Calib_Ref_TR_SA,
+                         &memory->Calib_Ref_BL_SA};
+    float* sensorB[3] = {&memory->Calib_Ref_TL_SB, &memory->Calib_Ref_TR_SB,
+                         &memory->Calib_Ref_BL_SB};
     for (int i = 0; i < 3; ++i) {
         outcome.screenX[i] = *screenX[i];
         outcome.screenY[i] = *screenY[i];
@@ -96,7 +101,8 @@ dspOutData ReplayRunner::step(const CaptureFrame& frame) {
     // facade's scratch area) are zero.
     std::fill(buffer.begin(), buffer.end(), 0);
     std::memcpy(buffer.data(), frame.bytes.data(), std::min(buffer.size(), frame.bytes.size()));
-    const dspOutData out = DspLib::getInstance()->process(buffer.data(), static_cast<int>(buffer.size()));
+    const dspOutData out =
+        DspLib::getInstance()->process(buffer.data(), static_cast<int>(buffer.size()));
     followCalibration();
     ++frameIndex;
     return out;

@@ -28,10 +28,10 @@ struct ReplaySettings {
 struct CalibrationOutcome {
     bool requested = false;
     bool done = false;
-    int doneFrame = -1;          // frame after which the third target was captured
-    double sensorA[3] = {};      // captured references, top-left, top-right, bottom-left
+    int doneFrame = -1;      // frame after which the third target was captured
+    double sensorA[3] = {};  // captured references, top-left, top-right, bottom-left
     double sensorB[3] = {};
-    double screenX[3] = {};      // the screen targets they belong to
+    double screenX[3] = {};  // the screen targets they belong to
     double screenY[3] = {};
 };
 
@@ -42,7 +42,7 @@ struct CalibrationOutcome {
 // The library is a set of process-wide singletons, so one process replays at
 // most one capture.
 class ReplayRunner {
-public:
+  public:
     ReplayRunner() = default;
     ReplayRunner(const ReplayRunner&) = delete;
     ReplayRunner& operator=(const ReplayRunner&) = delete;
@@ -59,7 +59,7 @@ public:
     int senseMode() const { return mode; }
     const CalibrationOutcome& calibration() const { return outcome; }
 
-private:
+  private:
     static void readClock(void* context, std::int64_t* seconds, std::int64_t* microseconds);
     void followCalibration();
 

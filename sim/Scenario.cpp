@@ -12,7 +12,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 FingerSample Scenario::sample(int finger, double tS, double rampS) const {
     FingerSample out;
-    if (finger < 0 || static_cast<std::size_t>(finger) >= fingers.size() || fingers[finger].empty()) return out;
+    if (finger < 0 || static_cast<std::size_t>(finger) >= fingers.size() || fingers[finger].empty())
+        return out;
     const std::vector<Stroke>& strokes = fingers[finger];
     // The last stroke that has begun, else the first one (finger not yet down).
     std::size_t k = 0;
@@ -39,7 +40,8 @@ std::function<ScreenPoint(double)> Scenario::still(ScreenPoint p) {
     return [p](double) { return p; };
 }
 
-std::function<ScreenPoint(double)> Scenario::line(ScreenPoint p0, ScreenPoint p1, double t0S, double t1S) {
+std::function<ScreenPoint(double)> Scenario::line(ScreenPoint p0, ScreenPoint p1, double t0S,
+                                                  double t1S) {
     return [=](double t) {
         if (t <= t0S || t1S <= t0S) return t <= t0S ? p0 : p1;
         if (t >= t1S) return p1;
@@ -48,8 +50,8 @@ std::function<ScreenPoint(double)> Scenario::line(ScreenPoint p0, ScreenPoint p1
     };
 }
 
-std::function<ScreenPoint(double)> Scenario::circle(ScreenPoint centre, double rx, double ry, double t0S,
-                                                    double periodS) {
+std::function<ScreenPoint(double)> Scenario::circle(ScreenPoint centre, double rx, double ry,
+                                                    double t0S, double periodS) {
     return [=](double t) {
         const double turns = periodS > 0.0 ? std::max(0.0, t - t0S) / periodS : 0.0;
         const double angle = 2.0 * kPi * turns;

@@ -27,9 +27,10 @@ struct Stroke {
 
 // What one finger does at one instant.
 struct FingerSample {
-    ScreenPoint position;    // where the finger is (or was last, or will first be, while up)
-    bool down = false;       // ground truth: in contact
-    double level = 0.0;      // 0..1 share of the full bump: ramps in after touch-down and out after lift
+    ScreenPoint position;  // where the finger is (or was last, or will first be, while up)
+    bool down = false;     // ground truth: in contact
+    double level =
+        0.0;  // 0..1 share of the full bump: ramps in after touch-down and out after lift
     double strengthA = 1.0;  // of the stroke in force (or the last one)
     double strengthB = 1.0;
 };
@@ -37,11 +38,11 @@ struct FingerSample {
 // A timeline of fingers. Every finger is a list of strokes in time order that
 // do not overlap.
 class Scenario {
-public:
+  public:
     std::string name;
     std::string description;
-    double durationS = 0.0;    // length of the capture
-    int senseMode = 1;         // merge path the scenario is meant for: 1 single, 2 dual touch
+    double durationS = 0.0;       // length of the capture
+    int senseMode = 1;            // merge path the scenario is meant for: 1 single, 2 dual touch
     bool calibrationRun = false;  // the host runs a three-point calibration during it
     std::vector<std::vector<Stroke>> fingers;
 
@@ -54,12 +55,13 @@ public:
     // Path helpers, all in screen coordinates.
     static std::function<ScreenPoint(double)> still(ScreenPoint p);
     // p0 until t0S, straight to p1 at constant speed until t1S, p1 after.
-    static std::function<ScreenPoint(double)> line(ScreenPoint p0, ScreenPoint p1, double t0S, double t1S);
+    static std::function<ScreenPoint(double)> line(ScreenPoint p0, ScreenPoint p1, double t0S,
+                                                   double t1S);
     // Around centre at radius r (x and y radii rx, ry), starting at angle 0
     // (to the right of the centre) at t0S, one turn per periodS, clockwise on
     // the screen (y grows downwards).
-    static std::function<ScreenPoint(double)> circle(ScreenPoint centre, double rx, double ry, double t0S,
-                                                     double periodS);
+    static std::function<ScreenPoint(double)> circle(ScreenPoint centre, double rx, double ry,
+                                                     double t0S, double periodS);
 };
 
 }  // namespace wren::sim

@@ -8,8 +8,8 @@ namespace {
 
 constexpr double kSettle = ScenarioLibrary::kSettleS;
 
-Stroke stroke(double downS, double upS, std::function<ScreenPoint(double)> path, double strengthA = 1.0,
-              double strengthB = 1.0) {
+Stroke stroke(double downS, double upS, std::function<ScreenPoint(double)> path,
+              double strengthA = 1.0, double strengthB = 1.0) {
     Stroke s;
     s.downS = downS;
     s.upS = upS;
@@ -47,7 +47,8 @@ Scenario hold() {
 }
 
 Scenario drag() {
-    Scenario s = base("drag", "one finger dragged diagonally across the screen in 2 s", kSettle + 4.0, 1);
+    Scenario s =
+        base("drag", "one finger dragged diagonally across the screen in 2 s", kSettle + 4.0, 1);
     const double t0 = kSettle + 0.5;
     s.fingers.push_back(
         {stroke(t0, t0 + 2.8, Scenario::line({0.2, 0.25}, {0.8, 0.75}, t0 + 0.4, t0 + 2.4))});
@@ -55,15 +56,18 @@ Scenario drag() {
 }
 
 Scenario circle() {
-    Scenario s = base("circle", "one finger drawing a circle of radius 0.25 in 3 s", kSettle + 4.5, 1);
+    Scenario s =
+        base("circle", "one finger drawing a circle of radius 0.25 in 3 s", kSettle + 4.5, 1);
     const double t0 = kSettle + 0.5;
-    s.fingers.push_back({stroke(t0, t0 + 3.4, Scenario::circle({0.5, 0.5}, 0.25, 0.25, t0 + 0.2, 3.0))});
+    s.fingers.push_back(
+        {stroke(t0, t0 + 3.4, Scenario::circle({0.5, 0.5}, 0.25, 0.25, t0 + 0.2, 3.0))});
     return s;
 }
 
 Scenario twoHeld() {
-    Scenario s = base("two-held", "two fingers held still, the second landing 0.3 s after the first",
-                      kSettle + 4.5, 2);
+    Scenario s =
+        base("two-held", "two fingers held still, the second landing 0.3 s after the first",
+             kSettle + 4.5, 2);
     const double t0 = kSettle + 0.5;
     s.fingers.push_back({stroke(t0, t0 + 3.5, Scenario::still({0.3, 0.35}))});
     s.fingers.push_back({stroke(t0 + 0.3, t0 + 3.5, Scenario::still({0.7, 0.65}))});
@@ -85,10 +89,11 @@ Scenario pinch() {
 }
 
 Scenario ghost() {
-    Scenario s = base("ghost",
-                      "two fingers whose strength pairing is the ghost: the finger strong on line A is weak "
-                      "on line B and the other way round",
-                      kSettle + 4.5, 2);
+    Scenario s =
+        base("ghost",
+             "two fingers whose strength pairing is the ghost: the finger strong on line A is weak "
+             "on line B and the other way round",
+             kSettle + 4.5, 2);
     const double t0 = kSettle + 0.5;
     s.fingers.push_back({stroke(t0, t0 + 3.5, Scenario::still({0.3, 0.3}), 1.0, 0.6)});
     s.fingers.push_back({stroke(t0 + 0.4, t0 + 3.5, Scenario::still({0.7, 0.7}), 0.6, 1.0)});
@@ -96,11 +101,13 @@ Scenario ghost() {
 }
 
 Scenario crossing() {
-    Scenario s = base("crossing",
-                      "two fingers moving in opposite directions along x, passing each other at x = 0.5",
-                      kSettle + 5.0, 2);
+    Scenario s =
+        base("crossing",
+             "two fingers moving in opposite directions along x, passing each other at x = 0.5",
+             kSettle + 5.0, 2);
     const double t0 = kSettle + 0.5;
-    s.fingers.push_back({stroke(t0, t0 + 3.8, Scenario::line({0.2, 0.3}, {0.8, 0.3}, t0 + 0.6, t0 + 3.3))});
+    s.fingers.push_back(
+        {stroke(t0, t0 + 3.8, Scenario::line({0.2, 0.3}, {0.8, 0.3}, t0 + 0.6, t0 + 3.3))});
     s.fingers.push_back(
         {stroke(t0 + 0.3, t0 + 3.8, Scenario::line({0.8, 0.7}, {0.2, 0.7}, t0 + 0.6, t0 + 3.3))});
     return s;
@@ -110,10 +117,11 @@ Scenario calibration() {
     // The capture needs 101 stable frames (eight frames still on both lines
     // with strong peaks) in the target's quadrant; 8 s per target leaves the
     // host plenty of time, as a person following on-screen targets would.
-    Scenario s = base("calibration",
-                      "a three-point calibration run (top-left, top-right, bottom-left targets held 8 s each), "
-                      "then two checking touches",
-                      kSettle + 31.0, 1);
+    Scenario s = base(
+        "calibration",
+        "a three-point calibration run (top-left, top-right, bottom-left targets held 8 s each), "
+        "then two checking touches",
+        kSettle + 31.0, 1);
     s.calibrationRun = true;
     const ScreenPoint targets[] = {{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}};
     std::vector<Stroke> finger;
@@ -128,15 +136,19 @@ Scenario calibration() {
 }
 
 Scenario demo() {
-    Scenario s = base("demo",
-                      "a tap, a hold, a drag, then two fingers held and pinched, then a last tap with one finger",
-                      kSettle + 13.0, 2);
+    Scenario s = base(
+        "demo",
+        "a tap, a hold, a drag, then two fingers held and pinched, then a last tap with one finger",
+        kSettle + 13.0, 2);
     const double t = kSettle;
     std::vector<Stroke> first;
     first.push_back(stroke(t + 0.5, t + 0.65, Scenario::still({0.3, 0.4})));
     first.push_back(stroke(t + 1.2, t + 2.7, Scenario::still({0.6, 0.55})));
-    first.push_back(stroke(t + 3.2, t + 5.2, Scenario::line({0.2, 0.75}, {0.8, 0.3}, t + 3.5, t + 4.9)));
-    auto pinchOut = [t](ScreenPoint a, ScreenPoint b) { return Scenario::line(a, b, t + 7.2, t + 8.6); };
+    first.push_back(
+        stroke(t + 3.2, t + 5.2, Scenario::line({0.2, 0.75}, {0.8, 0.3}, t + 3.5, t + 4.9)));
+    auto pinchOut = [t](ScreenPoint a, ScreenPoint b) {
+        return Scenario::line(a, b, t + 7.2, t + 8.6);
+    };
     first.push_back(stroke(t + 6.0, t + 9.5, pinchOut({0.35, 0.4}, {0.2, 0.25})));
     first.push_back(stroke(t + 10.5, t + 10.65, Scenario::still({0.5, 0.5})));
     std::vector<Stroke> second;
@@ -150,9 +162,10 @@ using Builder = Scenario (*)();
 
 const std::vector<std::pair<const char*, Builder>>& builders() {
     static const std::vector<std::pair<const char*, Builder>> all = {
-        {"tap", tap},           {"hold", hold},         {"drag", drag},       {"circle", circle},
-        {"two-held", twoHeld},  {"pinch", pinch},       {"ghost", ghost},     {"crossing", crossing},
-        {"calibration", calibration}, {"demo", demo},
+        {"tap", tap},       {"hold", hold},         {"drag", drag},
+        {"circle", circle}, {"two-held", twoHeld},  {"pinch", pinch},
+        {"ghost", ghost},   {"crossing", crossing}, {"calibration", calibration},
+        {"demo", demo},
     };
     return all;
 }

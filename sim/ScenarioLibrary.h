@@ -11,7 +11,7 @@ namespace wren::sim {
 // that the history stage has built its baselines (it needs two slow polls,
 // about three seconds) before the first finger lands.
 class ScenarioLibrary {
-public:
+  public:
     static constexpr double kSettleS = 4.0;
 
     // Names in a fixed order: tap, hold, drag, circle, two-held, pinch, ghost,

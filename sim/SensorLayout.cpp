@@ -27,17 +27,16 @@ SensorLayout make(double ax, double ay, double a0, double bx, double by, double 
 
 const std::vector<NamedLayout>& namedLayouts() {
     static const std::vector<NamedLayout> layouts = {
-        {"identity", make(1, 0, 0, 0, 1, 0)},
-        {"swapped", make(0, 1, 0, 1, 0, 0)},
-        {"mirror-x", make(-1, 0, 1, 0, 1, 0)},
-        {"mirror-y", make(1, 0, 0, 0, -1, 1)},
+        {"identity", make(1, 0, 0, 0, 1, 0)},  {"swapped", make(0, 1, 0, 1, 0, 0)},
+        {"mirror-x", make(-1, 0, 1, 0, 1, 0)}, {"mirror-y", make(1, 0, 0, 0, -1, 1)},
         {"rotated", make(-1, 0, 1, 0, -1, 1)},
     };
     return layouts;
 }
 
 bool sameMap(const SensorLayout& l, const SensorLayout& r) {
-    return l.ax == r.ax && l.ay == r.ay && l.a0 == r.a0 && l.bx == r.bx && l.by == r.by && l.b0 == r.b0;
+    return l.ax == r.ax && l.ay == r.ay && l.a0 == r.a0 && l.bx == r.bx && l.by == r.by &&
+           l.b0 == r.b0;
 }
 
 std::string exact(double value) {
@@ -59,7 +58,8 @@ bool parseAffine(const std::string& list, SensorLayout* layout, std::string* err
         const char* last = list.data() + end;
         const auto result = std::from_chars(first, last, values[i]);
         if (result.ec != std::errc() || result.ptr != last || !std::isfinite(values[i])) {
-            if (error) *error = "affine layout: \"" + std::string(first, last) + "\" is not a number";
+            if (error)
+                *error = "affine layout: \"" + std::string(first, last) + "\" is not a number";
             return false;
         }
         start = end + 1;
@@ -85,7 +85,10 @@ bool SensorLayout::parse(const std::string& text, SensorLayout* layout, std::str
         found = true;
     }
     if (!found) {
-        if (error) *error = "unknown layout \"" + text + "\" (identity, swapped, mirror-x, mirror-y, rotated, affine:ax,ay,a0,bx,by,b0)";
+        if (error)
+            *error =
+                "unknown layout \"" + text +
+                "\" (identity, swapped, mirror-x, mirror-y, rotated, affine:ax,ay,a0,bx,by,b0)";
         return false;
     }
     // A nearly singular map would send the reported touches to the far end of
@@ -111,14 +114,16 @@ void SensorLayout::toScreen(double a, double b, double* x, double* y) const {
     *y = (ax * db - bx * da) / det;
 }
 
-double SensorLayout::determinant() const { return ax * by - ay * bx; }
+double SensorLayout::determinant() const {
+    return ax * by - ay * bx;
+}
 
 std::string SensorLayout::describe() const {
     for (const NamedLayout& named : namedLayouts()) {
         if (sameMap(*this, named.layout)) return named.name;
     }
-    return "affine:" + exact(ax) + "," + exact(ay) + "," + exact(a0) + "," + exact(bx) + "," + exact(by) + "," +
-           exact(b0);
+    return "affine:" + exact(ax) + "," + exact(ay) + "," + exact(a0) + "," + exact(bx) + "," +
+           exact(by) + "," + exact(b0);
 }
 
 }  // namespace wren::sim

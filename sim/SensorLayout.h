@@ -11,7 +11,7 @@ namespace wren::sim {
 //   b = bx * x + by * y + b0
 // The library's default calibration expects the identity.
 class SensorLayout {
-public:
+  public:
     double ax = 1.0, ay = 0.0, a0 = 0.0;
     double bx = 0.0, by = 1.0, b0 = 0.0;
 

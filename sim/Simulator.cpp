@@ -28,8 +28,10 @@ Simulator::Simulator(Scenario s, SimulatorOptions o)
     GaussianNoise sensor(options.seed ^ kSensorStream);
     baseA = background(options.frame.lineALength(), sensor);
     baseB = background(options.frame.lineBLength(), sensor);
-    for (std::size_t i = 0; i < baseA.size(); ++i) driftA.push_back(options.driftPerMinute * (2.0 * sensor.uniform() - 1.0));
-    for (std::size_t i = 0; i < baseB.size(); ++i) driftB.push_back(options.driftPerMinute * (2.0 * sensor.uniform() - 1.0));
+    for (std::size_t i = 0; i < baseA.size(); ++i)
+        driftA.push_back(options.driftPerMinute * (2.0 * sensor.uniform() - 1.0));
+    for (std::size_t i = 0; i < baseB.size(); ++i)
+        driftB.push_back(options.driftPerMinute * (2.0 * sensor.uniform() - 1.0));
 }
 
 std::vector<double> Simulator::background(int n, GaussianNoise& random) const {
@@ -45,15 +47,21 @@ bool Simulator::validate(const SimulatorOptions& o, std::string* error) {
         if (error) *error = why;
         return false;
     };
-    if (!(o.rateHz >= 1.0 && o.rateHz <= 10000.0)) return fail("rate must be 1 to 10000 frames per second");
-    if (!(o.noiseCounts >= 0.0 && o.noiseCounts <= 100.0)) return fail("noise must be 0 to 100 counts");
+    if (!(o.rateHz >= 1.0 && o.rateHz <= 10000.0))
+        return fail("rate must be 1 to 10000 frames per second");
+    if (!(o.noiseCounts >= 0.0 && o.noiseCounts <= 100.0))
+        return fail("noise must be 0 to 100 counts");
     if (!std::isfinite(o.driftPerMinute) || std::fabs(o.driftPerMinute) > 1000.0)
         return fail("drift must be -1000 to 1000 counts per minute");
-    if (o.frame.frameSize < 9 || o.frame.frameSize > 256) return fail("frame size must be 9 to 256 bytes");
-    if (o.frame.split0 < 1 || o.frame.split1 < 1 || o.frame.split0 + o.frame.split1 > o.frame.frameSize)
+    if (o.frame.frameSize < 9 || o.frame.frameSize > 256)
+        return fail("frame size must be 9 to 256 bytes");
+    if (o.frame.split0 < 1 || o.frame.split1 < 1 ||
+        o.frame.split0 + o.frame.split1 > o.frame.frameSize)
         return fail("split0 and split1 must be at least 1 and add up to at most the frame size");
-    if (!(o.fingerCounts >= 0.0 && o.fingerCounts <= 255.0)) return fail("finger height must be 0 to 255 counts");
-    if (!(o.fingerWidth > 0.0 && o.fingerWidth <= 64.0)) return fail("finger width must be above 0 and at most 64 samples");
+    if (!(o.fingerCounts >= 0.0 && o.fingerCounts <= 255.0))
+        return fail("finger height must be 0 to 255 counts");
+    if (!(o.fingerWidth > 0.0 && o.fingerWidth <= 64.0))
+        return fail("finger width must be above 0 and at most 64 samples");
     return true;
 }
 
@@ -64,14 +72,15 @@ CaptureHeader Simulator::header() const {
     h.split0 = options.frame.split0;
     h.split1 = options.frame.split1;
     h.rateHz = options.rateHz;
-    h.senseMode = options.senseMode == 1 || options.senseMode == 2 ? options.senseMode : scenario.senseMode;
+    h.senseMode =
+        options.senseMode == 1 || options.senseMode == 2 ? options.senseMode : scenario.senseMode;
     h.hasLayout = true;
     h.layout = options.layout;
     h.truthFingers = static_cast<int>(scenario.fingers.size());
     h.calibrationRun = scenario.calibrationRun;
-    h.source = "simulate " + scenario.name + " rate=" + number(options.rateHz) + " noise=" +
-               number(options.noiseCounts) + " drift=" + number(options.driftPerMinute) +
-               " seed=" + std::to_string(options.seed);
+    h.source = "simulate " + scenario.name + " rate=" + number(options.rateHz) +
+               " noise=" + number(options.noiseCounts) +
+               " drift=" + number(options.driftPerMinute) + " seed=" + std::to_string(options.seed);
     return h;
 }
 
@@ -90,9 +99,11 @@ bool Simulator::next(CaptureFrame* frame) {
     lineA.perPixelOffset.resize(baseA.size());
     lineB.perPixelOffset.resize(baseB.size());
     for (std::size_t i = 0; i < baseA.size(); ++i)
-        lineA.perPixelOffset[i] = baseA[i] + driftA[i] * tS / 60.0 + options.noiseCounts * noise.next();
+        lineA.perPixelOffset[i] =
+            baseA[i] + driftA[i] * tS / 60.0 + options.noiseCounts * noise.next();
     for (std::size_t i = 0; i < baseB.size(); ++i)
-        lineB.perPixelOffset[i] = baseB[i] + driftB[i] * tS / 60.0 + options.noiseCounts * noise.next();
+        lineB.perPixelOffset[i] =
+            baseB[i] + driftB[i] * tS / 60.0 + options.noiseCounts * noise.next();
     frame->truth.clear();
     for (std::size_t f = 0; f < scenario.fingers.size(); ++f) {
         const FingerSample finger = scenario.sample(static_cast<int>(f), tS, options.rampS);

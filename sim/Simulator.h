@@ -13,18 +13,18 @@
 namespace wren::sim {
 
 struct SimulatorOptions {
-    double rateHz = 100.0;          // frames per second
-    double noiseCounts = 1.0;       // standard deviation of the per-sample noise, in counts
-    double driftPerMinute = 2.0;    // largest baseline drift of a sample, counts per minute
+    double rateHz = 100.0;        // frames per second
+    double noiseCounts = 1.0;     // standard deviation of the per-sample noise, in counts
+    double driftPerMinute = 2.0;  // largest baseline drift of a sample, counts per minute
     std::uint64_t seed = 1;
-    FrameLayout frame;              // frame size and split
-    SensorLayout layout;            // screen-to-sensor map
-    int senseMode = 0;              // recorded in the header; 0 takes the scenario's
-    double fingerCounts = 40.0;     // rise of a full finger above the background, in counts
-    double fingerWidth = 3.0;       // full width at half maximum of a finger's bump, in samples
+    FrameLayout frame;                 // frame size and split
+    SensorLayout layout;               // screen-to-sensor map
+    int senseMode = 0;                 // recorded in the header; 0 takes the scenario's
+    double fingerCounts = 40.0;        // rise of a full finger above the background, in counts
+    double fingerWidth = 3.0;          // full width at half maximum of a finger's bump, in samples
     double baselineMinCounts = 20.0;   // per-sample background drawn uniformly from this range;
     double baselineMaxCounts = 230.0;  // with a finger on top, high samples wrap past 255
-    double rampS = 0.02;            // touch-down and lift ramp of the bump
+    double rampS = 0.02;               // touch-down and lift ramp of the bump
     std::int64_t startUs = 1780315200LL * 1000000LL;  // first timestamp (2026-06-01 12:00 UTC)
 };
 
@@ -35,7 +35,7 @@ struct SimulatorOptions {
 // and laid out as the host hands them to the library. Deterministic for a
 // seed.
 class Simulator {
-public:
+  public:
     Simulator(Scenario scenario, SimulatorOptions options);
 
     // False with a message for options no capture can carry (rate, noise,
@@ -51,7 +51,7 @@ public:
     // Header and every frame.
     Capture run();
 
-private:
+  private:
     std::vector<double> background(int n, GaussianNoise& random) const;
 
     Scenario scenario;

@@ -19,7 +19,9 @@ bool parseScreenMm(const std::string& text, double* widthMm, double* heightMm) {
     const char* end = begin + text.size();
     const auto first = std::from_chars(begin, begin + x, w);
     const auto second = std::from_chars(begin + x + 1, end, h);
-    if (first.ec != std::errc() || first.ptr != begin + x || second.ec != std::errc() || second.ptr != end) return false;
+    if (first.ec != std::errc() || first.ptr != begin + x || second.ec != std::errc() ||
+        second.ptr != end)
+        return false;
     if (!(w > 0.0 && w <= 10000.0 && h > 0.0 && h <= 10000.0)) return false;
     *widthMm = w;
     *heightMm = h;

@@ -39,7 +39,8 @@ int runDemo(DemoArgs& args) {
     ReplayRequest request;
     request.summary = true;
     request.plotPath = args.plot;
-    if (!parseScreenMm(args.screenMm, &request.summaryOptions.screenWidthMm, &request.summaryOptions.screenHeightMm)) {
+    if (!parseScreenMm(args.screenMm, &request.summaryOptions.screenWidthMm,
+                       &request.summaryOptions.screenHeightMm)) {
         printError("demo", "--screen-mm takes WIDTHxHEIGHT in millimetres, for example 223x126");
         return 2;
     }
@@ -69,14 +70,19 @@ int runDemo(DemoArgs& args) {
 
 void registerDemoCommands(CLI::App& app, SubcommandList& commands, std::function<int()>* demo) {
     auto args = std::make_shared<DemoArgs>();
-    CLI::App* sub = app.add_subcommand("demo", "Simulate a scenario, run the library over it and print the summary (the default)");
-    sub->add_option("--scenario", args->scenario, "Built-in scenario to run")->capture_default_str()
+    CLI::App* sub = app.add_subcommand(
+        "demo", "Simulate a scenario, run the library over it and print the summary (the default)");
+    sub->add_option("--scenario", args->scenario, "Built-in scenario to run")
+        ->capture_default_str()
         ->check(CLI::IsMember(wren::sim::ScenarioLibrary::names()));
-    sub->add_option("--layout", args->layout, "Screen-to-sensor layout (see simulate --help)")->capture_default_str();
+    sub->add_option("--layout", args->layout, "Screen-to-sensor layout (see simulate --help)")
+        ->capture_default_str();
     sub->add_option("--seed", args->options.seed, "Seed of the simulation")->capture_default_str();
-    sub->add_option("--noise", args->options.noiseCounts, "Noise per sample in counts")->capture_default_str()
+    sub->add_option("--noise", args->options.noiseCounts, "Noise per sample in counts")
+        ->capture_default_str()
         ->check(CLI::Range(0.0, 100.0));
-    sub->add_option("--screen-mm", args->screenMm, "Screen size WIDTHxHEIGHT in mm for the summary")->capture_default_str();
+    sub->add_option("--screen-mm", args->screenMm, "Screen size WIDTHxHEIGHT in mm for the summary")
+        ->capture_default_str();
     sub->add_option("--plot", args->plot, "Also draw the run into this SVG file");
     auto run = [args]() { return runDemo(*args); };
     commands.push_back({sub, run});

@@ -18,7 +18,9 @@ bool OutputFile::open(const std::string& path, std::string* error) {
     return true;
 }
 
-std::ostream& OutputFile::stream() { return toStdout ? std::cout : file; }
+std::ostream& OutputFile::stream() {
+    return toStdout ? std::cout : file;
+}
 
 bool OutputFile::close(std::string* error) {
     std::ostream& out = stream();

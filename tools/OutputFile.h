@@ -8,7 +8,7 @@ namespace wren::tools {
 
 // Where a command writes: a file, or standard output for "-".
 class OutputFile {
-public:
+  public:
     // False with a message when the file cannot be created.
     bool open(const std::string& path, std::string* error);
     std::ostream& stream();
@@ -16,7 +16,7 @@ public:
     bool close(std::string* error);
     bool isStdout() const { return toStdout; }
 
-private:
+  private:
     std::ofstream file;
     std::string name;
     bool toStdout = true;

@@ -28,9 +28,12 @@ void appendInt(std::string& out, std::int64_t value) {
 OutputRecordWriter::OutputRecordWriter(std::ostream& stream, Format f) : out(stream), format(f) {}
 
 bool OutputRecordWriter::parseFormat(const std::string& text, Format* f) {
-    if (text == "csv") *f = Format::Csv;
-    else if (text == "jsonl") *f = Format::Jsonl;
-    else return false;
+    if (text == "csv")
+        *f = Format::Csv;
+    else if (text == "jsonl")
+        *f = Format::Jsonl;
+    else
+        return false;
     return true;
 }
 

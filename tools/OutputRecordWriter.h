@@ -12,7 +12,7 @@ namespace wren::tools {
 // lines. Floats are written in their shortest exact form, so the same run
 // gives the same bytes.
 class OutputRecordWriter {
-public:
+  public:
     enum class Format { Csv, Jsonl };
 
     OutputRecordWriter(std::ostream& out, Format format);
@@ -22,7 +22,7 @@ public:
     // "csv" or "jsonl"; false for anything else.
     static bool parseFormat(const std::string& text, Format* format);
 
-private:
+  private:
     std::ostream& out;
     Format format;
     bool headerWritten = false;

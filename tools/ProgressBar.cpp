@@ -20,7 +20,9 @@ long long nowMs() {
 ProgressBar::ProgressBar(std::string text, long steps)
     : label(std::move(text)), total(steps), enabled(isatty(STDERR_FILENO) == 1) {}
 
-ProgressBar::~ProgressBar() { finish(); }
+ProgressBar::~ProgressBar() {
+    finish();
+}
 
 void ProgressBar::update(long done) {
     if (!enabled) return;
@@ -31,8 +33,8 @@ void ProgressBar::update(long done) {
     constexpr int width = 30;
     if (total > 0) {
         const int filled = static_cast<int>(width * (done > total ? total : done) / total);
-        std::fprintf(stderr, "\r%s [%.*s%*s] %3ld%%", label.c_str(), filled, "##############################",
-                     width - filled, "", 100 * done / total);
+        std::fprintf(stderr, "\r%s [%.*s%*s] %3ld%%", label.c_str(), filled,
+                     "##############################", width - filled, "", 100 * done / total);
     } else {
         std::fprintf(stderr, "\r%s %ld", label.c_str(), done);
     }

@@ -7,7 +7,7 @@ namespace wren::tools {
 // A progress bar on standard error, drawn only when standard error is a
 // terminal, so that scripts and logs see nothing.
 class ProgressBar {
-public:
+  public:
     // label is shown before the bar; total is the number of steps (0 unknown).
     ProgressBar(std::string label, long total);
     ~ProgressBar();
@@ -16,7 +16,7 @@ public:
     // Clears the bar's line.
     void finish();
 
-private:
+  private:
     std::string label;
     long total = 0;
     bool enabled = false;

@@ -22,7 +22,9 @@ namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void onStopSignal(int) { stopRequested = 1; }
+void onStopSignal(int) {
+    stopRequested = 1;
+}
 
 struct RecordArgs {
     std::string input;
@@ -90,11 +92,13 @@ int runRecord(const RecordArgs& args) {
         const FrameReader::Status result = reader.next(frame.bytes.data(), &error);
         if (result == FrameReader::Status::End) break;
         if (result != FrameReader::Status::Frame) {
-            const std::string what = result == FrameReader::Status::ShortRead ? "input ended mid-frame" : "read failed";
+            const std::string what =
+                result == FrameReader::Status::ShortRead ? "input ended mid-frame" : "read failed";
             progress.finish();
             printError("record", what + " after " + std::to_string(recorded) + " frames of " +
-                                     std::to_string(args.frameSize) + " bytes: " + error + " (the " +
-                                     std::to_string(recorded) + " complete frames are kept)");
+                                     std::to_string(args.frameSize) + " bytes: " + error +
+                                     " (the " + std::to_string(recorded) +
+                                     " complete frames are kept)");
             status = 1;
             break;
         }
@@ -121,17 +125,29 @@ int runRecord(const RecordArgs& args) {
 void registerRecordCommands(CLI::App& app, SubcommandList& commands) {
     auto args = std::make_shared<RecordArgs>();
     CLI::App* sub = app.add_subcommand("record", "Record fixed-size frames into a capture");
-    sub->footer("Reads until the input ends, --count frames arrive, or SIGINT/SIGTERM. A frame cut short is an error;\n"
-                "the frames recorded before it stay in the capture.\n");
-    sub->add_option("--input", args->input, "Device node, FIFO, file, or - for standard input")->required();
-    sub->add_option("--frame-size", args->frameSize, "Bytes per frame")->required()->check(CLI::Range(9, 256));
+    sub->footer(
+        "Reads until the input ends, --count frames arrive, or SIGINT/SIGTERM. A frame cut short "
+        "is an error;\n"
+        "the frames recorded before it stay in the capture.\n");
+    sub->add_option("--input", args->input, "Device node, FIFO, file, or - for standard input")
+        ->required();
+    sub->add_option("--frame-size", args->frameSize, "Bytes per frame")
+        ->required()
+        ->check(CLI::Range(9, 256));
     sub->add_option("--count", args->count, "Stop after this many frames (0: until the input ends)")
-        ->capture_default_str()->check(CLI::Range(0L, 1000000000L));
-    sub->add_option("--split0", args->split0, "Split0 to record in the capture header")->capture_default_str()->check(CLI::Range(1, 256));
-    sub->add_option("--split1", args->split1, "Split1 to record in the capture header")->capture_default_str()->check(CLI::Range(1, 256));
-    sub->add_option("--rate", args->rateHz, "Nominal frame rate to note in the header (information only)")
+        ->capture_default_str()
+        ->check(CLI::Range(0L, 1000000000L));
+    sub->add_option("--split0", args->split0, "Split0 to record in the capture header")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 256));
+    sub->add_option("--split1", args->split1, "Split1 to record in the capture header")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 256));
+    sub->add_option("--rate", args->rateHz,
+                    "Nominal frame rate to note in the header (information only)")
         ->check(CLI::Range(0.0, 1e6));
-    sub->add_option("-o,--output", args->output, "Capture file, - for standard output")->capture_default_str();
+    sub->add_option("-o,--output", args->output, "Capture file, - for standard output")
+        ->capture_default_str();
     commands.push_back({sub, [args]() { return runRecord(*args); }});
 }
 

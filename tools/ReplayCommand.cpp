@@ -41,7 +41,8 @@ int runReplay(const ReplayArgs& args) {
         return 2;
     }
     if (!args.screenMm.empty() &&
-        !parseScreenMm(args.screenMm, &request.summaryOptions.screenWidthMm, &request.summaryOptions.screenHeightMm)) {
+        !parseScreenMm(args.screenMm, &request.summaryOptions.screenWidthMm,
+                       &request.summaryOptions.screenHeightMm)) {
         printError("replay", "--screen-mm takes WIDTHxHEIGHT in millimetres, for example 223x126");
         return 2;
     }
@@ -120,21 +121,32 @@ void registerReplayCommands(CLI::App& app, SubcommandList& commands) {
     auto args = std::make_shared<ReplayArgs>();
     CLI::App* sub = app.add_subcommand("replay", "Run the library over a capture");
     sub->footer(
-        "Output records go to -o FILE; without -o they go to standard output unless --summary or --plot is given.\n"
-        "Without --config the library starts from its built-in defaults, with the calibration that the capture's\n"
-        "layout implies; a --config file is read, never written. The capture's frame size and split always apply.\n");
+        "Output records go to -o FILE; without -o they go to standard output unless --summary or "
+        "--plot is given.\n"
+        "Without --config the library starts from its built-in defaults, with the calibration that "
+        "the capture's\n"
+        "layout implies; a --config file is read, never written. The capture's frame size and "
+        "split always apply.\n");
     sub->add_option("capture", args->input, "Capture file, - for standard input")->required();
-    sub->add_option("--config", args->config, "Settings file to start from (read only)")->check(CLI::ExistingFile);
-    sub->add_option("--sense-mode", args->senseMode, "1 single touch, 2 dual touch (default: the capture's, else 1)")
+    sub->add_option("--config", args->config, "Settings file to start from (read only)")
+        ->check(CLI::ExistingFile);
+    sub->add_option("--sense-mode", args->senseMode,
+                    "1 single touch, 2 dual touch (default: the capture's, else 1)")
         ->check(CLI::IsMember({1, 2}));
-    sub->add_option("--format", args->format, "Output records as csv or jsonl")->capture_default_str()
+    sub->add_option("--format", args->format, "Output records as csv or jsonl")
+        ->capture_default_str()
         ->check(CLI::IsMember({"csv", "jsonl"}));
     sub->add_option("-o,--output", args->output, "Output record file, - for standard output");
-    sub->add_flag("--summary", args->summary, "Compare with the capture's ground truth and print the figures");
-    sub->add_option("--summary-format", args->summaryFormat, "The summary as a text table or one JSON object")
-        ->capture_default_str()->check(CLI::IsMember({"text", "json"}));
-    sub->add_option("--plot", args->plot, "Draw reported and true paths and touch states into this SVG file");
-    sub->add_option("--screen-mm", args->screenMm, "Screen size WIDTHxHEIGHT in mm, for the summary's millimetre figures");
+    sub->add_flag("--summary", args->summary,
+                  "Compare with the capture's ground truth and print the figures");
+    sub->add_option("--summary-format", args->summaryFormat,
+                    "The summary as a text table or one JSON object")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"text", "json"}));
+    sub->add_option("--plot", args->plot,
+                    "Draw reported and true paths and touch states into this SVG file");
+    sub->add_option("--screen-mm", args->screenMm,
+                    "Screen size WIDTHxHEIGHT in mm, for the summary's millimetre figures");
     commands.push_back({sub, [args]() { return runReplay(*args); }});
 }
 

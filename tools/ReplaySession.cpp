@@ -25,7 +25,8 @@ bool readFile(const std::string& path, std::string* text, std::string* error) {
 
 }  // namespace
 
-bool ReplaySession::start(const wren::sim::CaptureHeader& h, const ReplayRequest& r, std::string* error) {
+bool ReplaySession::start(const wren::sim::CaptureHeader& h, const ReplayRequest& r,
+                          std::string* error) {
     header = h;
     request = r;
     if (request.summary && header.truthFingers == 0) {
@@ -33,17 +34,21 @@ bool ReplaySession::start(const wren::sim::CaptureHeader& h, const ReplayRequest
         return false;
     }
     wren::sim::ReplaySettings settings;
-    if (!request.configPath.empty() && !readFile(request.configPath, &settings.baseSettings, error)) return false;
+    if (!request.configPath.empty() && !readFile(request.configPath, &settings.baseSettings, error))
+        return false;
     settings.calibrationFromLayout = request.configPath.empty();
     settings.senseMode = request.senseMode;
     if (!scratch.create(error)) return false;
     settings.settingsPath = scratch.file("wrenconfig.ini");
     if (!runner.start(header, settings, error)) return false;
-    if (request.records) writer = std::make_unique<OutputRecordWriter>(*request.records, request.format);
-    if (request.summary) summary = std::make_unique<wren::sim::AccuracySummary>(header, request.summaryOptions);
+    if (request.records)
+        writer = std::make_unique<OutputRecordWriter>(*request.records, request.format);
+    if (request.summary)
+        summary = std::make_unique<wren::sim::AccuracySummary>(header, request.summaryOptions);
     if (!request.plotPath.empty()) {
         const auto& o = request.summaryOptions;
-        const double aspect = o.screenWidthMm > 0 && o.screenHeightMm > 0 ? o.screenWidthMm / o.screenHeightMm : 1.0;
+        const double aspect =
+            o.screenWidthMm > 0 && o.screenHeightMm > 0 ? o.screenWidthMm / o.screenHeightMm : 1.0;
         plot = std::make_unique<SvgPlot>(header, aspect);
     }
     return true;
@@ -61,10 +66,11 @@ bool ReplaySession::finish(std::ostream& summaryOut, std::string* error) {
     if (summary) {
         const wren::sim::SummaryFigures figures = summary->figures();
         if (request.summaryAsJson)
-            summaryOut << summaryJson(figures, header, runner.senseMode(), request.summaryOptions, &runner.calibration());
+            summaryOut << summaryJson(figures, header, runner.senseMode(), request.summaryOptions,
+                                      &runner.calibration());
         else
-            summaryOut << wren::sim::AccuracySummary::format(figures, header, runner.senseMode(), request.summaryOptions,
-                                                             &runner.calibration());
+            summaryOut << wren::sim::AccuracySummary::format(
+                figures, header, runner.senseMode(), request.summaryOptions, &runner.calibration());
     }
     if (plot) {
         std::ofstream file(request.plotPath, std::ios::binary | std::ios::trunc);

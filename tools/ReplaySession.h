@@ -14,14 +14,14 @@
 namespace wren::tools {
 
 struct ReplayRequest {
-    std::string configPath;     // settings file to start from; "" for the built-in defaults
-    int senseMode = 0;          // 1 or 2 overrides the capture's
+    std::string configPath;           // settings file to start from; "" for the built-in defaults
+    int senseMode = 0;                // 1 or 2 overrides the capture's
     std::ostream* records = nullptr;  // per-frame output records, or none
     OutputRecordWriter::Format format = OutputRecordWriter::Format::Csv;
     bool summary = false;
     bool summaryAsJson = false;  // one JSON object instead of the table
     wren::sim::SummaryOptions summaryOptions;
-    std::string plotPath;       // SVG file, or "" for none
+    std::string plotPath;  // SVG file, or "" for none
 };
 
 // One run of the library over a capture, shared by replay and demo: the
@@ -29,10 +29,11 @@ struct ReplayRequest {
 // there, never written), and the output goes to the records, the summary
 // and the plot as requested.
 class ReplaySession {
-public:
+  public:
     // False with a message when the settings cannot be prepared or the
     // summary is asked for a capture without ground truth.
-    bool start(const wren::sim::CaptureHeader& header, const ReplayRequest& request, std::string* error);
+    bool start(const wren::sim::CaptureHeader& header, const ReplayRequest& request,
+               std::string* error);
     void frame(const wren::sim::CaptureFrame& frame);
     // Writes the summary to summaryOut and the plot file. False with a message
     // when the plot cannot be written.
@@ -40,7 +41,7 @@ public:
 
     int frames() const { return count; }
 
-private:
+  private:
     wren::sim::CaptureHeader header;
     ReplayRequest request;
     ScratchDir scratch;

@@ -32,13 +32,17 @@ bool ScratchDir::create(std::string* error) {
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data())) {
-        if (error) *error = "cannot create a temporary directory in " + pattern + ": " + std::strerror(errno);
+        if (error)
+            *error =
+                "cannot create a temporary directory in " + pattern + ": " + std::strerror(errno);
         return false;
     }
     dir = buffer.data();
     return true;
 }
 
-std::string ScratchDir::file(const std::string& name) const { return dir + "/" + name; }
+std::string ScratchDir::file(const std::string& name) const {
+    return dir + "/" + name;
+}
 
 }  // namespace wren::tools

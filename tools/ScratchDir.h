@@ -8,7 +8,7 @@ namespace wren::tools {
 // Commands that only simulate or replay keep the library's settings file
 // here, so that they never write system files.
 class ScratchDir {
-public:
+  public:
     ScratchDir() = default;
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
@@ -21,7 +21,7 @@ public:
     // path()/name
     std::string file(const std::string& name) const;
 
-private:
+  private:
     std::string dir;
 };
 

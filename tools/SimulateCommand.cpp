@@ -26,14 +26,16 @@ struct SimulateArgs {
 
 std::string scenarioList() {
     std::string out;
-    for (const std::string& name : wren::sim::ScenarioLibrary::names()) out += (out.empty() ? "" : ", ") + name;
+    for (const std::string& name : wren::sim::ScenarioLibrary::names())
+        out += (out.empty() ? "" : ", ") + name;
     return out;
 }
 
 int runSimulate(SimulateArgs& args) {
     wren::sim::Scenario scenario;
     if (!wren::sim::ScenarioLibrary::find(args.scenario, &scenario)) {
-        printError("simulate", "unknown scenario \"" + args.scenario + "\" (" + scenarioList() + ")");
+        printError("simulate",
+                   "unknown scenario \"" + args.scenario + "\" (" + scenarioList() + ")");
         return 2;
     }
     std::string error;
@@ -74,25 +76,42 @@ int runSimulate(SimulateArgs& args) {
 
 void registerSimulateCommands(CLI::App& app, SubcommandList& commands) {
     auto args = std::make_shared<SimulateArgs>();
-    CLI::App* sub = app.add_subcommand("simulate", "Write a built-in scenario as a capture with ground truth");
+    CLI::App* sub =
+        app.add_subcommand("simulate", "Write a built-in scenario as a capture with ground truth");
     sub->add_option("scenario", args->scenario, "Scenario: " + scenarioList())->required();
-    sub->add_option("--rate", args->options.rateHz, "Frames per second")->capture_default_str()->check(CLI::Range(1.0, 10000.0));
-    sub->add_option("--noise", args->options.noiseCounts, "Noise per sample, standard deviation in counts")
-        ->capture_default_str()->check(CLI::Range(0.0, 100.0));
-    sub->add_option("--drift", args->options.driftPerMinute, "Largest baseline drift of a sample, counts per minute")
-        ->capture_default_str()->check(CLI::Range(-1000.0, 1000.0));
-    sub->add_option("--seed", args->options.seed, "Seed of the noise and of the sensor's background")->capture_default_str();
+    sub->add_option("--rate", args->options.rateHz, "Frames per second")
+        ->capture_default_str()
+        ->check(CLI::Range(1.0, 10000.0));
+    sub->add_option("--noise", args->options.noiseCounts,
+                    "Noise per sample, standard deviation in counts")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 100.0));
+    sub->add_option("--drift", args->options.driftPerMinute,
+                    "Largest baseline drift of a sample, counts per minute")
+        ->capture_default_str()
+        ->check(CLI::Range(-1000.0, 1000.0));
+    sub->add_option("--seed", args->options.seed,
+                    "Seed of the noise and of the sensor's background")
+        ->capture_default_str();
     sub->add_option("--frame-size", args->options.frame.frameSize, "Bytes per frame (MaxSize)")
-        ->capture_default_str()->check(CLI::Range(9, 256));
-    sub->add_option("--split0", args->options.frame.split0, "Split0: first segment of line A")->capture_default_str()->check(CLI::Range(1, 256));
-    sub->add_option("--split1", args->options.frame.split1, "Split1: line B")->capture_default_str()->check(CLI::Range(1, 256));
+        ->capture_default_str()
+        ->check(CLI::Range(9, 256));
+    sub->add_option("--split0", args->options.frame.split0, "Split0: first segment of line A")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 256));
+    sub->add_option("--split1", args->options.frame.split1, "Split1: line B")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 256));
     sub->add_option("--layout", args->layout,
-                    "Screen-to-sensor layout: identity, swapped, mirror-x, mirror-y, rotated, or affine:ax,ay,a0,bx,by,b0 "
+                    "Screen-to-sensor layout: identity, swapped, mirror-x, mirror-y, rotated, or "
+                    "affine:ax,ay,a0,bx,by,b0 "
                     "(a = ax x + ay y + a0, b = bx x + by y + b0)")
         ->capture_default_str();
-    sub->add_option("--sense-mode", args->senseMode, "Sense mode recorded in the capture (default: the scenario's)")
+    sub->add_option("--sense-mode", args->senseMode,
+                    "Sense mode recorded in the capture (default: the scenario's)")
         ->check(CLI::IsMember({1, 2}));
-    sub->add_option("-o,--output", args->output, "Capture file, - for standard output")->capture_default_str();
+    sub->add_option("-o,--output", args->output, "Capture file, - for standard output")
+        ->capture_default_str();
     commands.push_back({sub, [args]() { return runSimulate(*args); }});
 }
 

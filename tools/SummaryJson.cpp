@@ -12,8 +12,9 @@ nlohmann::json spread(const wren::sim::Spread& s) {
 
 }  // namespace
 
-std::string summaryJson(const wren::sim::SummaryFigures& f, const wren::sim::CaptureHeader& h, int senseMode,
-                        const wren::sim::SummaryOptions& options, const wren::sim::CalibrationOutcome* calibration) {
+std::string summaryJson(const wren::sim::SummaryFigures& f, const wren::sim::CaptureHeader& h,
+                        int senseMode, const wren::sim::SummaryOptions& options,
+                        const wren::sim::CalibrationOutcome* calibration) {
     nlohmann::json j;
     j["source"] = h.source;
     j["frames"] = f.frames;
@@ -45,8 +46,9 @@ std::string summaryJson(const wren::sim::SummaryFigures& f, const wren::sim::Cap
         c["done"] = calibration->done;
         c["done_frame"] = calibration->doneFrame;
         for (int i = 0; i < 3; ++i) {
-            nlohmann::json target = {{"captured", {calibration->sensorA[i], calibration->sensorB[i]}},
-                                     {"screen", {calibration->screenX[i], calibration->screenY[i]}}};
+            nlohmann::json target = {
+                {"captured", {calibration->sensorA[i], calibration->sensorB[i]}},
+                {"screen", {calibration->screenX[i], calibration->screenY[i]}}};
             if (h.hasLayout) {
                 double a = 0.0, b = 0.0;
                 h.layout.toSensor(calibration->screenX[i], calibration->screenY[i], &a, &b);

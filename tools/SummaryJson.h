@@ -8,8 +8,9 @@ namespace wren::tools {
 
 // The summary's figures as one JSON object (screen units, millimetres when a
 // screen size is given, latencies in frames), for scripts.
-std::string summaryJson(const wren::sim::SummaryFigures& figures, const wren::sim::CaptureHeader& header,
-                        int senseMode, const wren::sim::SummaryOptions& options,
+std::string summaryJson(const wren::sim::SummaryFigures& figures,
+                        const wren::sim::CaptureHeader& header, int senseMode,
+                        const wren::sim::SummaryOptions& options,
                         const wren::sim::CalibrationOutcome* calibration);
 
 }  // namespace wren::tools

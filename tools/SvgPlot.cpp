@@ -22,10 +22,14 @@ std::string num(double value) {
 std::string escape(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '&') out += "&amp;";
-        else out += c;
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else
+            out += c;
     }
     return out;
 }
@@ -39,7 +43,8 @@ struct Box {
 SvgPlot::SvgPlot(const wren::sim::CaptureHeader& h, double screenAspect)
     : header(h), aspect(screenAspect > 0.05 && screenAspect < 20.0 ? screenAspect : 1.0) {}
 
-void SvgPlot::add(std::int64_t timestampUs, const std::vector<wren::sim::FingerTruth>& truth, const dspOutData& out) {
+void SvgPlot::add(std::int64_t timestampUs, const std::vector<wren::sim::FingerTruth>& truth,
+                  const dspOutData& out) {
     if (frames.empty()) firstUs = timestampUs;
     frames.push_back({(timestampUs - firstUs) / 1e6, truth, out});
 }
@@ -61,25 +66,31 @@ void SvgPlot::write(std::ostream& os) const {
     auto tx = [&](double t) { return timeline.x + t / duration * timeline.w; };
 
     std::string svg;
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(width) + "\" height=\"" + num(height) +
-           "\" viewBox=\"0 0 " + num(width) + " " + num(height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(width) + "\" height=\"" +
+           num(height) + "\" viewBox=\"0 0 " + num(width) + " " + num(height) +
+           "\" font-family=\"sans-serif\" font-size=\"12\">\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     std::string title = header.source.empty() ? "replay" : header.source;
     svg += "<text x=\"50\" y=\"30\" font-size=\"14\">" + escape(title) + "</text>\n";
-    svg += "<rect x=\"" + num(screen.x) + "\" y=\"" + num(screen.y) + "\" width=\"" + num(screen.w) + "\" height=\"" +
-           num(screen.h) + "\" fill=\"#fafafa\" stroke=\"black\"/>\n";
+    svg += "<rect x=\"" + num(screen.x) + "\" y=\"" + num(screen.y) + "\" width=\"" +
+           num(screen.w) + "\" height=\"" + num(screen.h) +
+           "\" fill=\"#fafafa\" stroke=\"black\"/>\n";
 
     // Paths: one polyline per run of frames in contact (truth) or reported (pointers).
-    auto runs = [&](auto active, auto point, const char* colour, double strokeWidth, const char* dash) {
+    auto runs = [&](auto active, auto point, const char* colour, double strokeWidth,
+                    const char* dash) {
         std::string points;
+        std::string last;
         int count = 0;
         double firstX = 0, firstY = 0;
         auto flush = [&]() {
             if (count == 0) return;
             if (count > 1)
-                svg += "<polyline fill=\"none\" stroke=\"" + std::string(colour) + "\" stroke-width=\"" +
-                       num(strokeWidth) + "\"" + dash + " points=\"" + points + "\"/>\n";
-            svg += "<circle cx=\"" + num(firstX) + "\" cy=\"" + num(firstY) + "\" r=\"3\" fill=\"" + colour + "\"/>\n";
+                svg += "<polyline fill=\"none\" stroke=\"" + std::string(colour) +
+                       "\" stroke-width=\"" + num(strokeWidth) + "\"" + dash + " points=\"" +
+                       points + "\"/>\n";
+            svg += "<circle cx=\"" + num(firstX) + "\" cy=\"" + num(firstY) + "\" r=\"3\" fill=\"" +
+                   colour + "\"/>\n";
             points.clear();
             count = 0;
         };
@@ -93,19 +104,28 @@ void SvgPlot::write(std::ostream& os) const {
             if (count == 0) {
                 firstX = sx(x);
                 firstY = sy(y);
+                last.clear();
             }
-            points += num(sx(x)) + "," + num(sy(y)) + " ";
-            ++count;
+            // A still finger repeats its point every frame; one copy draws the same.
+            const std::string here = num(sx(x)) + "," + num(sy(y)) + " ";
+            if (here != last) {
+                points += here;
+                last = here;
+                ++count;
+            }
         }
         flush();
     };
     for (int k = 0; k < truthRows; ++k) {
-        runs([k](const Frame& f) { return static_cast<std::size_t>(k) < f.truth.size() && f.truth[k].down; },
-             [k](const Frame& f, double* x, double* y) {
-                 *x = f.truth[k].x;
-                 *y = f.truth[k].y;
-             },
-             kTruthColour, 6, " stroke-opacity=\"0.35\" stroke-linecap=\"round\"");
+        runs(
+            [k](const Frame& f) {
+                return static_cast<std::size_t>(k) < f.truth.size() && f.truth[k].down;
+            },
+            [k](const Frame& f, double* x, double* y) {
+                *x = f.truth[k].x;
+                *y = f.truth[k].y;
+            },
+            kTruthColour, 6, " stroke-opacity=\"0.35\" stroke-linecap=\"round\"");
     }
     runs([](const Frame& f) { return f.out.state1 > 0; },
          [](const Frame& f, double* x, double* y) {
@@ -122,41 +142,47 @@ void SvgPlot::write(std::ostream& os) const {
 
     // Legend.
     const double lx = screen.x + screen.w + 30;
-    auto legend = [&](double y, const char* colour, double w, const std::string& text, const char* extra) {
-        svg += "<line x1=\"" + num(lx) + "\" y1=\"" + num(y) + "\" x2=\"" + num(lx + 30) + "\" y2=\"" + num(y) +
-               "\" stroke=\"" + colour + "\" stroke-width=\"" + num(w) + "\"" + extra + "/>\n";
+    auto legend = [&](double y, const char* colour, double w, const std::string& text,
+                      const char* extra) {
+        svg += "<line x1=\"" + num(lx) + "\" y1=\"" + num(y) + "\" x2=\"" + num(lx + 30) +
+               "\" y2=\"" + num(y) + "\" stroke=\"" + colour + "\" stroke-width=\"" + num(w) +
+               "\"" + extra + "/>\n";
         svg += "<text x=\"" + num(lx + 40) + "\" y=\"" + num(y + 4) + "\">" + text + "</text>\n";
     };
     legend(screen.y + 10, kTruthColour, 6, "true finger path", " stroke-opacity=\"0.35\"");
     legend(screen.y + 30, kPointerColour[0], 1.5, "reported pointer 1", "");
     legend(screen.y + 50, kPointerColour[1], 1.5, "reported pointer 2", "");
-    svg += "<text x=\"" + num(lx) + "\" y=\"" + num(screen.y + 80) + "\" fill=\"#555\">dots mark where a path starts</text>\n";
+    svg += "<text x=\"" + num(lx) + "\" y=\"" + num(screen.y + 80) +
+           "\" fill=\"#555\">dots mark where a path starts</text>\n";
 
     // Time line.
-    svg += "<rect x=\"" + num(timeline.x) + "\" y=\"" + num(timeline.y) + "\" width=\"" + num(timeline.w) +
-           "\" height=\"" + num(timeline.h) + "\" fill=\"none\" stroke=\"#ccc\"/>\n";
+    svg += "<rect x=\"" + num(timeline.x) + "\" y=\"" + num(timeline.y) + "\" width=\"" +
+           num(timeline.w) + "\" height=\"" + num(timeline.h) +
+           "\" fill=\"none\" stroke=\"#ccc\"/>\n";
     const double step = duration > 30 ? 5.0 : duration > 10 ? 2.0 : 1.0;
     for (double t = 0; t <= duration + 1e-9; t += step) {
-        svg += "<line x1=\"" + num(tx(t)) + "\" y1=\"" + num(timeline.y) + "\" x2=\"" + num(tx(t)) + "\" y2=\"" +
-               num(timeline.y + timeline.h) + "\" stroke=\"#eee\"/>\n";
+        svg += "<line x1=\"" + num(tx(t)) + "\" y1=\"" + num(timeline.y) + "\" x2=\"" + num(tx(t)) +
+               "\" y2=\"" + num(timeline.y + timeline.h) + "\" stroke=\"#eee\"/>\n";
         svg += "<text x=\"" + num(tx(t)) + "\" y=\"" + num(timeline.y + timeline.h + 15) +
                "\" text-anchor=\"middle\">" + num(t) + " s</text>\n";
     }
     double rowY = timeline.y + 10;
     for (int k = 0; k < truthRows; ++k) {
-        svg += "<text x=\"" + num(timeline.x - 5) + "\" y=\"" + num(rowY + 12) + "\" text-anchor=\"end\">finger " +
-               std::to_string(k + 1) + "</text>\n";
+        svg += "<text x=\"" + num(timeline.x - 5) + "\" y=\"" + num(rowY + 12) +
+               "\" text-anchor=\"end\">finger " + std::to_string(k + 1) + "</text>\n";
         for (std::size_t i = 0; i < frames.size();) {
             if (static_cast<std::size_t>(k) >= frames[i].truth.size() || !frames[i].truth[k].down) {
                 ++i;
                 continue;
             }
             std::size_t j = i;
-            while (j < frames.size() && static_cast<std::size_t>(k) < frames[j].truth.size() && frames[j].truth[k].down) ++j;
+            while (j < frames.size() && static_cast<std::size_t>(k) < frames[j].truth.size() &&
+                   frames[j].truth[k].down)
+                ++j;
             const double end = j < frames.size() ? frames[j].tS : duration;
             svg += "<rect x=\"" + num(tx(frames[i].tS)) + "\" y=\"" + num(rowY) + "\" width=\"" +
-                   num(std::max(1.0, tx(end) - tx(frames[i].tS))) + "\" height=\"12\" fill=\"" + kTruthColour +
-                   "\" fill-opacity=\"0.6\"/>\n";
+                   num(std::max(1.0, tx(end) - tx(frames[i].tS))) + "\" height=\"12\" fill=\"" +
+                   kTruthColour + "\" fill-opacity=\"0.6\"/>\n";
             i = j;
         }
         rowY += rowH;
@@ -180,12 +206,13 @@ void SvgPlot::write(std::ostream& os) const {
             const double y = rowY + stateH - 4 - previous * (stateH - 8) / 2;
             points += num(tx(duration)) + "," + num(y);
         }
-        svg += "<polyline fill=\"none\" stroke=\"" + std::string(kPointerColour[p]) + "\" stroke-width=\"1.5\" points=\"" +
-               points + "\"/>\n";
+        svg += "<polyline fill=\"none\" stroke=\"" + std::string(kPointerColour[p]) +
+               "\" stroke-width=\"1.5\" points=\"" + points + "\"/>\n";
         rowY += stateH;
     }
     svg += "<text x=\"" + num(timeline.x) + "\" y=\"" + num(timeline.y - 8) +
-           "\" fill=\"#555\">contact (grey) and reported state: low 0, middle 1 touch, high 2 press</text>\n";
+           "\" fill=\"#555\">contact (grey) and reported state: low 0, middle 1 touch, high 2 "
+           "press</text>\n";
     svg += "</svg>\n";
     os << svg;
 }

@@ -14,14 +14,15 @@ namespace wren::tools {
 // colour per output pointer), below a time line with each finger's contact
 // and each pointer's state (0, 1, 2).
 class SvgPlot {
-public:
+  public:
     // aspect = screen width / height, for the screen panel's shape.
     SvgPlot(const wren::sim::CaptureHeader& header, double aspect);
 
-    void add(std::int64_t timestampUs, const std::vector<wren::sim::FingerTruth>& truth, const dspOutData& out);
+    void add(std::int64_t timestampUs, const std::vector<wren::sim::FingerTruth>& truth,
+             const dspOutData& out);
     void write(std::ostream& out) const;
 
-private:
+  private:
     struct Frame {
         double tS = 0.0;
         std::vector<wren::sim::FingerTruth> truth;

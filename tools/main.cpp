@@ -15,8 +15,10 @@
 #endif
 
 int main(int argc, char** argv) {
-    CLI::App app{"wren: touch-frame signal processing without hardware: simulate, record and replay captures.\n"
-                 "Without a subcommand, runs the demo scenario and prints its summary."};
+    CLI::App app{
+        "wren: touch-frame signal processing without hardware: simulate, record and replay "
+        "captures.\n"
+        "Without a subcommand, runs the demo scenario and prints its summary."};
     app.require_subcommand(0, 1);
     wren::tools::SubcommandList commands;
     std::function<int()> demo;
@@ -38,7 +40,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         std::string sub;
         for (const wren::tools::Subcommand& command : commands)
-            if (argc > 1 && command.command->get_name() == argv[1]) sub = command.command->get_name();
+            if (argc > 1 && command.command->get_name() == argv[1])
+                sub = command.command->get_name();
         std::cerr << "wren" << (sub.empty() ? "" : " " + sub) << ": " << e.what() << "\n"
                   << "Run with --help for more information.\n";
         return 2;

@@ -73,6 +73,7 @@ TEST(UinputCommand, ShortReadIsAnErrorAfterReleasingTheContact) {
 namespace {
 
 struct FrameSizeCase {
+    const char* label;
     const char* settings;
     const char* frameSize;
     int code;
@@ -80,7 +81,7 @@ struct FrameSizeCase {
 };
 
 void PrintTo(const FrameSizeCase& c, std::ostream* os) {
-    *os << "settings \"" << c.settings << "\" frame size " << c.frameSize;
+    *os << c.label;
 }
 
 // One case per process: the library reads its settings file once.
@@ -97,17 +98,20 @@ TEST_P(UinputFrameSize, MustMatchTheSettings) {
     EXPECT_NE(result.err.find(c.messagePart), std::string::npos) << result.err;
 }
 
-// 56-byte frames arrive in a 64-byte buffer the library rearranges, so both
-// sizes carry a frame of MaxSize=56; the same holds for 20 in 30.
+// For MaxSize=56 the library takes its readings from a 64-byte frame, for
+// MaxSize=20 from a 30-byte one; a frame of only MaxSize bytes would leave
+// some readings stale.
 INSTANTIATE_TEST_SUITE_P(
     Settings, UinputFrameSize,
-    testing::Values(FrameSizeCase{"", "64", 0, ""},
-                    FrameSizeCase{"", "40", 2, "frame size 40 does not match the settings"},
-                    FrameSizeCase{"MaxSize=56\n", "56", 0, ""},
-                    FrameSizeCase{"MaxSize=56\n", "64", 0, ""},
-                    FrameSizeCase{"MaxSize=56\n", "60", 2, "pass --frame-size 56 or 64"},
-                    FrameSizeCase{"MaxSize=20\nSplit0=8\nSplit1=6\n", "30", 0, ""},
-                    FrameSizeCase{"Split0=60\n", "64", 1,
+    testing::Values(FrameSizeCase{"defaults_64", "", "64", 0, ""},
+                    FrameSizeCase{"defaults_40", "", "40", 2,
+                                  "frame size 40 does not match the settings"},
+                    FrameSizeCase{"max56_64", "MaxSize=56\n", "64", 0, ""},
+                    FrameSizeCase{"max56_56", "MaxSize=56\n", "56", 2, "takes frames of 64 bytes"},
+                    FrameSizeCase{"max20_30", "MaxSize=20\nSplit0=8\nSplit1=6\n", "30", 0, ""},
+                    FrameSizeCase{"max20_20", "MaxSize=20\nSplit0=8\nSplit1=6\n", "20", 2,
+                                  "pass --frame-size 30"},
+                    FrameSizeCase{"split_too_long", "Split0=60\n", "64", 1,
                                   "do not describe a frame the library can split"}));
 
 TEST(UinputCommand, UsageErrorsGiveTwo) {

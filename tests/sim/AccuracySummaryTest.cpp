@@ -13,7 +13,7 @@ namespace {
 // A small scripted replay: per frame, the truth of up to two fingers and the
 // output record, built by hand so that every figure is known.
 class SummaryFixture : public ::testing::Test {
-protected:
+  protected:
     SummaryFixture() {
         header.rateHz = 100.0;
         header.truthFingers = 2;
@@ -81,11 +81,11 @@ TEST_F(SummaryFixture, OneTapLatencyErrorAndRelease) {
 TEST_F(SummaryFixture, MissedNeverPressedAndFalseTouches) {
     const FingerTruth a{0.2, 0.2, true};
     frame(a, up, report(0, 0, 0));
-    frame(a, up, report(0, 0, 0));             // finger never reported: missed
-    frame(up, up, report(0.8f, 0.8f, 2));      // a report with no finger: false
+    frame(a, up, report(0, 0, 0));         // finger never reported: missed
+    frame(up, up, report(0.8f, 0.8f, 2));  // a report with no finger: false
     frame(up, up, report(0.8f, 0.8f, 2));
     frame(up, up, report(0, 0, 0));
-    frame(a, up, report(0.2f, 0.2f, 1));       // reported but never pressed
+    frame(a, up, report(0.2f, 0.2f, 1));                 // reported but never pressed
     frame(a, up, report(0.9f, 0.9f, 1, 0.2f, 0.2f, 1));  // pointer 1 wanders off: false
     frame(up, up, report(0, 0, 0));
     const SummaryFigures f = summary->figures();
@@ -162,9 +162,10 @@ TEST_F(SummaryFixture, TableNamesEveryFigure) {
     options.screenWidthMm = 223.0;
     options.screenHeightMm = 126.0;
     frame({0.4, 0.4, true}, up, report(0.4f, 0.4f, 2));
-    const std::string text = AccuracySummary::format(summary->figures(), header, 2, options, nullptr);
-    for (const char* label : {"position error mean", "95th percentile", "held jitter", "mm (223 x 126)", "touches",
-                              "contact to press", "lift to release", "false touches", "identity swaps",
-                              "ghost frames"})
+    const std::string text =
+        AccuracySummary::format(summary->figures(), header, 2, options, nullptr);
+    for (const char* label :
+         {"position error mean", "95th percentile", "held jitter", "mm (223 x 126)", "touches",
+          "contact to press", "lift to release", "false touches", "identity swaps", "ghost frames"})
         EXPECT_NE(text.find(label), std::string::npos) << label << "\n" << text;
 }

@@ -26,7 +26,8 @@ Capture sampleCapture() {
     for (int f = 0; f < 3; ++f) {
         CaptureFrame frame;
         frame.timestampUs = 1780315200000000LL + f * 8299;
-        for (int i = 0; i < 30; ++i) frame.bytes.push_back(static_cast<unsigned char>(i * 37 + f * 91));
+        for (int i = 0; i < 30; ++i)
+            frame.bytes.push_back(static_cast<unsigned char>(i * 37 + f * 91));
         frame.truth = {{0.1 + f / 3.0, 1.0 / 7.0, f != 1}, {-0.25, 1e-17, false}};
         c.frames.push_back(frame);
     }
@@ -83,7 +84,8 @@ TEST(CaptureFormat, RoundTripKeepsEveryValueExactly) {
 
 TEST(CaptureFormat, MinimalCaptureWithCommentsBlankLinesAndCrLf) {
     const std::string text =
-        "# recorded by hand\r\n\r\nwren-capture 1\r\nframe-size 9\r\n  # indented comment\r\nsplit 3 3\r\ndata\r\n"
+        "# recorded by hand\r\n\r\nwren-capture 1\r\nframe-size 9\r\n  # indented comment\r\nsplit "
+        "3 3\r\ndata\r\n"
         "F 5 000102030405060708\r\n\r\nF 5 ffFEfdfcfbfaf9f8f7";  // no newline at the end
     std::istringstream in(text);
     Capture c;
@@ -122,7 +124,9 @@ struct ReaderFault {
     const char* reason;  // a part of the message
 };
 
-void PrintTo(const ReaderFault& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const ReaderFault& f, std::ostream* os) {
+    *os << f.name;
+}
 
 class CaptureReaderFaults : public ::testing::TestWithParam<ReaderFault> {};
 
@@ -135,12 +139,14 @@ TEST_P(CaptureReaderFaults, RejectedWithLineAndReason) {
     EXPECT_EQ(error.line, fault.line) << error.message();
     EXPECT_NE(error.reason.find(fault.reason), std::string::npos) << error.message();
     if (fault.line > 0)
-        EXPECT_EQ(error.message().rfind("line " + std::to_string(fault.line) + ": ", 0), 0u) << error.message();
+        EXPECT_EQ(error.message().rfind("line " + std::to_string(fault.line) + ": ", 0), 0u)
+            << error.message();
     else
         EXPECT_EQ(error.message(), error.reason);
 }
 
-const std::string kHead = "wren-capture 1\nframe-size 9\nsplit 3 3\ntruth-fingers 1\ndata\n";  // lines 1-5
+const std::string kHead =
+    "wren-capture 1\nframe-size 9\nsplit 3 3\ntruth-fingers 1\ndata\n";  // lines 1-5
 const std::string kFrame = "F 10 000102030405060708\n";
 const std::string kTruth = "T 0.5 0.5 1\n";
 
@@ -150,32 +156,46 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderFault{"Empty", "", 0, "empty input"},
         ReaderFault{"NotACapture", "hello\n", 1, "not a wren capture"},
         ReaderFault{"Version2", "wren-capture 2\n", 1, "unsupported capture version 2"},
-        ReaderFault{"UnknownKey", "wren-capture 1\nframe-size 9\ncolour blue\n", 3, "unknown header key \"colour\""},
-        ReaderFault{"DuplicateKey", "wren-capture 1\nframe-size 9\nframe-size 10\n", 3, "duplicate header key"},
+        ReaderFault{"UnknownKey", "wren-capture 1\nframe-size 9\ncolour blue\n", 3,
+                    "unknown header key \"colour\""},
+        ReaderFault{"DuplicateKey", "wren-capture 1\nframe-size 9\nframe-size 10\n", 3,
+                    "duplicate header key"},
         ReaderFault{"FrameSizeRange", "wren-capture 1\nframe-size 300\n", 2, "from 9 to 256"},
         ReaderFault{"FrameSizeNotNumber", "wren-capture 1\nframe-size 64x\n", 2, "not \"64x\""},
-        ReaderFault{"SplitTooLarge", "wren-capture 1\nframe-size 9\nsplit 8 3\ndata\n", 4, "does not fit"},
+        ReaderFault{"SplitTooLarge", "wren-capture 1\nframe-size 9\nsplit 8 3\ndata\n", 4,
+                    "does not fit"},
         ReaderFault{"SplitMissing", "wren-capture 1\nframe-size 9\ndata\n", 3, "lacks \"split\""},
-        ReaderFault{"NoDataLine", "wren-capture 1\nframe-size 9\nsplit 3 3\n", 3, "without a \"data\" line"},
+        ReaderFault{"NoDataLine", "wren-capture 1\nframe-size 9\nsplit 3 3\n", 3,
+                    "without a \"data\" line"},
         ReaderFault{"BadLayout", "wren-capture 1\nlayout sideways\n", 2, "unknown layout"},
-        ReaderFault{"SingularLayout", "wren-capture 1\nlayout affine:1,1,0,1,1,0\n", 2, "cannot be inverted"},
+        ReaderFault{"SingularLayout", "wren-capture 1\nlayout affine:1,1,0,1,1,0\n", 2,
+                    "cannot be inverted"},
         ReaderFault{"FrameBeforeData", "wren-capture 1\nF 1 00\n", 2, "before the \"data\" line"},
         ReaderFault{"ShortFrame", kHead + "F 10 0001020304050607\n", 6, "frame has 8 bytes"},
         ReaderFault{"OddHex", kHead + "F 10 00010203040506070\n", 6, "odd number"},
-        ReaderFault{"BadHexDigit", kHead + "F 10 0001020304050607g8\n", 6, "\"g\" is not a hex digit"},
+        ReaderFault{"BadHexDigit", kHead + "F 10 0001020304050607g8\n", 6,
+                    "\"g\" is not a hex digit"},
         ReaderFault{"MissingHex", kHead + "F 10\n", 6, "F <timestamp-us> <hex bytes>"},
-        ReaderFault{"NegativeTimestamp", kHead + "F -1 000102030405060708\n", 6, "not a whole number"},
-        ReaderFault{"TimestampBackwards", kHead + kFrame + kTruth + "F 9 000102030405060708\n", 8, "earlier than"},
+        ReaderFault{"NegativeTimestamp", kHead + "F -1 000102030405060708\n", 6,
+                    "not a whole number"},
+        ReaderFault{"TimestampBackwards", kHead + kFrame + kTruth + "F 9 000102030405060708\n", 8,
+                    "earlier than"},
         ReaderFault{"MissingTruth", kHead + kFrame + kFrame, 6, "no ground-truth line"},
         ReaderFault{"MissingTruthAtEnd", kHead + kFrame, 6, "no ground-truth line"},
         ReaderFault{"TruthFirst", kHead + kTruth, 6, "without a frame line"},
         ReaderFault{"TruthTooShort", kHead + kFrame + "T 0.5 1\n", 7, "found 2 values"},
         ReaderFault{"TruthContact", kHead + kFrame + "T 0.5 0.5 2\n", 7, "contact must be 0 or 1"},
-        ReaderFault{"TruthNotFinite", kHead + kFrame + "T nan 0.5 1\n", 7, "not two finite numbers"},
-        ReaderFault{"TruthWithoutTruth", "wren-capture 1\nframe-size 9\nsplit 3 3\ndata\n" + kFrame + kTruth, 6,
+        ReaderFault{"TruthNotFinite", kHead + kFrame + "T nan 0.5 1\n", 7,
+                    "not two finite numbers"},
+        ReaderFault{"TruthWithoutTruth",
+                    "wren-capture 1\nframe-size 9\nsplit 3 3\ndata\n" + kFrame + kTruth, 6,
                     "capture without ground truth"},
         ReaderFault{"UnknownLine", kHead + "G 1 2\n", 6, "unknown line \"G\""},
-        ReaderFault{"ControlCharacter", kHead + std::string("F 10 00\0" "0102030405060708\n", 25), 6,
-                    "control character"},
-        ReaderFault{"LineTooLong", kHead + "# " + std::string(5000, 'x') + "\n", 6, "longer than 4096"}),
+        ReaderFault{"ControlCharacter",
+                    kHead + std::string("F 10 00\0"
+                                        "0102030405060708\n",
+                                        25),
+                    6, "control character"},
+        ReaderFault{"LineTooLong", kHead + "# " + std::string(5000, 'x') + "\n", 6,
+                    "longer than 4096"}),
     [](const ::testing::TestParamInfo<ReaderFault>& info) { return std::string(info.param.name); });

@@ -4,7 +4,7 @@
 // 64-byte frames split 20/24, 100 Hz): each is the worst value seen over
 // those seeds with a margin of about half again, rounded up, so that a change
 // of the signal chain that costs accuracy fails here while the noise of one
-// seed does not. The measured figures are listed in docs/accuracy.md.
+// seed does not.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,15 +48,17 @@ ReplayResult replay(const std::string& name, SimulatorOptions options = {}) {
 
 struct Bounds {
     const char* scenario;
-    double errorMean;     // screen units
+    double errorMean;  // screen units
     double errorMax;
-    double heldMax;       // 0: the scenario has no hold worth bounding
+    double heldMax;  // 0: the scenario has no hold worth bounding
     double jitterMax;
-    int pressFramesMax;   // contact to first press
-    int releaseFramesMax; // lift to release
+    int pressFramesMax;    // contact to first press
+    int releaseFramesMax;  // lift to release
 };
 
-void PrintTo(const Bounds& b, std::ostream* os) { *os << b.scenario; }
+void PrintTo(const Bounds& b, std::ostream* os) {
+    *os << b.scenario;
+}
 
 class ScenarioBounds : public ::testing::TestWithParam<Bounds> {};
 
@@ -89,16 +91,17 @@ TEST_P(ScenarioBounds, SummaryInsideMeasuredBounds) {
 // Worst over seeds 1-20, for reference:   mean    max     held    jitter press release
 INSTANTIATE_TEST_SUITE_P(
     BuiltIn, ScenarioBounds,
-    ::testing::Values(Bounds{"tap", 0.007, 0.018, 0.0, 0.0, 4, 4},               // .0043 .0116  -     -     3 3
-                      Bounds{"hold", 0.008, 0.018, 0.009, 0.002, 4, 4},          // .0052 .0115 .0057 .0012 3 3
-                      Bounds{"drag", 0.018, 0.036, 0.009, 0.004, 4, 4},          // .0120 .0240 .0059 .0026 3 3
-                      Bounds{"circle", 0.021, 0.034, 0.0, 0.0, 4, 4},            // .0142 .0224  -     -     3 3
-                      Bounds{"two-held", 0.006, 0.027, 0.008, 0.003, 4, 4},      // .0034 .0179 .0053 .0019 2 3
-                      Bounds{"pinch", 0.015, 0.035, 0.013, 0.009, 4, 4},         // .0099 .0234 .0089 .0057 2 3
-                      Bounds{"ghost", 0.008, 0.027, 0.015, 0.009, 4, 4},         // .0051 .0177 .0098 .0059 3 3
-                      Bounds{"crossing", 0.016, 0.063, 0.011, 0.005, 4, 4},      // .0104 .0419 .0069 .0032 2 3
-                      Bounds{"calibration", 0.007, 0.018, 0.010, 0.009, 4, 4},   // .0043 .0115 .0066 .0059 3 3
-                      Bounds{"demo", 0.013, 0.038, 0.014, 0.010, 5, 4}),         // .0086 .0254 .0090 .0067 3 3
+    ::testing::Values(
+        Bounds{"tap", 0.007, 0.018, 0.0, 0.0, 4, 4},              // .0043 .0116  -     -     3 3
+        Bounds{"hold", 0.008, 0.018, 0.009, 0.002, 4, 4},         // .0052 .0115 .0057 .0012 3 3
+        Bounds{"drag", 0.018, 0.036, 0.009, 0.004, 4, 4},         // .0120 .0240 .0059 .0026 3 3
+        Bounds{"circle", 0.021, 0.034, 0.0, 0.0, 4, 4},           // .0142 .0224  -     -     3 3
+        Bounds{"two-held", 0.006, 0.027, 0.008, 0.003, 4, 4},     // .0034 .0179 .0053 .0019 2 3
+        Bounds{"pinch", 0.015, 0.035, 0.013, 0.009, 4, 4},        // .0099 .0234 .0089 .0057 2 3
+        Bounds{"ghost", 0.008, 0.027, 0.015, 0.009, 4, 4},        // .0051 .0177 .0098 .0059 3 3
+        Bounds{"crossing", 0.016, 0.063, 0.011, 0.005, 4, 4},     // .0104 .0419 .0069 .0032 2 3
+        Bounds{"calibration", 0.007, 0.018, 0.010, 0.009, 4, 4},  // .0043 .0115 .0066 .0059 3 3
+        Bounds{"demo", 0.013, 0.038, 0.014, 0.010, 4, 4}),        // .0086 .0254 .0090 .0067 3 3
     [](const ::testing::TestParamInfo<Bounds>& info) {
         std::string name = info.param.scenario;
         for (char& c : name)
@@ -126,8 +129,10 @@ TEST(ScenarioReplay, CalibrationRunCapturesTheThreeTargets) {
         EXPECT_NEAR(run.calibration.sensorB[i], targetB[i], 0.01) << i;
     }
     // All three targets are held long enough: done during the third one.
-    EXPECT_GT(run.calibration.doneFrame, static_cast<int>((ScenarioLibrary::kSettleS + 18.0) * 100));
-    EXPECT_LT(run.calibration.doneFrame, static_cast<int>((ScenarioLibrary::kSettleS + 26.0) * 100));
+    EXPECT_GT(run.calibration.doneFrame,
+              static_cast<int>((ScenarioLibrary::kSettleS + 18.0) * 100));
+    EXPECT_LT(run.calibration.doneFrame,
+              static_cast<int>((ScenarioLibrary::kSettleS + 26.0) * 100));
 }
 
 TEST(ScenarioReplay, CalibrationRunFindsASwappedLayout) {
@@ -144,7 +149,8 @@ TEST(ScenarioReplay, HeldTouchOnARotatedLayoutWithItsCalibration) {
     ASSERT_TRUE(SensorLayout::parse("affine:0,-0.9,0.95,0.85,0,0.08", &options.layout, nullptr));
     const SummaryFigures f = replay("hold", options).figures;
     EXPECT_EQ(f.missed, 0);
-    EXPECT_LE(f.heldError.max, 0.012);  // hold bound, scaled by the layout's largest stretch (1 / 0.85)
+    EXPECT_LE(f.heldError.max,
+              0.012);  // hold bound, scaled by the layout's largest stretch (1 / 0.85)
 }
 
 TEST(ScenarioReplay, ReusingTheLibraryInOneProcessIsRefused) {
@@ -170,3 +176,41 @@ TEST(ScenarioReplay, SimultaneousGhostLandingIsSeenAsGhost) {
     EXPECT_GT(f.twoFingerFrames, 300);
     EXPECT_GT(f.ghostFrames, f.twoFingerFrames / 2);
 }
+
+namespace {
+
+struct FrameCase {
+    FrameLayout frame;
+    double heldMax;  // worst over seeds 1-20 with half again
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.frame.frameSize << "/" << c.frame.split0 << "/" << c.frame.split1;
+}
+
+class HoldOnFrameLayouts : public ::testing::TestWithParam<FrameCase> {};
+
+}  // namespace
+
+// The facade reorders the bytes of 16..39 and 56-byte frames in place; a held
+// touch lands where it should only if the simulator's inverse matches it.
+TEST_P(HoldOnFrameLayouts, HeldTouchWhereItIs) {
+    SimulatorOptions options;
+    options.frame = GetParam().frame;
+    const SummaryFigures f = replay("hold", options).figures;
+    EXPECT_EQ(f.touches, 1);
+    EXPECT_EQ(f.missed, 0);
+    EXPECT_EQ(f.falseTouches, 0);
+    EXPECT_GT(f.heldError.count, 200);
+    EXPECT_LE(f.heldError.max, GetParam().heldMax);
+}
+
+// Worst held error max over seeds 1-20: .0260, .0104, .0082, .0052.
+INSTANTIATE_TEST_SUITE_P(Reordered, HoldOnFrameLayouts,
+                         ::testing::Values(FrameCase{{20, 6, 8}, 0.040},
+                                           FrameCase{{39, 12, 14}, 0.016},
+                                           FrameCase{{32, 8, 12}, 0.013},
+                                           FrameCase{{56, 16, 24}, 0.008}),
+                         [](const ::testing::TestParamInfo<FrameCase>& info) {
+                             return "size" + std::to_string(info.param.frame.frameSize);
+                         });

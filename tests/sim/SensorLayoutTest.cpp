@@ -12,7 +12,9 @@ struct LayoutCase {
     double a, b;  // its sensor coordinates
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.text;
+}
 
 class SensorLayoutMaps : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -33,14 +35,15 @@ TEST_P(SensorLayoutMaps, ForwardInverseAndName) {
     EXPECT_EQ(again.describe(), layout.describe());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SensorLayoutMaps,
-                         ::testing::Values(LayoutCase{"identity", 0.2, 0.7, 0.2, 0.7},
-                                           LayoutCase{"swapped", 0.2, 0.7, 0.7, 0.2},
-                                           LayoutCase{"mirror-x", 0.2, 0.7, 0.8, 0.7},
-                                           LayoutCase{"mirror-y", 0.2, 0.7, 0.2, 0.3},
-                                           LayoutCase{"rotated", 0.2, 0.7, 0.8, 0.3},
-                                           LayoutCase{"affine:0.8,0.1,0.05,-0.1,0.8,0.15", 0.5, 0.5, 0.5, 0.5},
-                                           LayoutCase{"affine:0,-1,1,1,0,0", 0.25, 0.1, 0.9, 0.25}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, SensorLayoutMaps,
+    ::testing::Values(LayoutCase{"identity", 0.2, 0.7, 0.2, 0.7},
+                      LayoutCase{"swapped", 0.2, 0.7, 0.7, 0.2},
+                      LayoutCase{"mirror-x", 0.2, 0.7, 0.8, 0.7},
+                      LayoutCase{"mirror-y", 0.2, 0.7, 0.2, 0.3},
+                      LayoutCase{"rotated", 0.2, 0.7, 0.8, 0.3},
+                      LayoutCase{"affine:0.8,0.1,0.05,-0.1,0.8,0.15", 0.5, 0.5, 0.5, 0.5},
+                      LayoutCase{"affine:0,-1,1,1,0,0", 0.25, 0.1, 0.9, 0.25}));
 
 TEST(SensorLayout, NamedMapsDescribeThemselvesByName) {
     SensorLayout layout;
@@ -51,8 +54,15 @@ TEST(SensorLayout, NamedMapsDescribeThemselvesByName) {
 }
 
 TEST(SensorLayout, RejectsWhatCannotBeAScreen) {
-    const char* bad[] = {"", "sideways", "affine:", "affine:1,0,0,0,1", "affine:1,0,0,0,1,0,7", "affine:1,0,0,0,x,0",
-                         "affine:1,0,0,0,1,inf", "affine:1,2,0,2,4,0", "affine:0,0,0,0,0,0"};
+    const char* bad[] = {"",
+                         "sideways",
+                         "affine:",
+                         "affine:1,0,0,0,1",
+                         "affine:1,0,0,0,1,0,7",
+                         "affine:1,0,0,0,x,0",
+                         "affine:1,0,0,0,1,inf",
+                         "affine:1,2,0,2,4,0",
+                         "affine:0,0,0,0,0,0"};
     for (const char* text : bad) {
         SensorLayout layout;
         std::string error;

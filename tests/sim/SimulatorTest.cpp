@@ -16,8 +16,8 @@ namespace {
 
 // Line samples as the splitter sees them, from the bytes the host hands over:
 // the facade's reordering is applied here the same way for the sizes tested.
-void splitLines(const FrameLayout& layout, const std::vector<unsigned char>& bytes, std::vector<int>* a,
-                std::vector<int>* b) {
+void splitLines(const FrameLayout& layout, const std::vector<unsigned char>& bytes,
+                std::vector<int>* a, std::vector<int>* b) {
     const int n = layout.frameSize;
     std::vector<unsigned char> f = bytes;
     if (n >= 16 && n <= 39) {
@@ -87,7 +87,8 @@ TEST_P(SimulatorPlacement, BumpSitsAtTheLayoutsSensorCoordinates) {
     CaptureFrame empty, touched;
     ASSERT_TRUE(sim.next(&empty));
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(sim.next(&touched));
-    EXPECT_EQ(static_cast<int>(touched.bytes.size()), DspLib::requiredBufferSize(c.frame.frameSize));
+    EXPECT_EQ(static_cast<int>(touched.bytes.size()),
+              DspLib::requiredBufferSize(c.frame.frameSize));
     std::vector<int> a0, b0, a1, b1;
     splitLines(c.frame, empty.bytes, &a0, &b0);
     splitLines(c.frame, touched.bytes, &a1, &b1);
@@ -103,15 +104,15 @@ TEST_P(SimulatorPlacement, BumpSitsAtTheLayoutsSensorCoordinates) {
     EXPECT_EQ(touched.truth[0].x, finger.x);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SimulatorPlacement,
-                         ::testing::Values(PlacementCase{"identity", {64, 20, 24}},
-                                           PlacementCase{"swapped", {64, 20, 24}},
-                                           PlacementCase{"rotated", {64, 20, 24}},
-                                           PlacementCase{"affine:0.8,0.1,0.05,-0.1,0.8,0.2", {64, 20, 24}},
-                                           PlacementCase{"identity", {32, 8, 12}},
-                                           PlacementCase{"mirror-x", {20, 6, 8}},
-                                           PlacementCase{"identity", {56, 16, 24}},
-                                           PlacementCase{"mirror-y", {128, 40, 48}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, SimulatorPlacement,
+    ::testing::Values(PlacementCase{"identity", {64, 20, 24}},
+                      PlacementCase{"swapped", {64, 20, 24}},
+                      PlacementCase{"rotated", {64, 20, 24}},
+                      PlacementCase{"affine:0.8,0.1,0.05,-0.1,0.8,0.2", {64, 20, 24}},
+                      PlacementCase{"identity", {32, 8, 12}}, PlacementCase{"mirror-x", {20, 6, 8}},
+                      PlacementCase{"identity", {56, 16, 24}},
+                      PlacementCase{"mirror-y", {128, 40, 48}}));
 
 TEST(Simulator, SameSeedSameFramesOtherSeedOtherNoise) {
     Scenario scenario;
@@ -121,7 +122,8 @@ TEST(Simulator, SameSeedSameFramesOtherSeedOtherNoise) {
     const Capture first = Simulator(scenario, options).run();
     const Capture second = Simulator(scenario, options).run();
     ASSERT_EQ(first.frames.size(), second.frames.size());
-    for (std::size_t i = 0; i < first.frames.size(); ++i) ASSERT_EQ(first.frames[i].bytes, second.frames[i].bytes) << i;
+    for (std::size_t i = 0; i < first.frames.size(); ++i)
+        ASSERT_EQ(first.frames[i].bytes, second.frames[i].bytes) << i;
     options.seed = 8;
     const Capture other = Simulator(scenario, options).run();
     EXPECT_NE(first.frames[0].bytes, other.frames[0].bytes);
@@ -175,14 +177,18 @@ TEST(Simulator, ValidateRejectsWhatNoCaptureCanCarry) {
     EXPECT_TRUE(invalid([](SimulatorOptions& o) { o.noiseCounts = -1.0; }));
     EXPECT_TRUE(invalid([](SimulatorOptions& o) { o.frame.frameSize = 8; }));
     EXPECT_TRUE(invalid([](SimulatorOptions& o) { o.frame.frameSize = 257; }));
-    EXPECT_TRUE(invalid([](SimulatorOptions& o) { o.frame.split0 = 40; o.frame.split1 = 30; }));
+    EXPECT_TRUE(invalid([](SimulatorOptions& o) {
+        o.frame.split0 = 40;
+        o.frame.split1 = 30;
+    }));
     EXPECT_TRUE(invalid([](SimulatorOptions& o) { o.fingerWidth = 0.0; }));
     EXPECT_TRUE(invalid([](SimulatorOptions& o) { o.driftPerMinute = NAN; }));
 }
 
 TEST(Scenario, SampleRampsInAndOutAroundTheContact) {
     Scenario s;
-    s.fingers.push_back({Stroke{1.0, 2.0, Scenario::line({0.0, 0.0}, {1.0, 0.5}, 1.0, 2.0), 1.0, 0.5}});
+    s.fingers.push_back(
+        {Stroke{1.0, 2.0, Scenario::line({0.0, 0.0}, {1.0, 0.5}, 1.0, 2.0), 1.0, 0.5}});
     EXPECT_FALSE(s.sample(0, 0.99, 0.02).down);
     EXPECT_EQ(s.sample(0, 0.99, 0.02).level, 0.0);
     EXPECT_TRUE(s.sample(0, 1.0, 0.02).down);
@@ -195,13 +201,13 @@ TEST(Scenario, SampleRampsInAndOutAroundTheContact) {
     EXPECT_NEAR(lifted.level, 0.5, 1e-9);
     EXPECT_NEAR(lifted.position.x, 1.0, 1e-12);  // held where it left
     EXPECT_EQ(s.sample(0, 3.0, 0.02).level, 0.0);
-    EXPECT_FALSE(s.sample(1, 1.5, 0.02).down);   // no such finger
+    EXPECT_FALSE(s.sample(1, 1.5, 0.02).down);  // no such finger
 }
 
 TEST(ScenarioLibrary, EveryScenarioSettlesFirstAndKeepsItsStrokesApart) {
     const std::vector<std::string> names = ScenarioLibrary::names();
-    for (const char* required : {"tap", "hold", "drag", "circle", "two-held", "pinch", "ghost", "crossing",
-                                 "calibration", "demo"})
+    for (const char* required : {"tap", "hold", "drag", "circle", "two-held", "pinch", "ghost",
+                                 "crossing", "calibration", "demo"})
         EXPECT_NE(std::find(names.begin(), names.end(), required), names.end()) << required;
     for (const std::string& name : names) {
         Scenario s;
@@ -217,7 +223,8 @@ TEST(ScenarioLibrary, EveryScenarioSettlesFirstAndKeepsItsStrokesApart) {
                 lastUp = stroke.upS;
                 for (double t = stroke.downS; t <= stroke.upS; t += 0.05) {
                     const ScreenPoint p = stroke.path(t);
-                    EXPECT_TRUE(p.x >= 0.0 && p.x <= 1.0 && p.y >= 0.0 && p.y <= 1.0) << name << " at " << t;
+                    EXPECT_TRUE(p.x >= 0.0 && p.x <= 1.0 && p.y >= 0.0 && p.y <= 1.0)
+                        << name << " at " << t;
                 }
             }
         }

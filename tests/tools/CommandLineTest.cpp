@@ -22,7 +22,9 @@ struct Result {
     std::string err;
 };
 
-std::string path(const std::string& name) { return TempSettings::directory() + "/" + name; }
+std::string path(const std::string& name) {
+    return TempSettings::directory() + "/" + name;
+}
 
 std::string slurp(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -41,7 +43,8 @@ void spit(const std::string& file, const std::string& text) {
 Result runWren(const std::string& args, const std::string& input = "") {
     const std::string out = path("stdout.txt");
     const std::string err = path("stderr.txt");
-    std::string command = std::string("'") + WREN_COMMAND + "' " + args + " > '" + out + "' 2> '" + err + "'";
+    std::string command =
+        std::string("'") + WREN_COMMAND + "' " + args + " > '" + out + "' 2> '" + err + "'";
     if (!input.empty()) command += " < '" + input + "'";
     const int status = std::system(command.c_str());
     Result r;
@@ -78,8 +81,8 @@ TEST(CommandLine, NoArgumentsRunsTheDemoAndPrintsItsSummary) {
     const Result r = runWren("");
     EXPECT_EQ(r.exit, 0);
     EXPECT_EQ(r.err, "");
-    for (const char* text : {"wren demo:", "position error mean", "contact to press", "identity swaps", "ghost frames",
-                             "mm (223 x 126)", "0 missed"})
+    for (const char* text : {"wren demo:", "position error mean", "contact to press",
+                             "identity swaps", "ghost frames", "mm (223 x 126)", "0 missed"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
     EXPECT_EQ(runWren("demo").out, r.out);
 }
@@ -91,7 +94,8 @@ TEST(CommandLine, HelpOnEverySubcommand) {
         EXPECT_NE(r.out.find("Usage"), std::string::npos) << sub << r.out;
         EXPECT_EQ(r.err, "") << sub;
     }
-    EXPECT_NE(runWren("simulate --help").out.find("crossing"), std::string::npos);  // lists the scenarios
+    EXPECT_NE(runWren("simulate --help").out.find("crossing"),
+              std::string::npos);  // lists the scenarios
 }
 
 TEST(CommandLine, UsageErrorsExitWithTwo) {
@@ -100,7 +104,7 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
         const char* prefix;
     } cases[] = {
         {"frobnicate", "wren: "},
-        {"simulate", "wren simulate: "},                          // scenario missing
+        {"simulate", "wren simulate: "},  // scenario missing
         {"simulate nonsense", "wren simulate: unknown scenario"},
         {"simulate tap --rate 0", "wren simulate: "},
         {"simulate tap --layout sideways", "wren simulate: unknown layout"},
@@ -109,9 +113,10 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
         {"replay x --format xml", "wren replay: "},
         {"replay x --config /nonexistent/wren.ini", "wren replay: "},
         {"replay x --screen-mm 223", "wren replay: --screen-mm"},
-        {"record --frame-size 64", "wren record: "},              // --input missing
+        {"record --frame-size 64", "wren record: "},  // --input missing
         {"record --input - --frame-size 5", "wren record: "},
-        {"record --input - --frame-size 20 --split0 12 --split1 12", "wren record: --split0 + --split1"},
+        {"record --input - --frame-size 20 --split0 12 --split1 12",
+         "wren record: --split0 + --split1"},
     };
     spit(path("empty"), "");
     for (const auto& c : cases) {
@@ -144,7 +149,8 @@ TEST(CommandLine, ReplayOfAMalformedLineNamesTheLine) {
     spit(path("broken.capture"), out);
     const Result r = runWren("replay " + path("broken.capture") + " -o " + path("records.csv"));
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err, "wren replay: " + path("broken.capture") + ": line 20: odd number of hex digits in frame\n");
+    EXPECT_EQ(r.err, "wren replay: " + path("broken.capture") +
+                         ": line 20: odd number of hex digits in frame\n");
 }
 
 TEST(CommandLine, SimulateAndReplayGiveTheSameBytesEveryTime) {
@@ -193,11 +199,16 @@ TEST(CommandLine, ReplayAsJsonLinesAndSummaryAsJson) {
     EXPECT_EQ(j["sense_mode"], 2);
     EXPECT_EQ(j["touches"], 2);
     EXPECT_EQ(j["identity_swaps"], 0);
+    const Result single =
+        runWren("replay " + capture + " --sense-mode 1 --summary --summary-format json");
+    ASSERT_EQ(single.exit, 0) << single.err;
+    EXPECT_EQ(nlohmann::json::parse(single.out)["sense_mode"], 1);
 }
 
 TEST(CommandLine, ReplayWritesRecordsAndPlotWhereAsked) {
     const std::string capture = simulated("hold");
-    const Result r = runWren("replay " + capture + " --summary --plot " + path("hold.svg") + " -o " + path("hold.csv"));
+    const Result r = runWren("replay " + capture + " --summary --plot " + path("hold.svg") +
+                             " -o " + path("hold.csv"));
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_NE(r.out.find("held error mean"), std::string::npos);
     EXPECT_EQ(slurp(path("hold.svg")).rfind("<svg", 0), 0u);
@@ -223,20 +234,26 @@ TEST(CommandLine, ReplayReadsAConfigFileButNeverWritesIt) {
 
 TEST(CommandLine, SummaryNeedsGroundTruth) {
     spit(path("frames.bin"), frameBytes(3, 64));
-    ASSERT_EQ(runWren("record --input " + path("frames.bin") + " --frame-size 64 -o " + path("rec.capture")).exit, 0);
+    ASSERT_EQ(runWren("record --input " + path("frames.bin") + " --frame-size 64 -o " +
+                      path("rec.capture"))
+                  .exit,
+              0);
     const Result r = runWren("replay " + path("rec.capture") + " --summary");
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.err, "wren replay: the capture has no ground truth to summarise against\n");
-    EXPECT_EQ(lineCount(runWren("replay " + path("rec.capture")).out), 4);  // records work without truth
+    EXPECT_EQ(lineCount(runWren("replay " + path("rec.capture")).out),
+              4);  // records work without truth
 }
 
 TEST(CommandLine, RecordKeepsTheFramesBeforeAShortRead) {
     const std::string frames = frameBytes(3, 64, 10);
     spit(path("short.bin"), frames);
     const std::string capture = path("short.capture");
-    const Result r = runWren("record --input " + path("short.bin") + " --frame-size 64 -o " + capture);
+    const Result r =
+        runWren("record --input " + path("short.bin") + " --frame-size 64 -o " + capture);
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err.rfind("wren record: input ended mid-frame after 3 frames of 64 bytes", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("wren record: input ended mid-frame after 3 frames of 64 bytes", 0), 0u)
+        << r.err;
     EXPECT_NE(r.err.find("the 3 complete frames are kept"), std::string::npos) << r.err;
     wren::sim::Capture parsed;
     std::istringstream in(slurp(capture));
@@ -245,13 +262,16 @@ TEST(CommandLine, RecordKeepsTheFramesBeforeAShortRead) {
     ASSERT_EQ(parsed.frames.size(), 3u);
     EXPECT_EQ(parsed.header.frameSize, 64);
     for (int f = 0; f < 3; ++f)
-        EXPECT_EQ(std::string(parsed.frames[f].bytes.begin(), parsed.frames[f].bytes.end()), frames.substr(f * 64, 64));
+        EXPECT_EQ(std::string(parsed.frames[f].bytes.begin(), parsed.frames[f].bytes.end()),
+                  frames.substr(f * 64, 64));
     EXPECT_LE(parsed.frames[0].timestampUs, parsed.frames[2].timestampUs);
 }
 
 TEST(CommandLine, RecordFromStandardInputStopsAfterCount) {
     spit(path("five.bin"), frameBytes(5, 20));
-    const Result r = runWren("record --input - --frame-size 20 --split0 6 --split1 8 --rate 50 --count 2", path("five.bin"));
+    const Result r =
+        runWren("record --input - --frame-size 20 --split0 6 --split1 8 --rate 50 --count 2",
+                path("five.bin"));
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(r.err, "");
     wren::sim::Capture parsed;

@@ -72,7 +72,8 @@ TEST(ScreenMm, ParsesWidthByHeight) {
     EXPECT_EQ(h, 126.0);
     EXPECT_TRUE(wren::tools::parseScreenMm("80.5X60", &w, &h));
     EXPECT_EQ(w, 80.5);
-    for (const char* bad : {"", "223", "223x", "x126", "223x126x3", "0x100", "-5x100", "223 x 126", "1e9x1"})
+    for (const char* bad :
+         {"", "223", "223x", "x126", "223x126x3", "0x100", "-5x100", "223 x 126", "1e9x1"})
         EXPECT_FALSE(wren::tools::parseScreenMm(bad, &w, &h)) << bad;
 }
 

@@ -24,7 +24,8 @@ void registerUinput(CLI::App& app, wren::tools::SubcommandList& commands) {
                                      "gets its frames at the scenario's own speed)");
     input->excludes(simulate);
     sub->add_option("--frame-size", options->frameSize,
-                    "Bytes per input frame; must match MaxSize of the settings")
+                    "Bytes per input frame; must fit MaxSize of the settings (the "
+                    "message on a mismatch says which size does)")
         ->check(CLI::Range(1, 4096));
     sub->add_option("--sense-mode", options->senseMode,
                     "1 single touch, 2 two fingers (default: the settings' 1, or the scenario's)")
@@ -54,7 +55,8 @@ void registerCalibrate(CLI::App& app, wren::tools::SubcommandList& commands) {
                                    "Run against the simulator's calibration scenario");
     input->excludes(simulate);
     sub->add_option("--frame-size", options->frameSize,
-                    "Bytes per input frame; must match MaxSize of the settings")
+                    "Bytes per input frame; must fit MaxSize of the settings (the "
+                    "message on a mismatch says which size does)")
         ->check(CLI::Range(1, 4096));
     sub->add_option("--config", options->config,
                     "Settings file to calibrate (default: WREN_CONFIG, then /etc/wrenconfig.ini; "

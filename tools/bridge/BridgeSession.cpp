@@ -37,20 +37,20 @@ int BridgeSession::startLibrary(const std::string& config, SettingsScope::Kind f
 }
 
 int BridgeSession::checkFrameSize(int frameSize) const {
-    // The wire frame is what the library's buffer holds: MaxSize bytes, or for
-    // the sizes it reorders the whole buffer it takes them from.
+    // What arrives per scan is the whole buffer the library works on: MaxSize
+    // bytes, except for the sizes whose readings the library first moves into
+    // place from a longer frame (16..39 and 56), where a frame of only
+    // MaxSize bytes would leave part of the readings stale.
     const int inForce = lib->GetFrameSize();
-    const int buffer = DspLib::requiredBufferSize(inForce);
-    if (frameSize == inForce || frameSize == buffer) {
+    const int expected = DspLib::requiredBufferSize(inForce);
+    if (frameSize == expected) {
         return 0;
-    }
-    std::string expected = std::to_string(inForce);
-    if (buffer != inForce) {
-        expected += " or " + std::to_string(buffer);
     }
     return fail(2, "frame size " + std::to_string(frameSize) + " does not match the settings (" +
                        settingsPath() + " has MaxSize=" + std::to_string(inForce) +
-                       "); pass --frame-size " + expected + " or change MaxSize there");
+                       ", which takes frames of " + std::to_string(expected) +
+                       " bytes); pass --frame-size " + std::to_string(expected) +
+                       " or change MaxSize there");
 }
 
 int BridgeSession::checkSplit() const {
