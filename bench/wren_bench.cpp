@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -127,13 +128,19 @@ int coldStartChild(const char* settingsPath) {
     return 0;
 }
 
+// The fastest repetition: on a shared machine the least disturbed one.
+double fastest(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
 void registerBenchmarks(int frameSize) {
     const std::string size = "/size:" + std::to_string(frameSize);
     for (int mode = 1; mode <= 2; ++mode) {
         for (int touches = 0; touches <= 2; ++touches) {
             const std::string name = "Process" + size + "/mode:" + std::to_string(mode) +
                                      "/touches:" + std::to_string(touches);
-            benchmark::RegisterBenchmark(name.c_str(), processFrames, mode, touches);
+            benchmark::RegisterBenchmark(name.c_str(), processFrames, mode, touches)
+                ->ComputeStatistics("min", fastest);
         }
     }
     for (int mode = 1; mode <= 2; ++mode) {
@@ -141,7 +148,8 @@ void registerBenchmarks(int frameSize) {
         benchmark::RegisterBenchmark(name.c_str(), slowPoll, mode)
             ->UseManualTime()
             ->Iterations(2000)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", fastest);
     }
     if (frameSize == 64) {
         benchmark::RegisterBenchmark("ColdStart/getInstance/settings:existing", coldStart, true)

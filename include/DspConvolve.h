@@ -10,10 +10,11 @@
 // samples wide a strong positive response at its centre. Near the ends the
 // template is cut to the samples that exist and normalised again.
 //
-// The weights live in a coefficient matrix built once per line length; row i
-// holds the weights of output sample i in columns i - 2 .. i + 2 (cut to the
-// line). Entries outside that band are never written for the current length
-// and never read.
+// The weights are built once per line length. Only the five-wide band of
+// the coefficient matrix (row i, columns i - 2 .. i + 2, cut to the line) is
+// ever non-zero, so only the band is stored: tap k of row i (column
+// i - 2 + k) at band[k][i], which keeps the taps of neighbouring rows next to
+// each other for the per-frame loop.
 class DspConvolve {
 public:
     static constexpr int kMaxSamples = 128;
@@ -46,8 +47,12 @@ public:
 
     // Inspection.
     int GetMatrixLength() const { return matrixLength; }
-    // Weight of input sample j for output sample i; meaningful inside the band only.
-    float GetWeight(int i, int j) const { return matrix[i][j]; }
+    // Weight of input sample j for output sample i: 0 outside the band or the line.
+    float GetWeight(int i, int j) const {
+        const int k = j - i + kTemplateCentre;
+        if (i < 0 || i >= matrixLength || j < 0 || j >= matrixLength) return 0.0f;
+        return k >= 0 && k < kTemplateSize ? band[k][i] : 0.0f;
+    }
     // The filtered line of the last line passed on.
     const float* GetOutput() const { return outputLine; }
     const DspDualPeak& GetPeakFinder() const { return peakFinder; }
@@ -55,7 +60,9 @@ public:
 private:
     int matrixLength = 0;  // line length the matrix was built for; 0 = none
     float outputLine[kMaxSamples] = {};
-    float matrix[kMaxSamples][kMaxSamples] = {};
+    // band[k][i]: weight of input sample i - 2 + k for output sample i; taps
+    // that fall outside the line are 0.
+    float band[kTemplateSize][kMaxSamples] = {};
     float bump[kTemplateSize] = {1.0f, 3.0f, 6.0f, 3.0f, 1.0f};
     int centre = kTemplateCentre;
     int last = kTemplateLast;

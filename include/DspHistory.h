@@ -25,8 +25,8 @@ public:
 
     // Processes one line of n samples (raw readings, only the low 8 bits
     // count). n is cut to 0..128. lineIndex (0 line A, 1 line B) is kept from
-    // the first push with a non-negative index on, and is passed on with
-    // lastLine. The line is cleared and nothing passed on when samples is null
+    // the first push with a non-negative index on; the index given is passed
+    // on with lastLine. The line is cleared and nothing passed on when samples is null
     // or n is 0; it is cleared and still passed on (all zero) when the number
     // of samples changes or the frame is broken. Ignored while no line index
     // is known, and for a sample width of 2; any other width counts as 1.

@@ -25,15 +25,39 @@ public:
     // Takes one reading (0..255). The first reading after a clear only sets the
     // starting point. False when the reading lies more than 120 away from the
     // previous one (through the wrap); the pixel is then left unchanged.
-    bool Collect1(int reading);
+    // Inline: it runs for every pixel of every frame.
+    bool Collect1(int reading) {
+        if (firstSamplePending) {
+            // The starting point of the running value; it joins the period sum
+            // only from the next reading on.
+            firstSamplePending = false;
+            runningValue = 0;
+            lastReading = reading;
+            return true;
+        }
+        // SymDiff of equal readings is 0, so no test for them is needed.
+        const int step = SymDiff(reading, lastReading);
+        if (step > kMaxStep || step < -kMaxStep) return false;
+        lastReading = reading;
+        runningValue += step;
+        periodSum += runningValue;
+        periodCount += 1;
+        return true;
+    }
     // Wrap-aware difference a - b of two 8-bit readings (only their low 8 bits
     // count): in -129..126, so a step from 250 to 4 is +10.
-    static int SymDiff(int a, int b);
+    static int SymDiff(int a, int b) {
+        // Written without relying on the sign of a remainder or of a masked negative.
+        const int r = ((a & 255) - (b & 255) + 256) % 256;
+        // The split at 126 (not 127) is deliberate: a difference of 127 reads
+        // as -129, beyond the accepted step either way.
+        return r <= 126 ? r : r - 256;
+    }
     // Closes the period: stores its mean when it holds at least 5 samples,
     // keeping the newest 30 means, and rebuilds the baseline from them.
     void Update();
     // Running value above the baseline, in raw reading units; 0 without a baseline.
-    int Read() const;
+    int Read() const { return baselineValid ? runningValue - baseline : 0; }
     // Restarts the pixel: first sample pending, no means, no baseline.
     void Clear();
 

@@ -89,7 +89,8 @@ public:
     static bool writeInt(FILE* file, const char* key, int value);
     static bool writeFloat(FILE* file, const char* key, float value);
     // Parses the value found key-length-plus-one characters into line. Out of
-    // range numbers saturate (ints to INT_MIN/INT_MAX, floats to +-infinity).
+    // range numbers saturate: ints to INT_MIN/INT_MAX, floats to +-FLT_MAX when
+    // they lie within half a float step of it, else to +-infinity.
     static int readInt(const char* line, const char* key);
     static float readFloat(const char* line, const char* key);
 

@@ -58,7 +58,8 @@ void SvgPlot::write(std::ostream& os) const {
     }
     const int truthRows = header.truthFingers;
     const double rowH = 18, stateH = 36;
-    Box timeline{50, screen.y + screen.h + 60, width - 100, truthRows * rowH + 2 * stateH + 20};
+    // The row labels stand left of the timeline: 70 px holds "pointer 2".
+    Box timeline{80, screen.y + screen.h + 60, width - 130, truthRows * rowH + 2 * stateH + 20};
     const double height = timeline.y + timeline.h + 50;
     const double duration = frames.empty() ? 1.0 : std::max(frames.back().tS, 1e-3);
     auto sx = [&](double x) { return screen.x + std::clamp(x, -0.05, 1.05) * screen.w; };

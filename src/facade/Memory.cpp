@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -193,9 +194,13 @@ float Memory::readFloat(const char* line, const char* key) {
     const char* start = valueStart(line, key);
     if (start == nullptr) return 0.0f;
     const double value = std::strtod(start, nullptr);
-    // Narrowing a double beyond float range is undefined; saturate to infinity.
-    if (std::isfinite(value) && std::fabs(value) > static_cast<double>(__FLT_MAX__)) {
-        return value > 0 ? HUGE_VALF : -HUGE_VALF;
+    // Narrowing a double beyond float range is undefined, so it is done by
+    // hand with the round-to-nearest result: up to half a float step above
+    // FLT_MAX still rounds to FLT_MAX, from there on (ties to even) infinity.
+    constexpr double kRoundsToInfinity = 0x1.ffffffp127;
+    if (std::isfinite(value) && std::fabs(value) > static_cast<double>(FLT_MAX)) {
+        const float magnitude = std::fabs(value) >= kRoundsToInfinity ? HUGE_VALF : FLT_MAX;
+        return value > 0 ? magnitude : -magnitude;
     }
     return static_cast<float>(value);
 }

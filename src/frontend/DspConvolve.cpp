@@ -1,6 +1,29 @@
 #include "DspConvolve.h"
 
 #include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Rows begin..end - 1, all with five taps: sum from 0, column i - 2 first,
+// rounded to float after every product and every sum, as ConvolveStep does.
+// The pointers do not overlap, so the compiler may run several rows at once.
+void FilterInterior(const float* __restrict input, const float* __restrict w0,
+                    const float* __restrict w1, const float* __restrict w2,
+                    const float* __restrict w3, const float* __restrict w4,
+                    float* __restrict output, int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+        float sum = 0.0f;
+        sum = sum + input[i - 2] * w0[i];
+        sum = sum + input[i - 1] * w1[i];
+        sum = sum + input[i] * w2[i];
+        sum = sum + input[i + 1] * w3[i];
+        sum = sum + input[i + 2] * w4[i];
+        output[i] = sum;
+    }
+}
+
+}  // namespace
 
 void DspConvolve::push(int n, int lineIndex, bool lastLine, const float* input) {
     if (n < kMinSamples || input == nullptr) return;
@@ -19,6 +42,10 @@ void DspConvolve::ConvolveInit(int n) {
     for (int k = 0; k < kTemplateSize; ++k) bump[k] = shape[k];
     centre = kTemplateCentre;
     last = kTemplateLast;
+
+    for (int k = 0; k < kTemplateSize; ++k) {
+        for (int i = 0; i < kMaxSamples; ++i) band[k][i] = 0.0f;
+    }
 
     // Every step below rounds to float where the weights are defined to, so
     // that both lines and every build give the same weights to the bit.
@@ -43,7 +70,7 @@ void DspConvolve::ConvolveInit(int n) {
         const float deviation = static_cast<float>(std::sqrt(static_cast<double>(variance)));
 
         for (int j = first; j <= end; ++j) {
-            matrix[i][j] = (bump[centre + j - i] - mean) / deviation;
+            band[centre + j - i][i] = (bump[centre + j - i] - mean) / deviation;
         }
     }
 }
@@ -54,7 +81,7 @@ float DspConvolve::ConvolveStep(int n, int i, const float* input) const {
     float sum = 0.0f;
     // Ascending order, rounded to float after every product and every sum.
     for (int j = first; j <= end; ++j) {
-        const float product = input[j] * matrix[i][j];
+        const float product = input[j] * band[centre + j - i][i];
         sum = sum + product;
     }
     return sum;
@@ -63,5 +90,22 @@ float DspConvolve::ConvolveStep(int n, int i, const float* input) const {
 void DspConvolve::ConvolveProcess(int n, const float* input, float* output) {
     n = CLAMP(n, 0, kMaxSamples);
     ConvolveInit(n);
-    for (int i = 0; i < n; ++i) output[i] = ConvolveStep(n, i, input);
+    // Rows 0, 1, n - 2 and n - 1 have cut templates; every row between them
+    // has all five taps and goes through FilterInterior, which gives the same
+    // bits as ConvolveStep.
+    const int interiorEnd = n - 2;
+    int i = 0;
+    for (; i < n && i < 2; ++i) output[i] = ConvolveStep(n, i, input);
+    if (interiorEnd > i) {
+        const auto address = [](const float* p) { return reinterpret_cast<std::uintptr_t>(p); };
+        const bool apart = address(output + n) <= address(input) || address(input + n) <= address(output);
+        if (apart) {
+            FilterInterior(input, band[0], band[1], band[2], band[3], band[4], output, i, interiorEnd);
+            i = interiorEnd;
+        } else {
+            // Filtering in place: each row must see the rows before it already written.
+            for (; i < interiorEnd; ++i) output[i] = ConvolveStep(n, i, input);
+        }
+    }
+    for (; i < n; ++i) output[i] = ConvolveStep(n, i, input);
 }

@@ -19,11 +19,25 @@ void DspHistory::push(int n, int sampleWidth, int* samples, int lineIndex, bool 
     }
     // A broken frame restarts the line, yet the frame still goes on (all zero),
     // so the later stages see the touch vanish rather than freeze.
-    if (!HistoryCollect(samples)) HistoryClear();
-    HistoryRead();
+    // Collect and read in one pass over the pixels: a pixel's reading depends
+    // on nothing but its own state, so this gives what HistoryCollect and
+    // HistoryRead give one after the other.
+    bool whole = true;
+    for (int i = 0; i < pixelsInUse; ++i) {
+        DspHistorySensor& pixel = pixels[i];
+        if (!pixel.Collect1(samples[i] & 255)) {
+            whole = false;
+            break;
+        }
+        lineValues[i] = pixel.Read();
+    }
+    if (!whole) {
+        HistoryClear();
+        HistoryRead();
+    }
     Scale(pixelsInUse, lineValues, scaledValues, gain);
-    // The kept index, so a stray negative index never travels down the chain.
-    convolve.push(pixelsInUse, this->lineIndex, lastLine, scaledValues);
+    // The index as given: the later stages record only the indices they know.
+    convolve.push(pixelsInUse, lineIndex, lastLine, scaledValues);
 }
 
 void DspHistory::PollSlow() {

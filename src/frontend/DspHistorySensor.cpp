@@ -1,31 +1,5 @@
 #include "DspHistorySensor.h"
 
-bool DspHistorySensor::Collect1(int reading) {
-    if (firstSamplePending) {
-        // The starting point of the running value; it joins the period sum only
-        // from the next reading on.
-        firstSamplePending = false;
-        runningValue = 0;
-        lastReading = reading;
-        return true;
-    }
-    const int step = reading == lastReading ? 0 : SymDiff(reading, lastReading);
-    if (step > kMaxStep || step < -kMaxStep) return false;
-    lastReading = reading;
-    runningValue += step;
-    periodSum += runningValue;
-    periodCount += 1;
-    return true;
-}
-
-int DspHistorySensor::SymDiff(int a, int b) {
-    // Written without relying on the sign of a remainder or of a masked negative.
-    const int r = ((a & 255) - (b & 255) + 256) % 256;
-    // The split at 126 (not 127) is deliberate: a difference of 127 reads as
-    // -129, beyond the accepted step either way.
-    return r <= 126 ? r : r - 256;
-}
-
 void DspHistorySensor::Update() {
     while (entriesInUse >= kRingCapacity) {
         oldestPosition = (oldestPosition + 1) % kRingSize;
@@ -50,8 +24,6 @@ void DspHistorySensor::Update() {
         baselineValid = true;
     }
 }
-
-int DspHistorySensor::Read() const { return baselineValid ? runningValue - baseline : 0; }
 
 void DspHistorySensor::Clear() {
     firstSamplePending = true;

@@ -59,7 +59,9 @@ void Smooth::windowStage(PointerAB const& in) {
             sumA += entry.a;
             sumB += entry.b;
             ++n;
-            j = (j + kHistorySize - 1) % kHistorySize;
+            // j stays in 0..kHistorySize - 1; a compare is a shorter step
+            // between iterations than a signed remainder.
+            j = j == 0 ? kHistorySize - 1 : j - 1;
         }
     }
     if (n > 0) {

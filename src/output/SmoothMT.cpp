@@ -56,8 +56,10 @@ void SmoothMT::smoothInput(PointerAB const& in) {
 }
 
 void SmoothMT::averageWindow(PointerAB const& in) {
-    smoothed.a = 0.0f;
-    smoothed.b = 0.0f;
+    // Summed in locals, not in smoothed: the sums then stay in registers
+    // instead of going through memory on every step (same order, same bits).
+    float sumA = 0.0f;
+    float sumB = 0.0f;
     int n = 0;
     // Below about 9 frames per poll the frame rate is too low for a time
     // window to mean anything, so the raw input goes on.
@@ -69,16 +71,18 @@ void SmoothMT::averageWindow(PointerAB const& in) {
         for (int i = 0; i < window; ++i) {
             PointerAB const& entry = history[j];
             if (entry.state == 0 || std::fabs(in.a - entry.a) > radius || std::fabs(in.b - entry.b) > radius) break;
-            smoothed.a += entry.a;
-            smoothed.b += entry.b;
+            sumA += entry.a;
+            sumB += entry.b;
             ++n;
-            j = (j + kHistorySize - 1) % kHistorySize;
+            // j stays in 0..kHistorySize - 1; a compare is a shorter step
+            // between iterations than a signed remainder.
+            j = j == 0 ? kHistorySize - 1 : j - 1;
         }
     }
     if (n > 0) {
         smoothed.state = in.state;
-        smoothed.a = smoothed.a / static_cast<float>(n);
-        smoothed.b = smoothed.b / static_cast<float>(n);
+        smoothed.a = sumA / static_cast<float>(n);
+        smoothed.b = sumB / static_cast<float>(n);
     } else {
         smoothed.Copy(in);
     }

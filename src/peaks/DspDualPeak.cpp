@@ -67,8 +67,11 @@ void DspDualPeak::FindPeaks(int count, const float* values) {
     float primaryLevel = values[primaryIndex];
     float secondaryLevel = values[secondaryIndex];
 
-    // Strict comparisons keep the earlier candidate on ties.
+    // Strict comparisons keep the earlier candidate on ties. A sample not
+    // above the level cannot be taken (ReadTriple leaves the centre as it is),
+    // so its neighbours are read only for the few samples that are.
     for (int i = 1; i <= count - 2; ++i) {
+        if (!(values[i] > primaryLevel)) continue;
         ReadTriple(count, values, i, triple);
         if (triple[1] > triple[0] && triple[1] > triple[2] && triple[1] > primaryLevel) {
             primaryIndex = i;
@@ -76,7 +79,7 @@ void DspDualPeak::FindPeaks(int count, const float* values) {
         }
     }
     for (int j = 1; j <= count - 2; ++j) {
-        if (j == primaryIndex) continue;
+        if (j == primaryIndex || !(values[j] > secondaryLevel)) continue;
         ReadTriple(count, values, j, triple);
         if (triple[1] > triple[0] && triple[1] > triple[2] && triple[1] > secondaryLevel) {
             secondaryIndex = j;

@@ -68,13 +68,19 @@ void expectMapsTo(Point2 sensor, Point2 screen, double tolerance = 1e-5) {
 }
 
 // Resets the store's calibration fields so that each case starts from the
-// built-in references with no handshake pending.
+// built-in sensor and screen references with no handshake pending.
 class EngineTest : public ::testing::Test {
   protected:
     void SetUp() override {
         memory = Memory::getInstance();
         engine = DspCalibrate::getInstance();
         storeSensorReferences(kDefaults);
+        memory->Calib_Ref_TL_SX = kScreenTL.a;
+        memory->Calib_Ref_TL_SY = kScreenTL.b;
+        memory->Calib_Ref_TR_SX = kScreenTR.a;
+        memory->Calib_Ref_TR_SY = kScreenTR.b;
+        memory->Calib_Ref_BL_SX = kScreenBL.a;
+        memory->Calib_Ref_BL_SY = kScreenBL.b;
         memory->calibRequest = 0;
         memory->calibStop = 0;
         memory->calibDone = 0;
@@ -153,6 +159,25 @@ INSTANTIATE_TEST_SUITE_P(
                       OrientationCase{
                           "Skewed", {{0.12f, 0.08f}, {0.85f, 0.15f}, {0.2f, 0.93f}}, 1, 3}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Screen corners at exact binary values and a sensor square turned by 45
+// degrees: every matrix element is a power-of-two fraction, so the screen's
+// left edge changes A and B by exactly the same amount and the tie goes to B.
+TEST_F(EngineTest, OrientationTieGoesToLineB) {
+    memory->Calib_Ref_TL_SX = 0.0f;
+    memory->Calib_Ref_TL_SY = 0.0f;
+    memory->Calib_Ref_TR_SX = 1.0f;
+    memory->Calib_Ref_TR_SY = 0.0f;
+    memory->Calib_Ref_BL_SX = 0.0f;
+    memory->Calib_Ref_BL_SY = 1.0f;
+    storeSensorReferences({{0.5f, 0.25f}, {0.75f, 0.5f}, {0.25f, 0.5f}});
+    engine->Calibrate();
+    EXPECT_EQ(engine->GetSM(), 1);
+    EXPECT_EQ(engine->GetOrient(), 3);  // B grows from TL (0.25) to BL (0.5)
+    expectMapsTo({0.5f, 0.25f}, {0.0f, 0.0f}, 0.0);
+    expectMapsTo({0.75f, 0.5f}, {1.0f, 0.0f}, 0.0);
+    expectMapsTo({0.25f, 0.5f}, {0.0f, 1.0f}, 0.0);
+}
 
 TEST_F(EngineTest, SwappedReferencesSwapTheAxes) {
     storeSensorReferences(kSwapped);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "DspLib.h"
+#include "FakeClock.h"
 #include "Memory.h"
 #include "TempSettings.h"
 
@@ -183,6 +184,23 @@ TEST(DspLib, CalibrationHandshakeFlags) {
     EXPECT_EQ(memory->calibDone, 0);
     EXPECT_EQ(memory->calibStop, 1);
     EXPECT_NE(TempSettings::readSettingsFile().find("Calib_Ref_TL_SA=0.200000\n"), std::string::npos);
+}
+
+TEST(DspLib, CalibrationRequestIsTakenUpOnlyAtTheNextSlowPoll) {
+    FakeClock clock;
+    DspLib* lib = DspLib::getInstance();
+    Memory* memory = Memory::getInstance();
+    std::vector<unsigned char> frame(64, 40);
+    lib->startCalibrate();
+    lib->process(frame.data(), 64);  // first tick after load: arms the poll, no poll yet
+    for (int i = 0; i < 50; ++i) {
+        clock.advanceMs(20);
+        lib->process(frame.data(), 64);
+    }
+    EXPECT_EQ(memory->calibRequest, 1) << "taken up before any slow poll";
+    clock.advanceMs(1);
+    lib->process(frame.data(), 64);  // 1001 ms after the first tick: the slow poll
+    EXPECT_EQ(memory->calibRequest, 0);
 }
 
 }  // namespace

@@ -101,6 +101,10 @@ TEST(Memory, FloatsSaturateAndKeepTheNearestFloat) {
     EXPECT_EQ(Memory::readFloat("Calib_Ref_TL_SA=-1e39\n", "Calib_Ref_TL_SA"), -HUGE_VALF);
     EXPECT_EQ(Memory::readFloat("Calib_Ref_TL_SA=1e-60\n", "Calib_Ref_TL_SA"), 0.0f);
     EXPECT_EQ(Memory::readFloat("Calib_Ref_TL_SA=3.4e38\n", "Calib_Ref_TL_SA"), 3.4e38f);
+    // Just above FLT_MAX the nearest float is still FLT_MAX; half a step above it, infinity.
+    EXPECT_EQ(Memory::readFloat("Calib_Ref_TL_SA=3.4028235e38\n", "Calib_Ref_TL_SA"), FLT_MAX);
+    EXPECT_EQ(Memory::readFloat("Calib_Ref_TL_SA=-3.40282356e38\n", "Calib_Ref_TL_SA"), -FLT_MAX);
+    EXPECT_EQ(Memory::readFloat("Calib_Ref_TL_SA=3.40282357e38\n", "Calib_Ref_TL_SA"), HUGE_VALF);
     EXPECT_EQ(Memory::readFloat("Calib_Ref_TL_SA=junk\n", "Calib_Ref_TL_SA"), 0.0f);
 }
 

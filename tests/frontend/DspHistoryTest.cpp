@@ -4,6 +4,8 @@
 
 #include "DspConvolve.h"
 #include "DspHistory.h"
+#include "DspMergeCalib.h"
+#include "DspSense.h"
 #include "Memory.h"
 
 namespace {
@@ -170,6 +172,30 @@ TEST_F(HistoryFixture, NothingHappensBeforeALineIndexIsKnown) {
     push(kPixels, -1);  // a later negative index keeps the known one
     EXPECT_EQ(history->GetLineIndex(), 1);
     EXPECT_EQ(history->GetPixel(0).GetPeriodCount(), 1);
+}
+
+TEST_F(HistoryFixture, IndexIsPassedOnAsGivenNotAsKept) {
+    // Line B with a touch at pixel 5 fills the calibration capture's slot of
+    // line B; lines that then come with a negative index are filtered with the
+    // kept history but land in no slot, so the capture still sees pixel 5.
+    fill(100);
+    for (int poll = 0; poll < 2; ++poll) {
+        pushFrames(6);
+        history->PollSlow();
+    }
+    fill(100);
+    line[5] = 140;
+    for (int f = 0; f < 20; ++f) push(kPixels, 1);
+    const DspMergeCalib& capture = DspSense::getInst()->GetMergeCalib();
+    ASSERT_EQ(capture.GetCurrent().GetPeakB().GetIndex(), 5);
+
+    fill(100);
+    line[10] = 140;
+    for (int f = 0; f < 20; ++f) history->push(kPixels, 1, line, -1, true);
+    EXPECT_EQ(history->GetLineIndex(), 1);
+    EXPECT_EQ(history->GetLineValues()[10], 40);  // the kept history still runs
+    EXPECT_EQ(history->GetConvolve().GetPeakFinder().GetPrimary().index, 10);
+    EXPECT_EQ(capture.GetCurrent().GetPeakB().GetIndex(), 5);
 }
 
 TEST_F(HistoryFixture, SlowPollBeforeTheFirstLineOnlyReloadsTheGain) {

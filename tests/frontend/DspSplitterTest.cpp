@@ -105,6 +105,36 @@ TEST_F(Splitter, SplitChangeAppliesFromTheNextFrame) {
     EXPECT_EQ(lineB(), bytes(30, 53));
 }
 
+// Exposes the two history stages the splitter feeds.
+class ProbeSplitter : public DspSplitter {
+public:
+    using DspSplitter::historyA;
+    using DspSplitter::historyB;
+};
+
+TEST(SplitterHandOff, EachLineReachesItsHistoryStageAndRejectedFramesReachNone) {
+    ProbeSplitter splitter;
+    std::vector<unsigned char> frame(256, 40);
+    Memory::getInstance()->Split0 = 20;
+    Memory::getInstance()->Split1 = 5;
+    splitter.push(64, 1, frame.data());
+    EXPECT_EQ(splitter.historyA.GetLineIndex(), -1) << "a rejected frame reaches no history stage";
+    EXPECT_EQ(splitter.historyB.GetLineIndex(), -1);
+
+    Memory::getInstance()->Split1 = 24;
+    splitter.push(64, 1, frame.data());
+    EXPECT_EQ(splitter.historyA.GetLineIndex(), 0);
+    EXPECT_EQ(splitter.historyA.GetPixelsInUse(), 40);
+    EXPECT_EQ(splitter.historyB.GetLineIndex(), 1);
+    EXPECT_EQ(splitter.historyB.GetPixelsInUse(), 24);
+
+    Memory::getInstance()->Split0 = 100;
+    Memory::getInstance()->Split1 = 100;
+    splitter.push(256, 1, frame.data());
+    EXPECT_EQ(splitter.historyA.GetPixelsInUse(), 128) << "156 samples, the first 128 processed";
+    EXPECT_EQ(splitter.historyB.GetPixelsInUse(), 100);
+}
+
 TEST(SplitterCopies, ForwardReverseAndNull) {
     const int source[5] = {1, 2, 3, 4, 5};
     int out[6] = {0, 0, 0, 0, 0, 0};

@@ -84,6 +84,22 @@ TEST_F(SmoothMTTest, AbsentSecondFingerKeepsItsSmoothedPosition) {
     EXPECT_NEAR(out.y2, 0.2f, kMapTolerance);
 }
 
+TEST_F(SmoothMTTest, OnlyAFirmFingerCounts) {
+    // A touch that is not yet a press (state 1) is output with its state but,
+    // unlike on the single-touch path, not counted.
+    const PointerAB f1 = pointer(1, 0.3f, 0.4f);
+    const PointerAB f2 = pointer(2, 0.7f, 0.6f);
+    dspOutData out{};
+    for (int i = 0; i < 5; ++i) out = frame(f1, f2);
+    EXPECT_EQ(out.state1, 1);
+    EXPECT_EQ(out.state2, 2);
+    EXPECT_EQ(out.touchCount, 1);
+    for (int i = 0; i < 5; ++i) out = frame(f2, f1);
+    EXPECT_EQ(out.state1, 2);
+    EXPECT_EQ(out.state2, 1);
+    EXPECT_EQ(out.touchCount, 1);
+}
+
 TEST_F(SmoothMTTest, FingerOutsideTheActiveBoxIsNotCountedButKeepsItsPosition) {
     Memory* memory = Memory::getInstance();
     memory->framesPerPoll = 50;

@@ -156,6 +156,15 @@ TEST_F(SmoothTest, WindowAveragesSamplesWithinTheRadius) {
     EXPECT_EQ(smooth.GetSmoothed().state, 2);
 }
 
+TEST_F(SmoothTest, WindowWalksBackAcrossTheHistoryWrap) {
+    // 241 steady pushes, then 20 alternating ones: the last three windows
+    // start at history slots 2, 3 and 4 and reach back into slots 249..255.
+    pushThenPoll(12, 2, 0.30f, 0.4f);
+    pushMany(229, 2, 0.30f, 0.4f);
+    for (int i = 0; i < 20; ++i) push(2, i % 2 == 0 ? 0.30f : 0.31f, 0.4f);
+    EXPECT_NEAR(smooth.GetSmoothed().a, 0.305f, 1e-6);
+}
+
 TEST_F(SmoothTest, DistanceEqualToTheRadiusIsAveraged) {
     Memory::getInstance()->smoothRadius = 0.25f;
     pushThenPoll(12, 1, 0.25f, 0.5f);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DspCalibrate.h"
+#include "DspLib.h"
 #include "Memory.h"
 
 namespace {
@@ -102,4 +104,22 @@ TEST_F(SenseTest, OnlyModeOneRunsTheSingleTouchMerge) {
     for (int i = 0; i < 5; ++i) frame(12.0f, 12.0f);
     EXPECT_EQ(sense.GetMergeSingle().GetFrameCount(), 5);
     EXPECT_EQ(sense.GetMergeSingle().GetPointer().state, 2);
+}
+
+TEST_F(SenseTest, CaptureFeedsTheEngineOncePerFrameInDualTouchMode) {
+    // The engine starts a requested capture on the next pointer it is handed,
+    // which shows that the capture reaches it also without the single-touch path.
+    // The facade exists first, as in the running chain: building it recomputes
+    // the engine's matrix, which would end the capture.
+    DspLib::getInstance();
+    Memory* memory = Memory::getInstance();
+    memory->senseMode = 2;
+    memory->calibRequest = 1;
+    sense.PollSlow();
+    EXPECT_EQ(memory->calibRequest, 0);
+    DspCalibrate* engine = DspCalibrate::getInstance();
+    sense.push(kSamples, 0, false, peak(20, 12.0f), none);
+    EXPECT_TRUE(engine->IsIdle());  // nothing is handed on before line B
+    sense.push(kSamples, 1, true, peak(7, 12.0f), none);
+    EXPECT_EQ(engine->GetSM(), 2);
 }

@@ -1,0 +1,247 @@
+// After DspLib::getInstance() the library must never touch the heap: a
+// counting allocator hook replaces the global operator new/delete and the C
+// allocation functions for this executable, and counts every allocation made
+// while it is armed. Armed, the library runs 100,000 frames in each sense mode
+// (touch and lift phases, about 500 slow polls) and a whole three-point
+// calibration with stopCalibrate and setConfig, which also write the
+// settings file. Everything the test itself needs is prepared before arming,
+// and nothing is asserted while armed (an assertion may allocate).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "DspCalibrate.h"
+#include "DspLib.h"
+#include "FrameDriver.h"
+#include "GaussianNoise.h"
+#include "Memory.h"
+#include "dspConfig.h"
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* pointer, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* pointer);
+}
+
+namespace {
+
+std::atomic<bool> armed{false};
+std::atomic<long> allocations{0};
+
+void count() {
+    if (armed.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Counts the allocations made between construction and stop().
+class AllocationCounter {
+public:
+    AllocationCounter() {
+        allocations.store(0);
+        armed.store(true);
+    }
+    ~AllocationCounter() { armed.store(false); }
+    long stop() {
+        armed.store(false);
+        return allocations.load();
+    }
+};
+
+}  // namespace
+
+extern "C" {
+void* malloc(std::size_t size) {
+    count();
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t n, std::size_t size) {
+    count();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* pointer, std::size_t size) {
+    count();
+    return __libc_realloc(pointer, size);
+}
+void* memalign(std::size_t alignment, std::size_t size) {
+    count();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+    count();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+    count();
+    void* p = __libc_memalign(alignment, size);
+    if (p == nullptr) return ENOMEM;
+    *out = p;
+    return 0;
+}
+void free(void* pointer) { __libc_free(pointer); }
+}
+
+// operator new goes through malloc above, so it is counted there once.
+void* operator new(std::size_t size) {
+    void* p = std::malloc(size != 0 ? size : 1);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size != 0 ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size != 0 ? size : 1);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    void* p = aligned_alloc(static_cast<std::size_t>(alignment), size != 0 ? size : 1);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return operator new(size, alignment);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+using wren::sim::Bump;
+using wren::sim::GaussianNoise;
+using wren::sim::LineSignal;
+
+constexpr int kFrames = 100000;
+
+LineSignal noisy(GaussianNoise& noise, int n, std::vector<Bump> bumps) {
+    LineSignal line;
+    line.bumps = std::move(bumps);
+    line.perPixelOffset.resize(static_cast<std::size_t>(n));
+    for (double& offset : line.perPixelOffset) offset = 0.7 * noise.next();
+    return line;
+}
+
+class ZeroAllocation : public ::testing::TestWithParam<int> {
+protected:
+    // Frames of each kind, built before the counter is armed.
+    void prepare() {
+        GaussianNoise noise(7);
+        const int a = driver.builder().layout().lineALength();
+        const int b = driver.builder().layout().lineBLength();
+        for (int v = 0; v < 16; ++v) {
+            blank.push_back(driver.builder().build(noisy(noise, a, {}), noisy(noise, b, {})));
+            const double wobble = 0.002 * v;
+            touched.push_back(driver.builder().build(
+                noisy(noise, a, {Bump{0.3 + wobble, 60.0, 3.0}, Bump{0.7, 40.0, 3.0}}),
+                noisy(noise, b, {Bump{0.35, 60.0, 3.0}, Bump{0.7 - wobble, 40.0, 3.0}})));
+        }
+        // The engine's targets (top left, top right, bottom left) as a sensor
+        // mounted swapped and mirrored sees them: a = y, b = 1 - x.
+        const double targets[3][2] = {{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}};
+        for (const auto& t : targets) {
+            target.push_back(driver.builder().build(noisy(noise, a, {Bump{t[1], 30.0, 3.0}}),
+                                                    noisy(noise, b, {Bump{1.0 - t[0], 30.0, 3.0}})));
+        }
+        work.resize(blank.front().size());
+        driver.lib().getConfig(&config);
+    }
+
+    dspOutData frame(const std::vector<unsigned char>& bytes) {
+        std::memcpy(work.data(), bytes.data(), bytes.size());
+        driver.clock().advanceMs(10);
+        return driver.lib().process(work.data(), static_cast<int>(work.size()));
+    }
+
+    FrameDriver driver;
+    std::vector<std::vector<unsigned char>> blank;
+    std::vector<std::vector<unsigned char>> touched;
+    std::vector<std::vector<unsigned char>> target;
+    std::vector<unsigned char> work;
+    dspConfig config{};
+};
+
+TEST_P(ZeroAllocation, FramesSlowPollsAndACalibrationRunNeverAllocate) {
+    Memory::getInstance()->senseMode = GetParam();
+    prepare();
+    int touchFrames = 0;
+    int polls = 0;
+    int lastFramesPerPoll = -1;
+    unsigned char progress[3] = {0, 0, 0};
+    bool calibrated = false;
+    bool clearedByStop = false;
+    int engineStateAfterStart = -1;
+
+    AllocationCounter counter;
+    for (int i = 0; i < kFrames; ++i) {
+        // Two fingers for 3000 frames, then 500 frames lifted.
+        const bool down = i % 3500 < 3000;
+        const dspOutData out = frame(down ? touched[i % 16] : blank[i % 16]);
+        if (out.touchCount > 0) ++touchFrames;
+        Memory* memory = Memory::getInstance();
+        if (memory->framesPerPoll != lastFramesPerPoll) {
+            ++polls;
+            memory->framesPerPoll = lastFramesPerPoll = -1;
+        }
+    }
+    for (int i = 0; i < 600; ++i) frame(blank[i % 16]);
+
+    DspLib& lib = driver.lib();
+    lib.startCalibrate();
+    for (int i = 0; i < 450; ++i) frame(blank[i % 16]);  // the engine takes the request up at a poll
+    engineStateAfterStart = DspCalibrate::getInstance()->GetSM();
+    for (int t = 0; t < 3; ++t) {
+        for (int i = 0; i < 140; ++i) {
+            frame(target[static_cast<std::size_t>(t)]);
+            lib.getCalibrateData(progress);
+        }
+        for (int i = 0; i < 30; ++i) frame(blank[i % 16]);
+    }
+    lib.getCalibrateData(progress);
+    calibrated = progress[2] == 1;
+    lib.stopCalibrate();
+    lib.getCalibrateData(progress);
+    clearedByStop = progress[2] == 0;
+    lib.setConfig(config);
+    for (int i = 0; i < 300; ++i) frame(touched[i % 16]);
+    const long counted = counter.stop();
+
+    EXPECT_EQ(counted, 0) << "heap allocations after DspLib::getInstance()";
+    // The run did what it claims: touches, slow polls, a finished calibration.
+    EXPECT_GT(touchFrames, kFrames / 2);
+    EXPECT_GT(polls, 450);
+    EXPECT_EQ(engineStateAfterStart, 2);
+    EXPECT_TRUE(calibrated);
+    EXPECT_TRUE(clearedByStop);
+}
+
+TEST(ZeroAllocationHook, CountsAllocationsWhileArmed) {
+    // The hook itself: a vector's growth is seen, nothing is counted unarmed.
+    AllocationCounter counter;
+    std::vector<int>* values = new std::vector<int>(100, 1);
+    void* raw = std::malloc(16);
+    const long counted = counter.stop();
+    std::free(raw);
+    delete values;
+    EXPECT_GE(counted, 3);
+    void* later = std::malloc(16);
+    std::free(later);
+    EXPECT_EQ(allocations.load(), counted);
+}
+
+INSTANTIATE_TEST_SUITE_P(SenseModes, ZeroAllocation, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "senseMode" + std::to_string(info.param);
+                         });
+
+}  // namespace
