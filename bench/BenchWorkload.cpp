@@ -1,6 +1,9 @@
 #include "BenchWorkload.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -61,18 +64,37 @@ void BenchClock::read(void*, std::int64_t* seconds, std::int64_t* microseconds) 
     *microseconds = nowUs % 1000000;
 }
 
+namespace {
+
+std::string settingsDirectory;
+std::string settingsPath;
+
+// Removes what the benchmarks left in the temporary directory, and the directory.
+void removeTemporarySettings() {
+    for (const char* name : {"/wrenconfig.ini", "/cold-start.ini"}) {
+        std::remove((settingsDirectory + name).c_str());
+    }
+    ::rmdir(settingsDirectory.c_str());
+}
+
+}  // namespace
+
 std::string useTemporarySettings() {
+    if (!settingsDirectory.empty()) return settingsDirectory;
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
                           "/wren-bench-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const char* dir = ::mkdtemp(name.data());
-    const std::string directory = dir != nullptr ? dir : "/tmp";
-    static std::string path;
-    path = directory + "/wrenconfig.ini";
-    Memory::setFilePath(path.c_str());
-    return directory;
+    if (::mkdtemp(name.data()) == nullptr) {
+        std::fprintf(stderr, "cannot create a temporary settings directory\n");
+        std::exit(1);
+    }
+    settingsDirectory = name.data();
+    settingsPath = settingsDirectory + "/wrenconfig.ini";
+    std::atexit(removeTemporarySettings);
+    Memory::setFilePath(settingsPath.c_str());
+    return settingsDirectory;
 }
 
 FrameCycle::FrameCycle(int frameSize, int touches, std::uint64_t seed)

@@ -40,7 +40,8 @@ private:
 };
 
 // Points the settings store at a file in a fresh temporary directory (never
-// /etc) and returns the directory. Call before DspLib::getInstance().
+// /etc), removed at exit, and returns the directory; later calls return the
+// same one. Call before DspLib::getInstance().
 std::string useTemporarySettings();
 
 // A repeating sequence of frames: the chosen number of fingers resting (with

@@ -222,7 +222,8 @@ int main(int argc, char** argv) {
     for (const int size : kFrameSizes) {
         std::fflush(stdout);
         const pid_t pid = ::fork();
-        if (pid == 0) ::_exit(runFrameSize(size, args));
+        // exit, not _exit: the child removes its temporary settings at exit.
+        if (pid == 0) std::exit(runFrameSize(size, args));
         int status = 0;
         ::waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
