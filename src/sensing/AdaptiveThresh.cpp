@@ -1,20 +1,6 @@
 #include "AdaptiveThresh.h"
 
-#include <cmath>
-#include <limits>
-
-namespace {
-
-// Truncation toward zero that saturates instead of overflowing (a threshold
-// setting read from the file may be as large as INT_MAX).
-int saturatingTrunc(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0f) return std::numeric_limits<int>::max();
-    if (value <= -2147483648.0f) return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
-
-}  // namespace
+#include "SaturatingTrunc.h"
 
 void AdaptiveThresh::push(bool lastLine, DspPeak const& peak, float threshold) {
     const int truncated = saturatingTrunc(threshold);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "PointerAB.h"
+
+// The smoothing stages shared by the single- and dual-touch output ends, one
+// instance per pointer, all in sensor units.
+//
+// The window stage averages the newest raw inputs, at most `window` of them,
+// walking back from the current one and stopping at the first that is not
+// touching or lies more than `radius` from the current input on either sensor
+// axis; so a jump restarts the average at the new sample. The three-frame
+// stage then outputs the mean of the last three window averages when all
+// three are presses (state 2), and otherwise the previous window average, one
+// frame late. The first three pushes after construction output a cleared
+// pointer (state 0 at the sensor centre).
+//
+// Parameters come from the settings store at each PollSlow(): window =
+// smoothTime (seconds) x framesPerPoll, truncated towards zero; a NaN product
+// counts as 0 and one outside the int range saturates. A window below 1
+// averages only the current input. With framesPerPoll at 8 or below the window
+// stage is skipped.
+class PointerSmoother {
+  public:
+    static constexpr int kHistorySize = 256;  // raw inputs kept
+    static constexpr int kRecentSize = 3;     // window averages kept
+
+    PointerSmoother() = default;
+
+    // Reloads framesPerPoll, smoothRadius and smoothTime from the settings
+    // store.
+    void PollSlow();
+    // Runs one frame's pointer (state 0..2, a and b 0..1) through both
+    // stages; the result is then in GetSmoothed().
+    void push(PointerAB const& in);
+
+    // The result of the last push.
+    PointerAB const& GetSmoothed() const { return smoothed; }
+    // The window in force, frames; push() clamps it in place (see .cpp).
+    int GetWindow() const { return window; }
+
+  private:
+    void windowStage(PointerAB const& in);
+    void threeFrameStage();
+
+    PointerAB smoothed;               // result of the smoothing stages
+    PointerAB recent[kRecentSize];    // last three window averages
+    PointerAB history[kHistorySize];  // last 256 raw inputs
+    int recentFill = 0;               // pushes seen, up to 3
+    int recentIndex = 0;              // next write slot of recent
+    int previousIndex = 0;            // slot of recent written by the previous push
+    int historyIndex = 0;             // next write slot of history
+    int historyCount = 0;             // entries written, up to 256
+    int framesPerPoll = 50;           // frames per slow poll; 8 or fewer skip the window stage
+    float radius = 0.02f;             // largest per-axis distance still averaged, sensor units
+    int window = 5;                   // most history entries averaged, frames
+};

@@ -1,0 +1,71 @@
+#include "PointerSmoother.h"
+
+#include <cmath>
+
+#include "Memory.h"
+#include "SaturatingTrunc.h"
+
+void PointerSmoother::PollSlow() {
+    const Memory* memory = Memory::getInstance();
+    framesPerPoll = memory->framesPerPoll;
+    radius = memory->smoothRadius;
+    window = saturatingTrunc(memory->smoothTime * static_cast<float>(framesPerPoll));
+}
+
+void PointerSmoother::push(PointerAB const& in) {
+    history[historyIndex].Copy(in);
+    windowStage(in);
+    historyIndex = (historyIndex + 1) % kHistorySize;
+    if (historyCount <= kHistorySize - 1) ++historyCount;
+    threeFrameStage();
+}
+
+void PointerSmoother::windowStage(PointerAB const& in) {
+    // Summed in locals, not in smoothed: the sums then stay in registers
+    // instead of going through memory on every step (same order, same bits).
+    float sumA = 0.0f;
+    float sumB = 0.0f;
+    int n = 0;
+    // Below about 9 frames per poll the frame rate is too low for a time
+    // window to mean anything, so the raw input goes on.
+    if (framesPerPoll > 8) {
+        // The clamped window stays until the next PollSlow(); the count is the
+        // one before this push, so the first push after construction gets 0
+        // and the next ones 1.
+        window = window > 0 ? (window < historyCount ? window : historyCount) : 1;
+        int j = historyIndex;
+        for (int i = 0; i < window; ++i) {
+            PointerAB const& entry = history[j];
+            if (entry.state == 0) break;
+            if (std::fabs(in.a - entry.a) > radius || std::fabs(in.b - entry.b) > radius) break;
+            sumA += entry.a;
+            sumB += entry.b;
+            ++n;
+            // j stays in 0..kHistorySize - 1; a compare is a shorter step
+            // between iterations than a signed remainder.
+            j = j == 0 ? kHistorySize - 1 : j - 1;
+        }
+    }
+    if (n > 0) {
+        smoothed.init(in.state, sumA / static_cast<float>(n), sumB / static_cast<float>(n));
+    } else {
+        smoothed.Copy(in);
+    }
+}
+
+void PointerSmoother::threeFrameStage() {
+    recent[recentIndex].Copy(smoothed);
+    recentIndex = (recentIndex + 1) % kRecentSize;
+    previousIndex = (recentIndex + 1) % kRecentSize;
+    if (recentFill <= kRecentSize - 1) {
+        // Not three averages yet: report nothing rather than a half-filled mean.
+        ++recentFill;
+        smoothed.Clear();
+    } else if (recent[0].state == 2 && recent[1].state == 2 && recent[2].state == 2) {
+        smoothed.init(2, (recent[0].a + recent[1].a + recent[2].a) / 3.0f,
+                      (recent[0].b + recent[1].b + recent[2].b) / 3.0f);
+    } else {
+        // Not all firm: follow the input one frame late.
+        smoothed.Copy(recent[previousIndex]);
+    }
+}
