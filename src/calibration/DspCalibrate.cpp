@@ -42,7 +42,13 @@ void DspCalibrate::PollSlow() {
     }
     if (memory->calibStop != 0) {
         memory->calibStop = 0;
-        if (!idle) stopRequest = true;
+        if (!idle) {
+            stopRequest = true;
+        } else {
+            // A host that started and stopped within one poll period must not
+            // find a capture running afterwards, replacing its calibration.
+            startRequest = false;
+        }
     }
 }
 

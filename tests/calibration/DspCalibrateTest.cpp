@@ -433,6 +433,18 @@ TEST_F(CaptureTest, StartDuringCaptureIsIgnored) {
     EXPECT_EQ(hostData(), (HostData{0, 41, 0}));
 }
 
+TEST_F(CaptureTest, StopBeforeThePollCancelsThePendingStart) {
+    lib->startCalibrate();
+    lib->stopCalibrate();
+    engine->PollSlow();
+    EXPECT_EQ(memory->calibRequest, 0);
+    EXPECT_EQ(memory->calibStop, 0);
+    pushRepeated(2, {0.2f, 0.2f}, 150);
+    EXPECT_TRUE(engine->IsIdle());
+    EXPECT_EQ(memory->calibCountTL, 0);
+    EXPECT_EQ(memory->calibDone, 0);
+}
+
 TEST_F(CaptureTest, StopDuringCaptureCalibratesWithWhatIsStored) {
     startCapture();
     TargetTouch tl({0.14f, 0.13f});
