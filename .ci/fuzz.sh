@@ -9,7 +9,7 @@ cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DWREN_BUILD_FUZZ=ON \
   -DWREN_BUILD_TESTS=OFF -DWREN_BUILD_TOOLS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j
 mkdir -p build-fuzz/artifacts
-for target in session settings reportmt; do
+for target in session settings reportmt capture; do
   corpus=build-fuzz/corpus-$target
   rm -rf "$corpus"; mkdir -p "$corpus"
   cp fuzz/corpus/$target/* "$corpus"/
