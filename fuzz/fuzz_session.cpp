@@ -64,6 +64,7 @@ void writeField(FuzzInput& in) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static std::string path = "/tmp/wren-fuzz-session-" + std::to_string(getpid()) + ".ini";
     Memory::setFilePath(path.c_str());
+    std::atexit([] { unlink(Memory::getFilePath()); });
     TimeUtil::setTimeSource(&readClock, nullptr);
     DspLib::getInstance();
     return 0;

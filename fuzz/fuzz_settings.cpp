@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +12,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static std::string path = "/tmp/wren-fuzz-settings-" + std::to_string(getpid()) + ".ini";
     Memory::setFilePath(path.c_str());
+    std::atexit([] { unlink(Memory::getFilePath()); });
     return 0;
 }
 
