@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "DspLib.h"
+#include "FrameClock.h"
 #include "GaussianNoise.h"
 #include "Memory.h"
-#include "TimeUtil.h"
 
 namespace wren::bench {
 
@@ -55,14 +55,18 @@ FrameLayout layoutFor(int frameSize) {
     return layout;
 }
 
-std::int64_t BenchClock::nowUs = 1780315200LL * 1000000LL;  // 2026-06-01 12:00 UTC
+namespace {
 
-void BenchClock::install() { TimeUtil::setTimeSource(&BenchClock::read, nullptr); }
-
-void BenchClock::read(void*, std::int64_t* seconds, std::int64_t* microseconds) {
-    *seconds = nowUs / 1000000;
-    *microseconds = nowUs % 1000000;
+wren::sim::FrameClock& benchClock() {
+    static wren::sim::FrameClock clock(1780315200LL * 1000000LL);  // 2026-06-01 12:00 UTC
+    return clock;
 }
+
+}  // namespace
+
+void BenchClock::install() { benchClock(); }
+
+void BenchClock::advance() { benchClock().advanceUs(kFramePeriodUs); }
 
 namespace {
 

@@ -32,11 +32,7 @@ public:
 
     // Makes this clock the library's time source.
     static void install();
-    static void advance() { nowUs += kFramePeriodUs; }
-
-private:
-    static void read(void* context, std::int64_t* seconds, std::int64_t* microseconds);
-    static std::int64_t nowUs;
+    static void advance();
 };
 
 // Points the settings store at a file in a fresh temporary directory (never

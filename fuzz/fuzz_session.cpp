@@ -11,19 +11,22 @@
 #include <string>
 
 #include "DspLib.h"
+#include "FrameClock.h"
 #include "FuzzInput.h"
 #include "Memory.h"
-#include "TimeUtil.h"
 
 namespace {
 
-std::int64_t clockUs = 1780315200LL * 1000000LL;
+wren::sim::FrameClock& sessionClock() {
+    static wren::sim::FrameClock instance(1780315200LL * 1000000LL);
+    return instance;
+}
 
-void readClock(void*, std::int64_t* seconds, std::int64_t* microseconds) {
-    // gettimeofday never reports a negative time; keep the fake one as sane.
-    if (clockUs < 0) clockUs = 0;
-    *seconds = clockUs / 1000000;
-    *microseconds = clockUs % 1000000;
+// Moves the session's clock; gettimeofday never reports a time before the
+// epoch, so neither does this one.
+void stepClock(std::int64_t us) {
+    sessionClock().advanceUs(us);
+    if (sessionClock().us() < 0) sessionClock().setUs(0);
 }
 
 void check(const dspOutData& out) {
@@ -65,7 +68,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static std::string path = "/tmp/wren-fuzz-session-" + std::to_string(getpid()) + ".ini";
     Memory::setFilePath(path.c_str());
     std::atexit([] { unlink(Memory::getFilePath()); });
-    TimeUtil::setTimeSource(&readClock, nullptr);
+    sessionClock();
     DspLib::getInstance();
     return 0;
 }
@@ -81,15 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const int repeat = 1 + in.take<std::uint8_t>() % 16;
                 in.takeBytes(frame, sizeof frame);
                 for (int i = 0; i < repeat; ++i) {
-                    clockUs += 10000;
+                    stepClock(10000);
                     std::uint8_t copy[sizeof frame];
                     __builtin_memcpy(copy, frame, sizeof frame);
                     check(lib->process(copy, static_cast<int>(sizeof copy)));
                 }
                 break;
             }
-            case 4: clockUs += static_cast<std::int64_t>(in.take<std::int16_t>()) * 1000; break;
-            case 5: clockUs += static_cast<std::int64_t>(in.take<std::int8_t>()) * 3600LL * 1000000LL; break;
+            case 4: stepClock(static_cast<std::int64_t>(in.take<std::int16_t>()) * 1000); break;
+            case 5: stepClock(static_cast<std::int64_t>(in.take<std::int8_t>()) * 3600LL * 1000000LL); break;
             case 6: {
                 dspConfig config;
                 in.takeBytes(reinterpret_cast<std::uint8_t*>(&config), sizeof config);

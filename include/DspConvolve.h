@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClampToRange.h"
 #include "DspDualPeak.h"
 
 // Matched filter of one sensor line, ahead of the peak finder.
@@ -41,9 +42,7 @@ public:
     // Builds the matrix for n (cut to 0..128) if needed, then filters n samples
     // of input into output.
     void ConvolveProcess(int n, const float* input, float* output);
-    static int CLAMP(int value, int low, int high) {
-        return value < low ? low : (value > high ? high : value);
-    }
+    static int CLAMP(int value, int low, int high) { return clampToRange(value, low, high); }
 
     // Inspection.
     int GetMatrixLength() const { return matrixLength; }

@@ -57,7 +57,6 @@ class DspMergeSingle {
     int GetFrameCount() const { return frameCount; }
     bool IsTouching() const { return touching; }
     bool IsPressed() const { return pressed; }
-    Smooth const& GetSmooth() const { return smooth; }
 
   private:
     // One line's record per frame slot; starts zeroed (index 0, flags false).

@@ -39,7 +39,6 @@ class DspSense {
     // Inspection.
     int GetSenseMode() const { return senseMode; }
     float GetThreshold() const { return threshold; }
-    float GetEffectiveThreshold() const { return effectiveThreshold; }
     DspMergeSingle const& GetMergeSingle() const { return mergeSingle; }
     DspMergeCalib const& GetMergeCalib() const { return mergeCalib; }
     AdaptiveThresh const& GetAdaptiveThresh() const { return adaptiveThresh; }

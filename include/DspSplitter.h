@@ -39,7 +39,7 @@ protected:
     int lineA[kMaxSamples] = {};
     int lineB[kMaxSamples] = {};
     int frameSamples[kMaxSamples] = {};
-    int split0 = 0;
+    int split0 = 0;  // Split0 and Split1 as read for the current frame
     int split1 = 0;
     int lengthA = 0;  // samples of line A in the last accepted frame
     int lengthB = 0;

@@ -2,14 +2,19 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
-// value truncated towards zero into an int without undefined behaviour: a NaN
-// reads as 0 and values beyond the int range saturate. Settings read from the
-// host (a smoothing time, a threshold) may be NaN or as large as INT_MAX, and
-// a plain float-to-int conversion of those is undefined.
-inline int saturatingTrunc(float value) {
+// value (a float or a double) truncated towards zero into an int without
+// undefined behaviour: a NaN reads as 0 and values beyond the int range
+// saturate. Settings read from the host (a smoothing time, a threshold) and
+// coordinates it hands over may be NaN or huge, and a plain floating-point
+// to int conversion of those is undefined.
+template <typename Real>
+inline int saturatingTrunc(Real value) {
+    static_assert(std::is_floating_point<Real>::value, "saturatingTrunc takes a float or double");
+    constexpr Real kTwoTo31 = static_cast<Real>(2147483648.0);  // exact in float and double
     if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0f) return std::numeric_limits<int>::max();
-    if (value <= -2147483648.0f) return std::numeric_limits<int>::min();
+    if (value >= kTwoTo31) return std::numeric_limits<int>::max();
+    if (value <= -kTwoTo31) return std::numeric_limits<int>::min();
     return static_cast<int>(value);
 }

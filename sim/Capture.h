@@ -21,7 +21,6 @@ struct CaptureHeader {
     static constexpr int kMaxFrameBytes = 1024;
     static constexpr int kMaxTruthFingers = 8;
 
-    int version = kVersion;
     int frameSize = 64;  // MaxSize: the samples the library splits (9..256)
     int frameBytes =
         64;           // bytes stored per frame, what the host hands to DspLib::process (1..1024)

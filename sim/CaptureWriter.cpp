@@ -1,25 +1,10 @@
 #include "CaptureWriter.h"
 
-#include <charconv>
 #include <cstddef>
 
+#include "NumberText.h"
+
 namespace wren::sim {
-
-namespace {
-
-void appendNumber(std::string& out, double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
-void appendInt(std::string& out, std::int64_t value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
-}  // namespace
 
 std::string CaptureError::message() const {
     if (line <= 0) return reason;
@@ -82,10 +67,6 @@ void CaptureWriter::writeFrame(const CaptureFrame& frame) {
 
 void CaptureWriter::flush() {
     out.flush();
-}
-
-bool CaptureWriter::good() const {
-    return static_cast<bool>(out);
 }
 
 void CaptureWriter::write(std::ostream& out, const Capture& capture) {

@@ -24,8 +24,6 @@ class CaptureWriter {
     void writeFrame(const CaptureFrame& frame);
     // Pushes what is written to the stream's destination.
     void flush();
-    // False once the stream has failed.
-    bool good() const;
 
     // A whole capture.
     static void write(std::ostream& out, const Capture& capture);

@@ -8,7 +8,6 @@
 #include "DspCalibrate.h"
 #include "DspLib.h"
 #include "Memory.h"
-#include "TimeUtil.h"
 
 namespace wren::sim {
 
@@ -17,16 +16,6 @@ namespace {
 bool replayed = false;  // the library's singletons can be built only once per process
 
 }  // namespace
-
-ReplayRunner::~ReplayRunner() {
-    if (started) TimeUtil::setTimeSource(nullptr, nullptr);
-}
-
-void ReplayRunner::readClock(void* context, std::int64_t* seconds, std::int64_t* microseconds) {
-    const std::int64_t us = static_cast<const ReplayRunner*>(context)->nowUs;
-    *seconds = us / 1000000;
-    *microseconds = us % 1000000;
-}
 
 bool ReplayRunner::start(const CaptureHeader& h, const ReplaySettings& settings,
                          std::string* error) {
@@ -52,9 +41,7 @@ bool ReplayRunner::start(const CaptureHeader& h, const ReplaySettings& settings,
     }
     replayed = true;
     header = h;
-    nowUs = 0;
-    TimeUtil::setTimeSource(&ReplayRunner::readClock, this);
-    started = true;
+    clock.emplace(0);
     Memory::setFilePath(settings.settingsPath.c_str());
     DspLib* lib = DspLib::getInstance();
     Memory* memory = Memory::getInstance();
@@ -96,11 +83,12 @@ bool ReplayRunner::start(const CaptureHeader& h, const ReplaySettings& settings,
 }
 
 dspOutData ReplayRunner::step(const CaptureFrame& frame) {
-    nowUs = frame.timestampUs;
+    if (clock) clock->setUs(frame.timestampUs);  // no clock of ours before start()
     // Bytes the capture does not carry (a recorded frame shorter than the
     // facade's scratch area) are zero.
-    std::fill(buffer.begin(), buffer.end(), 0);
-    std::memcpy(buffer.data(), frame.bytes.data(), std::min(buffer.size(), frame.bytes.size()));
+    const std::size_t carried = std::min(buffer.size(), frame.bytes.size());
+    std::memcpy(buffer.data(), frame.bytes.data(), carried);
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(carried), buffer.end(), 0);
     const dspOutData out =
         DspLib::getInstance()->process(buffer.data(), static_cast<int>(buffer.size()));
     followCalibration();

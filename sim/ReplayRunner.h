@@ -1,10 +1,11 @@
 #pragma once
 
-#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Capture.h"
+#include "FrameClock.h"
 #include "dspOutData.h"
 
 namespace wren::sim {
@@ -46,8 +47,6 @@ class ReplayRunner {
     ReplayRunner() = default;
     ReplayRunner(const ReplayRunner&) = delete;
     ReplayRunner& operator=(const ReplayRunner&) = delete;
-    // Gives the slow clock back to the system clock.
-    ~ReplayRunner();
 
     // Writes the settings file, builds the library and applies the sense mode
     // and calibration. False with a message when the settings file cannot be
@@ -60,14 +59,14 @@ class ReplayRunner {
     const CalibrationOutcome& calibration() const { return outcome; }
 
   private:
-    static void readClock(void* context, std::int64_t* seconds, std::int64_t* microseconds);
     void followCalibration();
 
     CaptureHeader header;
     int mode = 1;
-    bool started = false;
     int frameIndex = 0;
-    std::int64_t nowUs = 0;
+    // The frames' timestamps as the slow clock's time: installed by start(),
+    // and the system clock is back once the runner goes.
+    std::optional<FrameClock> clock;
     std::vector<unsigned char> buffer;
     CalibrationOutcome outcome;
 };

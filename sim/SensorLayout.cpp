@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "NumberText.h"
+
 namespace wren::sim {
 
 namespace {
@@ -40,9 +42,9 @@ bool sameMap(const SensorLayout& l, const SensorLayout& r) {
 }
 
 std::string exact(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    std::string text;
+    appendNumber(text, value);
+    return text;
 }
 
 bool parseAffine(const std::string& list, SensorLayout* layout, std::string* error) {

@@ -39,9 +39,6 @@ public:
     // Frame size in bytes given to the last successful open(), else 0.
     int frameSize() const { return frameSize_; }
 
-    // Descriptor of the open input, or -1; lets a caller poll it.
-    int fd() const { return fd_; }
-
     // A flag a signal handler sets to ask for shutdown. When a read is
     // interrupted by a signal and *flag is then non-zero, next() gives up and
     // returns End, dropping any part of a frame read so far; otherwise

@@ -14,7 +14,6 @@ class OutputFile {
     std::ostream& stream();
     // Flushes and closes; false with a message when anything failed to be written.
     bool close(std::string* error);
-    bool isStdout() const { return toStdout; }
 
   private:
     std::ofstream file;

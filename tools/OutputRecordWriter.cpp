@@ -1,26 +1,21 @@
 #include "OutputRecordWriter.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "NumberText.h"
 
 namespace wren::tools {
 
 namespace {
+
+using wren::sim::appendInt;
 
 void appendFloat(std::string& out, float value, bool json) {
     if (json && !std::isfinite(value)) {
         out += "null";
         return;
     }
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
-void appendInt(std::string& out, std::int64_t value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    wren::sim::appendNumber(out, value);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ class ReplaySession {
   private:
     wren::sim::CaptureHeader header;
     ReplayRequest request;
-    ScratchDir scratch;
+    wren::sim::ScratchDir scratch;
     wren::sim::ReplayRunner runner;
     std::unique_ptr<OutputRecordWriter> writer;
     std::unique_ptr<wren::sim::AccuracySummary> summary;

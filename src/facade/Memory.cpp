@@ -15,16 +15,39 @@ Memory* Memory::instance = nullptr;
 
 namespace {
 
-// The persisted settings in file order: the first ten are ints, the rest floats.
-constexpr int kIntKeys = 10;
+// One persisted setting: its key and the int or the float field it names.
+struct PersistedSetting {
+    const char* key;
+    int Memory::*intField;
+    float Memory::*floatField;
+};
+
+// The persisted settings in file order, which is also the order in which a
+// line is matched against the keys: the first ten are ints, the rest floats.
 constexpr int kKeyCount = 22;
-constexpr const char* kKeys[kKeyCount] = {
-    "EventEnable",     "MaxSize",         "Split0",          "Split1",
-    "Sensitivity",     "Threshold",       "edgeStretchLeft", "edgeStretchTop",
-    "edgeStretchRight", "edgeStretchBottom", "Calib_Ref_TL_SA", "Calib_Ref_TL_SB",
-    "Calib_Ref_TL_SX", "Calib_Ref_TL_SY", "Calib_Ref_TR_SA", "Calib_Ref_TR_SB",
-    "Calib_Ref_TR_SX", "Calib_Ref_TR_SY", "Calib_Ref_BL_SA", "Calib_Ref_BL_SB",
-    "Calib_Ref_BL_SX", "Calib_Ref_BL_SY"};
+constexpr PersistedSetting kSettings[kKeyCount] = {
+    {"EventEnable", &Memory::EventEnable, nullptr},
+    {"MaxSize", &Memory::MaxSize, nullptr},
+    {"Split0", &Memory::Split0, nullptr},
+    {"Split1", &Memory::Split1, nullptr},
+    {"Sensitivity", &Memory::Sensitivity, nullptr},
+    {"Threshold", &Memory::Threshold, nullptr},
+    {"edgeStretchLeft", &Memory::edgeStretchLeft, nullptr},
+    {"edgeStretchTop", &Memory::edgeStretchTop, nullptr},
+    {"edgeStretchRight", &Memory::edgeStretchRight, nullptr},
+    {"edgeStretchBottom", &Memory::edgeStretchBottom, nullptr},
+    {"Calib_Ref_TL_SA", nullptr, &Memory::Calib_Ref_TL_SA},
+    {"Calib_Ref_TL_SB", nullptr, &Memory::Calib_Ref_TL_SB},
+    {"Calib_Ref_TL_SX", nullptr, &Memory::Calib_Ref_TL_SX},
+    {"Calib_Ref_TL_SY", nullptr, &Memory::Calib_Ref_TL_SY},
+    {"Calib_Ref_TR_SA", nullptr, &Memory::Calib_Ref_TR_SA},
+    {"Calib_Ref_TR_SB", nullptr, &Memory::Calib_Ref_TR_SB},
+    {"Calib_Ref_TR_SX", nullptr, &Memory::Calib_Ref_TR_SX},
+    {"Calib_Ref_TR_SY", nullptr, &Memory::Calib_Ref_TR_SY},
+    {"Calib_Ref_BL_SA", nullptr, &Memory::Calib_Ref_BL_SA},
+    {"Calib_Ref_BL_SB", nullptr, &Memory::Calib_Ref_BL_SB},
+    {"Calib_Ref_BL_SX", nullptr, &Memory::Calib_Ref_BL_SX},
+    {"Calib_Ref_BL_SY", nullptr, &Memory::Calib_Ref_BL_SY}};
 
 // One 64-byte read holds at most 63 characters; longer lines arrive in pieces.
 constexpr int kPieceSize = 64;
@@ -35,7 +58,8 @@ char explicitPath[kPathCapacity] = {};
 
 // Every persisted line fits: the longest key, '=', a float printed with "%f"
 // (at most 48 characters), a newline.
-constexpr std::size_t kFileCapacity = kKeyCount * 80;
+constexpr std::size_t kLineCapacity = 80;
+constexpr std::size_t kFileCapacity = kKeyCount * kLineCapacity;
 
 const char* valueStart(const char* line, const char* key) {
     const std::size_t skip = std::strlen(key) + 1;
@@ -120,31 +144,24 @@ bool appendFloat(char* buffer, std::size_t capacity, std::size_t* used, const ch
 }  // namespace
 
 bool Memory::writeInt(FILE* file, const char* key, int value) {
-    char line[128];
-    std::snprintf(line, sizeof line, "%s=%d\n", key, value);
-    return std::fputs(line, file) >= 0;
+    char line[kLineCapacity];
+    std::size_t used = 0;
+    return appendInt(line, sizeof line, &used, key, value) && std::fputs(line, file) >= 0;
 }
 
 bool Memory::writeFloat(FILE* file, const char* key, float value) {
-    char line[128];
-    std::snprintf(line, sizeof line, "%s=%f\n", key, static_cast<double>(value));
-    return std::fputs(line, file) >= 0;
+    char line[kLineCapacity];
+    std::size_t used = 0;
+    return appendFloat(line, sizeof line, &used, key, value) && std::fputs(line, file) >= 0;
 }
 
 std::size_t Memory::formatFile(char* buffer, std::size_t capacity) const {
-    const int ints[kIntKeys] = {EventEnable,     MaxSize,        Split0,           Split1,
-                                Sensitivity,     Threshold,      edgeStretchLeft,  edgeStretchTop,
-                                edgeStretchRight, edgeStretchBottom};
-    const float floats[kKeyCount - kIntKeys] = {
-        Calib_Ref_TL_SA, Calib_Ref_TL_SB, Calib_Ref_TL_SX, Calib_Ref_TL_SY,
-        Calib_Ref_TR_SA, Calib_Ref_TR_SB, Calib_Ref_TR_SX, Calib_Ref_TR_SY,
-        Calib_Ref_BL_SA, Calib_Ref_BL_SB, Calib_Ref_BL_SX, Calib_Ref_BL_SY};
     std::size_t used = 0;
-    for (int i = 0; i < kIntKeys; ++i) {
-        if (!appendInt(buffer, capacity, &used, kKeys[i], ints[i])) return 0;
-    }
-    for (int i = kIntKeys; i < kKeyCount; ++i) {
-        if (!appendFloat(buffer, capacity, &used, kKeys[i], floats[i - kIntKeys])) return 0;
+    for (const PersistedSetting& setting : kSettings) {
+        const bool ok = setting.intField != nullptr
+                            ? appendInt(buffer, capacity, &used, setting.key, this->*setting.intField)
+                            : appendFloat(buffer, capacity, &used, setting.key, this->*setting.floatField);
+        if (!ok) return 0;
     }
     return used;
 }
@@ -183,7 +200,6 @@ bool Memory::writeFile() {
 int Memory::readInt(const char* line, const char* key) {
     const char* start = valueStart(line, key);
     if (start == nullptr) return 0;
-    errno = 0;
     const long value = std::strtol(start, nullptr, 10);
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
@@ -206,19 +222,12 @@ float Memory::readFloat(const char* line, const char* key) {
 }
 
 void Memory::readLine(const char* line) {
-    int* const ints[kIntKeys] = {&EventEnable,     &MaxSize,        &Split0,          &Split1,
-                                 &Sensitivity,     &Threshold,      &edgeStretchLeft, &edgeStretchTop,
-                                 &edgeStretchRight, &edgeStretchBottom};
-    float* const floats[kKeyCount - kIntKeys] = {
-        &Calib_Ref_TL_SA, &Calib_Ref_TL_SB, &Calib_Ref_TL_SX, &Calib_Ref_TL_SY,
-        &Calib_Ref_TR_SA, &Calib_Ref_TR_SB, &Calib_Ref_TR_SX, &Calib_Ref_TR_SY,
-        &Calib_Ref_BL_SA, &Calib_Ref_BL_SB, &Calib_Ref_BL_SX, &Calib_Ref_BL_SY};
-    for (int i = 0; i < kKeyCount; ++i) {
-        if (std::strstr(line, kKeys[i]) == nullptr) continue;
-        if (i < kIntKeys) {
-            *ints[i] = readInt(line, kKeys[i]);
+    for (const PersistedSetting& setting : kSettings) {
+        if (std::strstr(line, setting.key) == nullptr) continue;
+        if (setting.intField != nullptr) {
+            this->*setting.intField = readInt(line, setting.key);
         } else {
-            *floats[i - kIntKeys] = readFloat(line, kKeys[i]);
+            this->*setting.floatField = readFloat(line, setting.key);
         }
         return;
     }

@@ -3,30 +3,28 @@
 #include "Memory.h"
 
 void DspSplitter::push(int length, int sampleWidth, const unsigned char* frame) {
-    if (sampleWidth != 2) sampleWidth = 1;
-    if (frame == nullptr || length <= 8 || length > kMaxSamples) return;
+    // Any width but 2 means one byte per sample; two-byte samples are not carried.
     if (sampleWidth == 2) return;
+    if (frame == nullptr || length <= 8 || length > kMaxSamples) return;
 
     const Memory* memory = Memory::getInstance();
-    const int s0 = memory->Split0;
-    const int s1 = memory->Split1;
-    if (s0 <= 0 || s0 >= length || s1 <= 0 || s1 >= length || s0 + s1 > length) return;
-    const int rest = length - s0 - s1;
-    const int countA = s0 + rest;
-    const int countB = s1;
+    split0 = memory->Split0;
+    split1 = memory->Split1;
+    if (split0 <= 0 || split0 >= length || split1 <= 0 || split1 >= length || split0 + split1 > length) return;
+    const int rest = length - split0 - split1;
+    const int countA = split0 + rest;
+    const int countB = split1;
     if (countA <= 5 || countB <= 5) return;
 
-    split0 = s0;
-    split1 = s1;
     for (int i = 0; i < length; ++i) frameSamples[i] = frame[i];
-    Xmemcpy(lineA, 0, frameSamples, 0, s0, 0);
-    Xmemcpy(lineA, s0, frameSamples, s0 + s1, rest, 1);
-    Xmemcpy(lineB, 0, frameSamples, s0, s1, 0);
+    Xmemcpy(lineA, 0, frameSamples, 0, split0, 0);
+    Xmemcpy(lineA, split0, frameSamples, split0 + split1, rest, 1);
+    Xmemcpy(lineB, 0, frameSamples, split0, split1, 0);
     lengthA = countA;
     lengthB = countB;
 
-    historyA.push(countA, sampleWidth, lineA, 0, false);
-    historyB.push(countB, sampleWidth, lineB, 1, true);
+    historyA.push(countA, 1, lineA, 0, false);
+    historyB.push(countB, 1, lineB, 1, true);
 }
 
 void DspSplitter::PollSlow() {

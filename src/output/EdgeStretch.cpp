@@ -1,5 +1,6 @@
 #include "EdgeStretch.h"
 
+#include "ClampToRange.h"
 #include "Memory.h"
 
 namespace {
@@ -51,8 +52,4 @@ void EdgeStretch::push(PointerXY& p) const {
     p.y = y;
 }
 
-float EdgeStretch::CLAMP(float v, float lo, float hi) {
-    if (!(v >= lo)) return lo;
-    if (v > hi) return hi;
-    return v;
-}
+float EdgeStretch::CLAMP(float v, float lo, float hi) { return clampToRange(v, lo, hi); }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ClampToRange.h"
 #include "DspSense.h"
 
 // Every "x, rounded to float" step below evaluates x in double from the float
@@ -20,12 +21,6 @@ constexpr double kMinEdge = 0.0001;
 // Smallest curvature the interior fit divides by, so a flat top still gives a
 // finite offset.
 constexpr double kMinCurvature = 0.0001;
-
-int LimitIndex(int k, int last) {
-    if (k < 0) return 0;
-    if (k > last) return last;
-    return k;
-}
 
 }  // namespace
 
@@ -144,8 +139,8 @@ bool DspDualPeak::FitQuadratic(int count, const float* values, int index, float&
     pos = CLAMP(pos, 0.0, 1.0);
     // Scales the height by 1 - 0.3 sin(pi pos): the filtered line reads
     // higher towards the middle of the line than at its ends.
-    const int k = LimitIndex(static_cast<int>(static_cast<double>(pos) * 1024.0),
-                             DspDualPeakTables::OUTER_SIZE - 1);
+    const int k = clampToRange(static_cast<int>(static_cast<double>(pos) * 1024.0),
+                               0, DspDualPeakTables::OUTER_SIZE - 1);
     value = static_cast<float>(
         static_cast<double>(value) *
         (1.0 + static_cast<double>(outerDeModulate[k]) * static_cast<double>(outerDeModulateGain)));
@@ -194,8 +189,8 @@ bool DspDualPeak::FitQuadraticInner(int count, int index, float left, float cent
 
 void DspDualPeak::CorrectInner(int count, int index, float offset, float rawHeight, float& pos,
                                float& value) {
-    const int k = LimitIndex(static_cast<int>((static_cast<double>(offset) + 0.5) * 256.0),
-                             DspDualPeakTables::INNER_SIZE - 1);
+    const int k = clampToRange(static_cast<int>((static_cast<double>(offset) + 0.5) * 256.0),
+                               0, DspDualPeakTables::INNER_SIZE - 1);
     // Moves the offset away from the centre sample by up to 0.1 sample, most
     // at +-0.25, to undo the parabola's pull towards whole samples.
     const float corrected = static_cast<float>(
@@ -212,7 +207,5 @@ void DspDualPeak::CorrectInner(int count, int index, float offset, float rawHeig
 }
 
 float DspDualPeak::CLAMP(double x, double lo, double hi) {
-    if (x >= lo && x <= hi) return static_cast<float>(x);
-    if (x > hi) return static_cast<float>(hi);
-    return static_cast<float>(lo);
+    return static_cast<float>(clampToRange(x, lo, hi));
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ClampToRange.h"
 #include "Memory.h"
 
 void DspMergeSingle::push(int count, int lineIndex, bool lastLine, DspPeak const& primary,
@@ -91,8 +92,4 @@ bool DspMergeSingle::IsIndexValid(int previous, int current, int maxJump) {
     return jump <= maxJump;
 }
 
-double DspMergeSingle::CLAMP(double x, double lo, double hi) {
-    if (!(x >= lo)) return lo;
-    if (x > hi) return hi;
-    return x;
-}
+double DspMergeSingle::CLAMP(double x, double lo, double hi) { return clampToRange(x, lo, hi); }

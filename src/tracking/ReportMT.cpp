@@ -1,7 +1,6 @@
 #include "ReportMT.h"
 
-#include <climits>
-#include <cmath>
+#include "SaturatingTrunc.h"
 
 namespace {
 constexpr int kStatusOffset = 2;
@@ -19,13 +18,8 @@ ReportMT::ReportMT() = default;
 int ReportMT::Scale(float coordinate) {
     // A float times 32767 needs at most 24 + 15 significant bits, so the
     // double product is exact and truncation is the only rounding.
-    const double scaled = static_cast<double>(coordinate) * kScale;
-    // Converting a double outside the int range (or NaN) is undefined, and a
-    // host may hand over anything: saturate instead.
-    if (std::isnan(scaled)) return 0;
-    if (scaled >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (scaled <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(scaled);
+    // A host may hand over anything, so the conversion saturates.
+    return saturatingTrunc(static_cast<double>(coordinate) * kScale);
 }
 
 void ReportMT::SetVal(PointerXY& first, PointerXY& second) {

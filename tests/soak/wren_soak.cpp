@@ -19,19 +19,13 @@
 #include <vector>
 
 #include "DspLib.h"
+#include "FrameClock.h"
 #include "Memory.h"
 #include "ScenarioLibrary.h"
+#include "ScratchDir.h"
 #include "Simulator.h"
-#include "TimeUtil.h"
 
 namespace {
-
-std::int64_t nowUs = 0;
-
-void readClock(void*, std::int64_t* seconds, std::int64_t* microseconds) {
-    *seconds = nowUs / 1000000;
-    *microseconds = nowUs % 1000000;
-}
 
 long residentKiB() {
     FILE* statm = std::fopen("/proc/self/statm", "r");
@@ -97,12 +91,15 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    char settingsDir[] = "/tmp/wren-soak-XXXXXX";
-    if (mkdtemp(settingsDir) == nullptr) return 1;
-    const std::string settingsPath = std::string(settingsDir) + "/wrenconfig.ini";
+    wren::sim::ScratchDir settingsDir;
+    std::string error;
+    if (!settingsDir.create(&error)) {
+        std::fprintf(stderr, "wren_soak: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string settingsPath = settingsDir.file("wrenconfig.ini");
     Memory::setFilePath(settingsPath.c_str());
-    nowUs = 1780315200LL * 1000000LL;
-    TimeUtil::setTimeSource(&readClock, nullptr);
+    wren::sim::FrameClock clock(1780315200LL * 1000000LL);
     DspLib* lib = DspLib::getInstance();
     Memory* memory = Memory::getInstance();
 
@@ -125,14 +122,14 @@ int main(int argc, char** argv) {
         wren::sim::SimulatorOptions options;
         options.seed = random();
         options.noiseCounts = std::uniform_real_distribution<double>(0.3, 2.0)(random);
-        options.startUs = nowUs + 10000;
+        options.startUs = clock.us() + 10000;
         memory->senseMode = 1 + static_cast<int>(random() % 2);
         wren::sim::Simulator simulator(scenario, options);
         ++scenarios;
 
         wren::sim::CaptureFrame frame;
         while (done < frames && simulator.next(&frame)) {
-            nowUs = frame.timestampUs;
+            clock.setUs(frame.timestampUs);
             buffer.assign(frame.bytes.begin(), frame.bytes.end());
             const dspOutData out = lib->process(buffer.data(), static_cast<int>(buffer.size()));
             ++done;
@@ -169,7 +166,5 @@ int main(int argc, char** argv) {
     std::printf("soak: resident memory %ld KiB after warm-up, peak %ld KiB later (growth %ld KiB)\n",
                 rssAfterWarmUp, rssPeakLater, growthKiB);
     std::printf("soak: %lld bad output records%s\n", failures, grew ? ", MEMORY GREW" : "");
-    unlink(settingsPath.c_str());
-    rmdir(settingsDir);
     return failures == 0 && !grew ? 0 : 1;
 }

@@ -3,11 +3,27 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <string>
 
 #include "CalibrateCommand.h"
 #include "UinputCommand.h"
 
 namespace {
+
+// Where frames come from, alike for both commands: --input, the command's own
+// --simulate (made by addSimulate, exclusive with --input) and --frame-size,
+// in that order for the help.
+template <typename AddSimulate>
+void addInputOptions(CLI::App& sub, std::string* input, int* frameSize, AddSimulate addSimulate) {
+    CLI::Option* option = sub.add_option("--input", *input,
+                                         "Where frames come from: a device node, FIFO, file, or "
+                                         "- for standard input");
+    option->excludes(addSimulate());
+    sub.add_option("--frame-size", *frameSize,
+                   "Bytes per input frame; must fit MaxSize of the settings (the "
+                   "message on a mismatch says which size does)")
+        ->check(CLI::Range(1, 4096));
+}
 
 void registerUinput(CLI::App& app, wren::tools::SubcommandList& commands) {
     auto options = std::make_shared<wren::tools::UinputOptions>();
@@ -15,18 +31,12 @@ void registerUinput(CLI::App& app, wren::tools::SubcommandList& commands) {
         "uinput",
         "Run the library on frames from a touch frame's device node, FIFO or standard input and "
         "drive a Linux multi-touch device (uinput, two slots) with the result");
-    auto* input = sub->add_option("--input", options->input,
-                                  "Where frames come from: a device node, FIFO, file, or - for "
-                                  "standard input");
-    auto* simulate = sub->add_option("--simulate", options->scenario,
-                                     "Take frames from a built-in simulator scenario instead "
-                                     "(its timestamps drive the library's clock; a real device "
-                                     "gets its frames at the scenario's own speed)");
-    input->excludes(simulate);
-    sub->add_option("--frame-size", options->frameSize,
-                    "Bytes per input frame; must fit MaxSize of the settings (the "
-                    "message on a mismatch says which size does)")
-        ->check(CLI::Range(1, 4096));
+    addInputOptions(*sub, &options->input, &options->frameSize, [&] {
+        return sub->add_option("--simulate", options->scenario,
+                               "Take frames from a built-in simulator scenario instead "
+                               "(its timestamps drive the library's clock; a real device "
+                               "gets its frames at the scenario's own speed)");
+    });
     sub->add_option("--sense-mode", options->senseMode,
                     "1 single touch, 2 two fingers (default: the settings' 1, or the scenario's)")
         ->check(CLI::IsMember({1, 2}));
@@ -48,16 +58,10 @@ void registerCalibrate(CLI::App& app, wren::tools::SubcommandList& commands) {
         "calibrate",
         "Run the three-point calibration (top left, top right, bottom left) and store the "
         "references in the settings file");
-    auto* input = sub->add_option("--input", options->input,
-                                  "Where frames come from: a device node, FIFO, file, or - for "
-                                  "standard input");
-    auto* simulate = sub->add_flag("--simulate", options->simulate,
-                                   "Run against the simulator's calibration scenario");
-    input->excludes(simulate);
-    sub->add_option("--frame-size", options->frameSize,
-                    "Bytes per input frame; must fit MaxSize of the settings (the "
-                    "message on a mismatch says which size does)")
-        ->check(CLI::Range(1, 4096));
+    addInputOptions(*sub, &options->input, &options->frameSize, [&] {
+        return sub->add_flag("--simulate", options->simulate,
+                             "Run against the simulator's calibration scenario");
+    });
     sub->add_option("--config", options->config,
                     "Settings file to calibrate (default: WREN_CONFIG, then /etc/wrenconfig.ini; "
                     "a temporary file with --simulate)");

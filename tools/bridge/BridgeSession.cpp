@@ -1,9 +1,9 @@
 #include "BridgeSession.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "CaptureFrameSource.h"
+#include "CommandSupport.h"
 #include "DspLib.h"
 #include "LiveFrameSource.h"
 #include "Memory.h"
@@ -13,7 +13,7 @@
 namespace wren::tools {
 
 int BridgeSession::fail(int code, const std::string& message) const {
-    std::fprintf(stderr, "wren %s: %s\n", command.c_str(), message.c_str());
+    printError(command, message);
     return code;
 }
 
@@ -73,6 +73,11 @@ int BridgeSession::checkSplit() const {
 
 int BridgeSession::openLive(const std::string& path, int frameSize, const std::string& config,
                             int senseMode, std::unique_ptr<FrameSource>* source) {
+    // Checked before the settings are touched: a live input has no size of
+    // its own to fall back on.
+    if (frameSize <= 0) {
+        return fail(2, "--frame-size is required with --input");
+    }
     int code = startLibrary(config, SettingsScope::Kind::Deployed, senseMode);
     if (code == 0) code = checkFrameSize(frameSize);
     if (code == 0) code = checkSplit();

@@ -21,9 +21,9 @@ public:
 
     // A live input of frameSize bytes per frame. The settings are the named
     // file, else the deployed lookup. senseMode 0 keeps the store's default.
-    // 2 when the frame size does not fit the settings, 1 when the settings
-    // split frames so that the library would ignore them all or the input
-    // cannot be opened.
+    // 2 when frameSize is 0 (not given) or does not fit the settings, 1 when
+    // the settings split frames so that the library would ignore them all or
+    // the input cannot be opened.
     int openLive(const std::string& path, int frameSize, const std::string& config, int senseMode,
                  std::unique_ptr<FrameSource>* source);
 

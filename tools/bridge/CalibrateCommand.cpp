@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BridgeSession.h"
+#include "CommandSupport.h"
 #include "DspCalibrate.h"
 #include "DspLib.h"
 #include "Memory.h"
@@ -21,7 +22,7 @@ constexpr int kCapturedCount = 101;  // stable samples the library collects per 
 const char* const kTargetNames[kTargets] = {"top left", "top right", "bottom left"};
 
 int fail(int code, const std::string& message) {
-    std::fprintf(stderr, "wren calibrate: %s\n", message.c_str());
+    printError("calibrate", message);
     return code;
 }
 
@@ -99,9 +100,6 @@ void printReferences(const std::string& path, bool temporary) {
 int runCalibrate(const CalibrateOptions& options) {
     if (options.input.empty() == !options.simulate) {
         return fail(2, "give exactly one of --input PATH and --simulate");
-    }
-    if (!options.input.empty() && options.frameSize <= 0) {
-        return fail(2, "--frame-size is required with --input");
     }
     BridgeSession session("calibrate");
     ShutdownSignals signals;

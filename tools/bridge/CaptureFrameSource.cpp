@@ -5,21 +5,11 @@
 #include <thread>
 #include <utility>
 
-#include "TimeUtil.h"
-
 namespace wren::tools {
 
 CaptureFrameSource::CaptureFrameSource(sim::Capture captureToPlay)
-    : capture(std::move(captureToPlay)) {
-    if (!capture.frames.empty()) {
-        clockUs = capture.frames.front().timestampUs;
-    }
-    TimeUtil::setTimeSource(&CaptureFrameSource::readClock, this);
-}
-
-CaptureFrameSource::~CaptureFrameSource() {
-    TimeUtil::setTimeSource(nullptr, nullptr);
-}
+    : capture(std::move(captureToPlay)),
+      clock(capture.frames.empty() ? 0 : capture.frames.front().timestampUs) {}
 
 FrameSource::Status CaptureFrameSource::next(unsigned char* frame, std::int64_t* timeUs,
                                              std::string* /*error*/) {
@@ -34,7 +24,7 @@ FrameSource::Status CaptureFrameSource::next(unsigned char* frame, std::int64_t*
     const std::size_t have = std::min(want, current.bytes.size());
     std::memcpy(frame, current.bytes.data(), have);
     std::memset(frame + have, 0, want - have);
-    clockUs = current.timestampUs;
+    clock.setUs(current.timestampUs);
     *timeUs = current.timestampUs - capture.frames.front().timestampUs;
     if (paced) {
         if (index == 1) {
@@ -43,13 +33,6 @@ FrameSource::Status CaptureFrameSource::next(unsigned char* frame, std::int64_t*
         std::this_thread::sleep_until(start + std::chrono::microseconds(*timeUs));
     }
     return Status::Frame;
-}
-
-void CaptureFrameSource::readClock(void* context, std::int64_t* seconds,
-                                   std::int64_t* microseconds) {
-    const auto* self = static_cast<const CaptureFrameSource*>(context);
-    *seconds = self->clockUs / 1000000;
-    *microseconds = self->clockUs % 1000000;
 }
 
 }  // namespace wren::tools

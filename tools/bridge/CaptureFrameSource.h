@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "Capture.h"
+#include "FrameClock.h"
 #include "FrameSource.h"
 
 namespace wren::tools {
@@ -13,10 +14,9 @@ namespace wren::tools {
 // frames were taken, however fast they are processed. One instance at a time.
 class CaptureFrameSource : public FrameSource {
 public:
-    // Takes the capture over; installs the capture clock.
+    // Takes the capture over; installs the capture clock, which gives the
+    // slow clock back to the system clock when the source goes.
     explicit CaptureFrameSource(sim::Capture capture);
-    // Gives the slow clock back to the system clock.
-    ~CaptureFrameSource() override;
     CaptureFrameSource(const CaptureFrameSource&) = delete;
     CaptureFrameSource& operator=(const CaptureFrameSource&) = delete;
 
@@ -30,16 +30,12 @@ public:
     // its own speed; unpaced (the default) frames come as fast as asked for.
     void setPaced(bool on) { paced = on; }
 
-    const sim::Capture& frames() const { return capture; }
-    // Index of the frame next() handed out last, -1 before the first.
-    int frameIndex() const { return index - 1; }
-
 private:
-    static void readClock(void* context, std::int64_t* seconds, std::int64_t* microseconds);
-
     sim::Capture capture;
-    int index = 0;             // next frame to hand out
-    std::int64_t clockUs = 0;  // timestamp of the frame handed out last, epoch microseconds
+    int index = 0;  // next frame to hand out
+    // At the timestamp of the frame handed out last (the first frame's before
+    // any), epoch microseconds. After capture, which sets its start.
+    sim::FrameClock clock;
     bool paced = false;
     std::chrono::steady_clock::time_point start{};  // when the first frame was handed out
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BridgeSession.h"
+#include "CommandSupport.h"
 #include "DspLib.h"
 #include "EvemuWriter.h"
 #include "ShutdownSignals.h"
@@ -19,7 +20,7 @@ namespace wren::tools {
 namespace {
 
 int fail(int code, const std::string& message) {
-    std::fprintf(stderr, "wren uinput: %s\n", message.c_str());
+    printError("uinput", message);
     return code;
 }
 
@@ -65,9 +66,6 @@ int runUinput(const UinputOptions& options) {
     }
     if (!options.output.empty() && !options.dryRun) {
         return fail(2, "--output only applies to --dry-run");
-    }
-    if (!options.input.empty() && options.frameSize <= 0) {
-        return fail(2, "--frame-size is required with --input");
     }
 
     BridgeSession session("uinput");

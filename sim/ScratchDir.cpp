@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace wren::tools {
+namespace wren::sim {
 
 ScratchDir::~ScratchDir() {
     if (dir.empty()) return;
@@ -45,4 +45,4 @@ std::string ScratchDir::file(const std::string& name) const {
     return dir + "/" + name;
 }
 
-}  // namespace wren::tools
+}  // namespace wren::sim

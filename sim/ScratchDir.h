@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace wren::tools {
+namespace wren::sim {
 
 // A private temporary directory, removed with its files when the object goes.
 // Commands that only simulate or replay keep the library's settings file
@@ -16,8 +16,6 @@ class ScratchDir {
 
     // Creates the directory under $TMPDIR (or /tmp). False with a message on failure.
     bool create(std::string* error);
-    // The directory, "" before create().
-    const std::string& path() const { return dir; }
     // path()/name
     std::string file(const std::string& name) const;
 
@@ -25,4 +23,4 @@ class ScratchDir {
     std::string dir;
 };
 
-}  // namespace wren::tools
+}  // namespace wren::sim

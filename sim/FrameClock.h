@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+namespace wren::sim {
+
+// The slow clock's time source for replays, benchmarks and soaks: wall-clock
+// time in microseconds since the epoch that moves only when the owner says so
+// (typically to each frame's timestamp). Installs itself as the TimeUtil time
+// source on construction and restores the system clock on destruction, so at
+// most one should live at a time. Neither copyable nor movable: TimeUtil holds
+// its address.
+class FrameClock {
+  public:
+    explicit FrameClock(std::int64_t startUs = 0);
+    ~FrameClock();
+    FrameClock(const FrameClock&) = delete;
+    FrameClock& operator=(const FrameClock&) = delete;
+
+    // Sets the time, microseconds since the epoch.
+    void setUs(std::int64_t epochUs) { nowUs = epochUs; }
+    // Moves the time on (or back, for a negative step) by microseconds.
+    void advanceUs(std::int64_t us) { nowUs += us; }
+    // The time the library reads, microseconds since the epoch.
+    std::int64_t us() const { return nowUs; }
+
+  private:
+    static void read(void* context, std::int64_t* seconds, std::int64_t* microseconds);
+
+    std::int64_t nowUs = 0;
+};
+
+}  // namespace wren::sim
