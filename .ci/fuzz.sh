@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 The wren authors
 # Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for a
 # bounded time on a scratch copy of its seed corpus. A crash, a sanitizer
 # report or a failed check stops the run with the reproducer kept in

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 The wren authors
 # Runs every end-to-end test case (frames through DspLib::process) under
 # valgrind memcheck, each in its own process as CTest runs them; any
 # memcheck error fails the run.

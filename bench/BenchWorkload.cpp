@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "BenchWorkload.h"
 
 #include <unistd.h>
@@ -22,9 +24,9 @@ using wren::sim::LineSignal;
 
 namespace {
 
-constexpr double kNoiseCounts = 0.6;   // sensor noise, standard deviation in counts
-constexpr double kWobble = 0.004;      // finger wobble, line units
-constexpr double kWidth = 3.0;         // finger FWHM in samples
+constexpr double kNoiseCounts = 0.6;  // sensor noise, standard deviation in counts
+constexpr double kWobble = 0.004;     // finger wobble, line units
+constexpr double kWidth = 3.0;        // finger FWHM in samples
 constexpr int kSettleFrames = 8 * BenchClock::kFramesPerPoll;
 
 unsigned char workBuffer[256] = {};
@@ -42,10 +44,22 @@ FrameLayout layoutFor(int frameSize) {
     FrameLayout layout;
     layout.frameSize = frameSize;
     switch (frameSize) {
-        case 16: layout.split0 = 4; layout.split1 = 8; break;
-        case 40: layout.split0 = 12; layout.split1 = 16; break;
-        case 128: layout.split0 = 40; layout.split1 = 48; break;
-        case 256: layout.split0 = 64; layout.split1 = 128; break;
+        case 16:
+            layout.split0 = 4;
+            layout.split1 = 8;
+            break;
+        case 40:
+            layout.split0 = 12;
+            layout.split1 = 16;
+            break;
+        case 128:
+            layout.split0 = 40;
+            layout.split1 = 48;
+            break;
+        case 256:
+            layout.split0 = 64;
+            layout.split1 = 128;
+            break;
         default:
             // 20/24 scaled to the frame.
             layout.split0 = frameSize * 20 / 64;
@@ -64,9 +78,13 @@ wren::sim::FrameClock& benchClock() {
 
 }  // namespace
 
-void BenchClock::install() { benchClock(); }
+void BenchClock::install() {
+    benchClock();
+}
 
-void BenchClock::advance() { benchClock().advanceUs(kFramePeriodUs); }
+void BenchClock::advance() {
+    benchClock().advanceUs(kFramePeriodUs);
+}
 
 namespace {
 
@@ -86,8 +104,8 @@ void removeTemporarySettings() {
 std::string useTemporarySettings() {
     if (!settingsDirectory.empty()) return settingsDirectory;
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/wren-bench-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/wren-bench-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (::mkdtemp(name.data()) == nullptr) {

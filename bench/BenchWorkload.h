@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <cstdint>
@@ -24,7 +26,7 @@ wren::sim::FrameLayout layoutFor(int frameSize);
 // move only when advance() is called, one frame period per frame, so that
 // slow polls come every kFramesPerPoll frames whatever the machine's speed.
 class BenchClock {
-public:
+  public:
     // 13.4 ms per frame: a slow tick every 75 frames (first frame more than
     // 1000 ms after the last), a slow poll every 150 frames.
     static constexpr std::int64_t kFramePeriodUs = 13400;
@@ -50,7 +52,7 @@ std::string useTemporarySettings();
 // Their strengths differ on both lines so the strongest peak of line A pairs
 // with the strongest of line B.
 class FrameCycle {
-public:
+  public:
     static constexpr int kCycleFrames = 4000;
     static constexpr int kLiftFrames = 320;  // over two poll periods: one whole period untouched
     static constexpr int kTouchVariants = 200;
@@ -66,7 +68,7 @@ public:
     // A touch-free frame (noise only).
     const unsigned char* blankFrame(std::int64_t index) const;
 
-private:
+  private:
     int size = 0;
     int fingers = 0;
     std::vector<std::vector<unsigned char>> touched;

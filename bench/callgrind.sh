@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 The wren authors
 # Instructions per frame of DspLib::process, counted with callgrind (exact and
 # repeatable on a noisy machine). For each case the frame driver runs twice,
 # with LONG and SHORT frames after the same start-up; the difference of the

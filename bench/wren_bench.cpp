@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // Per-frame cost of the library, the slow poll alone and the cold start.
 //
 // The frame size in force is fixed when the library starts (see

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // Runs a fixed number of benchmark frames through the library, for counting
 // instructions under callgrind: two runs with different frame counts, their
 // difference divided by the difference in frames, give the cost of one frame
@@ -12,7 +14,8 @@
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: %s FRAME_SIZE SENSE_MODE(1|2) TOUCHES(0|1|2) FRAMES\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FRAME_SIZE SENSE_MODE(1|2) TOUCHES(0|1|2) FRAMES\n",
+                     argv[0]);
         return 2;
     }
     const int frameSize = std::atoi(argv[1]);

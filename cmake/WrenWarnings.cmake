@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 The wren authors
 # Warnings are scoped to wren's own targets; they become errors only when
 # WREN_WERROR is on, as CI sets it.
 function(wren_target_warnings target)

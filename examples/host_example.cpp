@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // A minimal host: feeds the library synthetic 64-byte frames at 100 frames
 // per second (a flat background, then a finger pressing on both lines, then
 // the lift) and prints the output record every half second.
@@ -47,8 +49,9 @@ int main() {
         const dspOutData out = lib->process(frame, sizeof frame);
         frameClockUs += 10000;
         if (n % 50 == 0) {
-            std::printf("t=%5.2f s  touches=%d  p1=(%.3f, %.3f) state %d\n", n / 100.0, out.touchCount,
-                        static_cast<double>(out.x1), static_cast<double>(out.y1), out.state1);
+            std::printf("t=%5.2f s  touches=%d  p1=(%.3f, %.3f) state %d\n", n / 100.0,
+                        out.touchCount, static_cast<double>(out.x1), static_cast<double>(out.y1),
+                        out.state1);
         }
     }
     return 0;

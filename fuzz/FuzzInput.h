@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <cstddef>
@@ -7,7 +9,7 @@
 // Reads typed values off the front of a fuzz input; once the input is used
 // up every read returns zeros, so a target never reads past it.
 class FuzzInput {
-public:
+  public:
     FuzzInput(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
     bool empty() const { return size_ == 0; }
@@ -31,7 +33,7 @@ public:
         size_ -= n;
     }
 
-private:
+  private:
     const std::uint8_t* data_;
     std::size_t size_;
 };

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // The capture reader on any text: it must reject what is malformed with a
 // line number and a reason, never crash, and never keep more than the header
 // allows.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // ReportMT::SetVal with any floats and states: the record must always be
 // written without undefined behaviour, whatever the coordinates (NaN,
 // infinities, far off the screen).

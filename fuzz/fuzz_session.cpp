@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // A whole host session decided by the input: frames of any size and content,
 // clock steps (backwards and across midnight included), setConfig records
 // with any bytes, direct writes of the store fields a host may touch (NaN and
@@ -33,32 +35,54 @@ void check(const dspOutData& out) {
     const bool ok = out.state1 >= 0 && out.state1 <= 2 && out.state2 >= 0 && out.state2 <= 2 &&
                     out.touchCount >= 0 && out.touchCount <= 2;
     if (!ok) {
-        std::fprintf(stderr, "bad output: states %d %d, count %d\n", out.state1, out.state2, out.touchCount);
+        std::fprintf(stderr, "bad output: states %d %d, count %d\n", out.state1, out.state2,
+                     out.touchCount);
         std::abort();
     }
 }
 
 float anyFloat(FuzzInput& in) {
     switch (in.take<std::uint8_t>() % 6) {
-        case 0: return __builtin_nanf("");
-        case 1: return __builtin_inff();
-        case 2: return -__builtin_inff();
-        case 3: return static_cast<float>(in.take<std::int8_t>()) / 64.0f;
-        default: return in.take<float>();
+        case 0:
+            return __builtin_nanf("");
+        case 1:
+            return __builtin_inff();
+        case 2:
+            return -__builtin_inff();
+        case 3:
+            return static_cast<float>(in.take<std::int8_t>()) / 64.0f;
+        default:
+            return in.take<float>();
     }
 }
 
 void writeField(FuzzInput& in) {
     Memory* memory = Memory::getInstance();
     switch (in.take<std::uint8_t>() % 8) {
-        case 0: memory->senseMode = in.take<std::int8_t>() % 4; break;
-        case 1: memory->areaMode = in.take<std::int8_t>() % 4; break;
-        case 2: memory->areaLeft = anyFloat(in); break;
-        case 3: memory->areaTop = anyFloat(in); break;
-        case 4: memory->areaRight = anyFloat(in); break;
-        case 5: memory->areaBottom = anyFloat(in); break;
-        case 6: memory->smoothRadius = anyFloat(in); break;
-        default: memory->smoothTime = anyFloat(in); break;
+        case 0:
+            memory->senseMode = in.take<std::int8_t>() % 4;
+            break;
+        case 1:
+            memory->areaMode = in.take<std::int8_t>() % 4;
+            break;
+        case 2:
+            memory->areaLeft = anyFloat(in);
+            break;
+        case 3:
+            memory->areaTop = anyFloat(in);
+            break;
+        case 4:
+            memory->areaRight = anyFloat(in);
+            break;
+        case 5:
+            memory->areaBottom = anyFloat(in);
+            break;
+        case 6:
+            memory->smoothRadius = anyFloat(in);
+            break;
+        default:
+            memory->smoothTime = anyFloat(in);
+            break;
     }
 }
 
@@ -80,7 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t frame[320];
     while (!in.empty()) {
         switch (in.take<std::uint8_t>() % 10) {
-            case 0: case 1: case 2: case 3: {  // frames dominate a session
+            case 0:
+            case 1:
+            case 2:
+            case 3: {  // frames dominate a session
                 const int repeat = 1 + in.take<std::uint8_t>() % 16;
                 in.takeBytes(frame, sizeof frame);
                 for (int i = 0; i < repeat; ++i) {
@@ -91,16 +118,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 break;
             }
-            case 4: stepClock(static_cast<std::int64_t>(in.take<std::int16_t>()) * 1000); break;
-            case 5: stepClock(static_cast<std::int64_t>(in.take<std::int8_t>()) * 3600LL * 1000000LL); break;
+            case 4:
+                stepClock(static_cast<std::int64_t>(in.take<std::int16_t>()) * 1000);
+                break;
+            case 5:
+                stepClock(static_cast<std::int64_t>(in.take<std::int8_t>()) * 3600LL * 1000000LL);
+                break;
             case 6: {
                 dspConfig config;
                 in.takeBytes(reinterpret_cast<std::uint8_t*>(&config), sizeof config);
                 lib->setConfig(config);
                 break;
             }
-            case 7: writeField(in); break;
-            case 8: lib->startCalibrate(); break;
+            case 7:
+                writeField(in);
+                break;
+            case 8:
+                lib->startCalibrate();
+                break;
             default: {
                 std::uint8_t out[3];
                 lib->getCalibrateData(out);

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // Writes the fuzz seed corpora from simulated touches: session inputs (a
 // settling period, then a single touch, two fingers, or a calibration run),
 // settings files and ReportMT inputs. Run from the project root:
@@ -27,7 +29,8 @@ void frames(Bytes& out, const LineSignal& a, const LineSignal& b, int groups) {
     for (int g = 0; g < groups; ++g) {
         out.push_back(kFrames);
         out.push_back(15);  // the frame runs 16 times
-        for (std::size_t i = 0; i < kFrameBytes; ++i) out.push_back(i < frame.size() ? frame[i] : 0);
+        for (std::size_t i = 0; i < kFrameBytes; ++i)
+            out.push_back(i < frame.size() ? frame[i] : 0);
     }
 }
 
@@ -37,7 +40,9 @@ LineSignal line(std::vector<Bump> bumps) {
     return signal;
 }
 
-void settle(Bytes& out) { frames(out, line({}), line({}), 30); }
+void settle(Bytes& out) {
+    frames(out, line({}), line({}), 30);
+}
 
 void save(const std::string& path, const Bytes& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -49,7 +54,9 @@ void save(const std::string& path, const Bytes& bytes) {
     std::fclose(file);
 }
 
-Bytes text(const char* s) { return Bytes(s, s + std::string(s).size()); }
+Bytes text(const char* s) {
+    return Bytes(s, s + std::string(s).size());
+}
 
 }  // namespace
 
@@ -86,7 +93,8 @@ int main(int argc, char** argv) {
               "Calib_Ref_TL_SY=0.100000\nCalib_Ref_TR_SA=0.900000\nCalib_Ref_TR_SB=0.100000\n"
               "Calib_Ref_TR_SX=0.900000\nCalib_Ref_TR_SY=0.100000\nCalib_Ref_BL_SA=0.100000\n"
               "Calib_Ref_BL_SB=0.900000\nCalib_Ref_BL_SX=0.100000\nCalib_Ref_BL_SY=0.900000\n"));
-    save(dir + "/settings/odd-lines", text(" MaxSize=48\nThreshold =7\nSplit0=99999999999\nCalib_Ref_TL_SA=1e39\n"));
+    save(dir + "/settings/odd-lines",
+         text(" MaxSize=48\nThreshold =7\nSplit0=99999999999\nCalib_Ref_TL_SA=1e39\n"));
 
     Bytes report;
     const float points[][2] = {{0.5f, 0.25f}, {0.5f, 0.25f}, {1.2f, -0.1f}, {0.0f, 1.0f}};

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 // x limited to lo..hi (lo <= hi): lo when x < lo or x is a NaN, hi when

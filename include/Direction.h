@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "Point.h"
@@ -6,7 +8,7 @@
 // the vector is only renewed once the finger is more than DIS_THRESHOLD away
 // from prepoint, and then spans the whole movement since prepoint.
 class Direction {
-public:
+  public:
     // Least movement (strictly more), in sensor units, that renews the direction.
     static constexpr double DIS_THRESHOLD = 0.03;
 
@@ -31,8 +33,8 @@ public:
     const Point& getPrepoint() const { return prepoint; }
     int getStepnum() const { return stepnum; }
 
-private:
-    Point prepoint;  // where the next displacement is measured from
-    Point direction; // unit vector of the last accepted motion
-    int stepnum = 2; // an update needs 2 or more
+  private:
+    Point prepoint;   // where the next displacement is measured from
+    Point direction;  // unit vector of the last accepted motion
+    int stepnum = 2;  // an update needs 2 or more
 };

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "ClampToRange.h"
@@ -17,7 +19,7 @@
 // i - 2 + k) at band[k][i], which keeps the taps of neighbouring rows next to
 // each other for the per-frame loop.
 class DspConvolve {
-public:
+  public:
     static constexpr int kMaxSamples = 128;
     static constexpr int kMinSamples = 8;  // shorter lines are not filtered
     static constexpr int kTemplateSize = 5;
@@ -56,7 +58,7 @@ public:
     const float* GetOutput() const { return outputLine; }
     const DspDualPeak& GetPeakFinder() const { return peakFinder; }
 
-private:
+  private:
     int matrixLength = 0;  // line length the matrix was built for; 0 = none
     float outputLine[kMaxSamples] = {};
     // band[k][i]: weight of input sample i - 2 + k for output sample i; taps

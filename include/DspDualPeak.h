@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,7 @@ class DspSense;
 // for no peak), pos the normalised position (sample 0 is 0.0, sample count-1
 // is 1.0), value the corrected height in filtered-line units.
 class DspDualPeak {
-public:
+  public:
     // Clears both results, sets the gains and fetches the shared tables and
     // sense stage, creating them on the first construction.
     DspDualPeak();
@@ -73,25 +75,25 @@ public:
     // Lines forwarded to the sense stage since construction (wraps).
     std::uint32_t GetForwardedLines() const { return forwardedLines; }
 
-private:
+  private:
     // Shared tail of the three fits: corrects the offset (samples from the
     // centre sample, already limited) and the raw height, and converts to a
     // normalised position.
     void CorrectInner(int count, int index, float offset, float rawHeight, float& pos,
                       float& value);
 
-    DspPeak primary;   // strongest peak of the last line pushed
-    DspPeak secondary; // second peak of the last line pushed
+    DspPeak primary;    // strongest peak of the last line pushed
+    DspPeak secondary;  // second peak of the last line pushed
     const DspDualPeakTables::InnerTable& innerDeWiggle;
     const DspDualPeakTables::InnerTable& innerDeModulate;
     const DspDualPeakTables::OuterTable& outerDeModulate;
-    float deWiggleGain = -0.1f;        // weight of the offset correction
-    float innerDeModulateGain = 0.4f;  // weight of the between-samples height correction
-    float outerDeModulateGain = -0.3f; // weight of the along-the-line height correction
-    float triple[3] = {0.0f, 0.0f, 0.0f}; // left, centre, right as ReadTriple wrote them
-    float fitPosSecondary = 0.0f;         // fitted position of the secondary peak, 0..1
-    float fitPosPrimary = 0.0f;           // fitted position of the primary peak, 0..1
-    float fitValue = 0.0f;                // fitted value of the peak being fitted
+    float deWiggleGain = -0.1f;            // weight of the offset correction
+    float innerDeModulateGain = 0.4f;      // weight of the between-samples height correction
+    float outerDeModulateGain = -0.3f;     // weight of the along-the-line height correction
+    float triple[3] = {0.0f, 0.0f, 0.0f};  // left, centre, right as ReadTriple wrote them
+    float fitPosSecondary = 0.0f;          // fitted position of the secondary peak, 0..1
+    float fitPosPrimary = 0.0f;            // fitted position of the primary peak, 0..1
+    float fitValue = 0.0f;                 // fitted value of the peak being fitted
     DspSense& sense;
     std::uint32_t forwardedLines = 0;
 };

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 // Sine tables with which the dual peak finder corrects its sub-sample fits,
@@ -14,9 +16,9 @@
 // sample and pos (0..1) its normalised position along the line. The last
 // entry of each table is reachable and part of it.
 class DspDualPeakTables {
-public:
-    static constexpr int INNER_SIZE = 257;  // entries of each inner table
-    static constexpr int OUTER_SIZE = 1025; // entries of the outer table
+  public:
+    static constexpr int INNER_SIZE = 257;   // entries of each inner table
+    static constexpr int OUTER_SIZE = 1025;  // entries of the outer table
 
     using InnerTable = float[INNER_SIZE];
     using OuterTable = float[OUTER_SIZE];
@@ -37,7 +39,7 @@ public:
     // Null until the first GetInst().
     static DspDualPeakTables* itsInst;
 
-private:
+  private:
     DspDualPeakTables();
 
     float innerDeWiggle[INNER_SIZE] = {};

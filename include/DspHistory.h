@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "DspConvolve.h"
@@ -17,7 +19,7 @@
 // Samples are one byte each: the only sample width carried is 1. A line of
 // width 2 is ignored (the splitter never passes one).
 class DspHistory {
-public:
+  public:
     static constexpr int kMaxPixels = 128;
     static constexpr float kStartGain = 0.9f;  // gain before the first slow poll
 
@@ -58,7 +60,7 @@ public:
     const float* GetScaledValues() const { return scaledValues; }
     const DspConvolve& GetConvolve() const { return convolve; }
 
-private:
+  private:
     int lineIndex = -1;   // -1 until a push brings a non-negative index
     int pixelsInUse = 0;  // 0..128
     float gain = kStartGain;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <cstdint>
@@ -13,11 +15,11 @@
 // States: first sample pending (after construction or Clear), collecting
 // without a baseline (fewer than 2 means; reads 0), collecting with a baseline.
 class DspHistorySensor {
-public:
-    static constexpr int kRingSize = 40;      // slots of the ring of period means
-    static constexpr int kRingCapacity = 30;  // means kept, about a minute of polls
-    static constexpr int kEntriesNeeded = 1;  // the baseline needs more means than this
-    static constexpr int kMaxStep = 120;      // larger frame-to-frame jumps mean a broken frame
+  public:
+    static constexpr int kRingSize = 40;         // slots of the ring of period means
+    static constexpr int kRingCapacity = 30;     // means kept, about a minute of polls
+    static constexpr int kEntriesNeeded = 1;     // the baseline needs more means than this
+    static constexpr int kMaxStep = 120;         // larger frame-to-frame jumps mean a broken frame
     static constexpr int kMinPeriodSamples = 5;  // a period with fewer samples adds no mean
 
     DspHistorySensor() = default;
@@ -71,16 +73,16 @@ public:
     // The k-th stored mean counted from the oldest, k in 0..GetEntries() - 1.
     int GetMean(int k) const { return means[(oldestPosition + k) % kRingSize]; }
 
-private:
+  private:
     int means[kRingSize] = {};
     int writePosition = 0;   // ring slot of the next mean
     int oldestPosition = 0;  // ring slot of the oldest mean in use
     int entriesInUse = 0;    // 0..kRingCapacity
     bool baselineValid = false;
     bool firstSamplePending = true;
-    int lastReading = 0;     // previous raw reading, 0..255
-    int runningValue = 0;    // reading followed through wraps, raw units
-    int baseline = 0;        // smallest stored mean, raw units
+    int lastReading = 0;   // previous raw reading, 0..255
+    int runningValue = 0;  // reading followed through wraps, raw units
+    int baseline = 0;      // smallest stored mean, raw units
     // 64-bit so that a long period (many frames between two slow polls) cannot
     // overflow; the mean itself always fits in 32 bits.
     std::int64_t periodSum = 0;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "DspProcess.h"
@@ -14,7 +16,7 @@
 // call process(frame, length) with the size of its buffer, which refuses a
 // buffer that is too short.
 class WREN_API DspLib : public DspProcess {
-public:
+  public:
     static DspLib* instance;
 
     // The one object, built on the first call: the processing chain, the
@@ -60,7 +62,7 @@ public:
 
     int GetFrameSize() const { return frameSize; }
 
-private:
+  private:
     DspLib();
     void reorder(unsigned char* frame) const;
 

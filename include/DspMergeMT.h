@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "DspPeak.h"
@@ -28,7 +30,7 @@
 // then finds an empty entry points the table at its own processors again, so
 // the table never refers to a destroyed processor.
 class DspMergeMT {
-public:
+  public:
     static constexpr int kStateCount = 4;
     static DualTouchState* State[kStateCount];
 
@@ -55,7 +57,7 @@ public:
     PointerAB const& GetPointer1() const { return pointerAB1; }
     PointerAB const& GetPointer2() const { return pointerAB2; }
 
-private:
+  private:
     static DspPeak2D clearedPair();
     void installState();
     void mergeFrame(DspPeak const& primaryB, DspPeak const& secondaryB, float thresholdB);
@@ -66,16 +68,16 @@ private:
     StateDualFingerProcessor dualFingerProcessor;
     StateDualFingerSameLineProcessor sameLineProcessor;
     LineManager* lineManager = LineManager::getInstance();  // not owned
-    Point* current1 = nullptr;  // finger 1 of the frame being merged
-    Point* current2 = nullptr;  // finger 2
-    PointerAB pointerAB1;       // handed to smooth1
-    PointerAB pointerAB2;       // handed to smooth2
+    Point* current1 = nullptr;                              // finger 1 of the frame being merged
+    Point* current2 = nullptr;                              // finger 2
+    PointerAB pointerAB1;                                   // handed to smooth1
+    PointerAB pointerAB2;                                   // handed to smooth2
     DspPeak2D primaryPair = clearedPair();    // line A's primary with line B's primary
     DspPeak2D secondaryPair = clearedPair();  // line A's secondary with line B's secondary
-    DspPeak primaryA;           // line A's peaks as last pushed; absent until then
+    DspPeak primaryA;                         // line A's peaks as last pushed; absent until then
     DspPeak secondaryA;
     int touchState = DualFingerPreProcess::NoFinger;  // of the current frame
-    float thresholdA = 9.0f;    // line A's peak threshold as last pushed
-    SmoothMT smooth1;           // finger 1
-    SmoothMT smooth2;           // finger 2
+    float thresholdA = 9.0f;                          // line A's peak threshold as last pushed
+    SmoothMT smooth1;                                 // finger 1
+    SmoothMT smooth2;                                 // finger 2
 };

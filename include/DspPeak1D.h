@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "DspPeak.h"
@@ -8,11 +10,11 @@
 // initialised (a record in static storage is all zero), and its owner writes
 // it with Init, Copy or Clear before reading it.
 class WREN_API DspPeak1D {
-public:
+  public:
     int index;
     float pos;
     float value;
-    int state1D; // every producer sets 0
+    int state1D;  // every producer sets 0
 
     void Init(int newIndex, float newPos, float newValue, int newState1D) {
         index = newIndex;

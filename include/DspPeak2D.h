@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "DspPeak.h"
@@ -8,7 +10,7 @@
 // and one on line B (its pos is b). Plain record; the default constructor sets
 // nothing, so records in static storage start all zero (index 0, not -1).
 class WREN_API DspPeak2D {
-public:
+  public:
     static constexpr int kPoolSize = 100;
 
     DspPeak1D peakA;
@@ -19,9 +21,9 @@ public:
     // Process-wide scratch pool, handed out round-robin by getNext(). An entry
     // is reused after kPoolSize further calls, so callers copy out at once.
     static DspPeak2D peeks[kPoolSize];
-    static int rp; // index of the next entry to hand out
+    static int rp;  // index of the next entry to hand out
 
-    DspPeak2D() {} // NOLINT: intentionally leaves every field as storage gives it
+    DspPeak2D() {}  // NOLINT: intentionally leaves every field as storage gives it
     DspPeak2D(DspPeak1D const& a, DspPeak1D const& b) { Init(a, b); }
 
     // Copies both peaks and derives state2D from their one-axis states; active unchanged.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,7 @@
 // so the stages reload their settings about every two seconds while frames
 // keep arriving. Without frames nothing happens.
 class DspProcess : public DspSplitter {
-public:
+  public:
     static constexpr std::int64_t kTickIntervalMs = 1000;
 
     // Builds the chain, then lets the calibration engine compute its matrix
@@ -29,9 +31,9 @@ public:
 
     int GetFramesLastPeriod() const { return framesLastPeriod; }
 
-protected:
-    int pollToggle = 0;              // 0 or 1; the poll runs when a tick returns it to 0
-    std::int64_t lastTickMs = 0;     // slow-clock time of the last tick
-    int frameCounter = 0;            // frames pushed since the last slow poll
-    int framesLastPeriod = 0;        // frameCounter as it stood at the last slow poll
+  protected:
+    int pollToggle = 0;           // 0 or 1; the poll runs when a tick returns it to 0
+    std::int64_t lastTickMs = 0;  // slow-clock time of the last tick
+    int frameCounter = 0;         // frames pushed since the last slow poll
+    int framesLastPeriod = 0;     // frameCounter as it stood at the last slow poll
 };

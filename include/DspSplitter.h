@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "DspHistory.h"
@@ -10,7 +12,7 @@
 // frame ignored, because no host selects it and the history stage has no
 // two-byte path.
 class DspSplitter {
-public:
+  public:
     static constexpr int kMaxSamples = 256;
 
     DspSplitter() = default;
@@ -35,7 +37,7 @@ public:
     int GetLengthA() const { return lengthA; }
     int GetLengthB() const { return lengthB; }
 
-protected:
+  protected:
     int lineA[kMaxSamples] = {};
     int lineB[kMaxSamples] = {};
     int frameSamples[kMaxSamples] = {};

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "DspPeak2D.h"
@@ -16,7 +18,7 @@
 // Peaks pair by strength: point1 takes the stronger peak of line A and of line
 // B (ties go to `second`), point2 the weaker ones.
 class DualFingerPreProcess {
-public:
+  public:
     static constexpr int NoFinger = 0;
     static constexpr int OneFinger = 1;
     static constexpr int DualFinger = 2;
@@ -45,7 +47,7 @@ public:
     Point& getPoint2() { return point2; }
     int getTouchState() const { return touchState; }
 
-private:
+  private:
     // touchState = touch; point1 gets state1, point2 state2.
     void setResult(int touch, int state1, int state2);
     // Scores both candidates on `live`: the lower (ties to point1) ends in point1, and the
@@ -54,7 +56,7 @@ private:
     // The other track decides: ready means two fingers on one line.
     void checkWithLiveTrack(Line* live, Line* other);
 
-    int touchState = NoFinger; // result of the last preProc
-    Point point1;              // first candidate; the finger after OneFinger
-    Point point2;              // second candidate
+    int touchState = NoFinger;  // result of the last preProc
+    Point point1;               // first candidate; the finger after OneFinger
+    Point point2;               // second candidate
 };

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "Line.h"
@@ -10,7 +12,7 @@
 // copied after the inserts and so carry any state an insert cleared; they keep
 // their values until the next process call.
 class DualTouchState {
-public:
+  public:
     // p and q are the candidates of the pre-processing (their states may be set to 0 by
     // the track inserts); track1 and track2 are the two tracks, never null.
     virtual void process(Point& p, Point& q, Line* track1, Line* track2) = 0;
@@ -20,7 +22,7 @@ public:
     virtual Point& getPoint2() = 0;
     virtual ~DualTouchState();
 
-protected:
+  protected:
     DualTouchState() = default;
     DualTouchState(const DualTouchState&) = default;
     DualTouchState& operator=(const DualTouchState&) = default;

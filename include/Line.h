@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "Direction.h"
@@ -9,7 +11,7 @@
 // the track is ready and when a lost track is cleared. All positions and
 // distances are in normalised sensor units. Fixed storage, no allocation.
 class Line {
-public:
+  public:
     static constexpr int kRingSize = 128;
     // A candidate this far or farther from the last point is a jump. Kept as a
     // float and always compared widened to double (0.100000001490116...).
@@ -82,17 +84,17 @@ public:
     const Point& getNoisePoint() const { return noisePoint; }
     const Direction& getDirection() const { return direction; }
 
-private:
+  private:
     // Stores p at pos and advances the ring; length saturates at kRingSize.
     void store(const Point& p);
 
-    int numBreakPoints = 4;         // frames without a point before the track is cleared
-    int numDiscardDots = 6;         // readiness limit
-    Point points[kRingSize] = {};   // ring of recent positions
-    int length = 0;                 // 0..kRingSize
-    int pos = 0;                    // slot of the next write, 0..kRingSize-1
-    Direction direction;            // direction of motion
-    int readyCount = 0;             // readiness counter
-    Point noisePoint;               // held jump, state 2 while held
-    int cleanCount = 0;             // frames since the last insert
+    int numBreakPoints = 4;        // frames without a point before the track is cleared
+    int numDiscardDots = 6;        // readiness limit
+    Point points[kRingSize] = {};  // ring of recent positions
+    int length = 0;                // 0..kRingSize
+    int pos = 0;                   // slot of the next write, 0..kRingSize-1
+    Direction direction;           // direction of motion
+    int readyCount = 0;            // readiness counter
+    Point noisePoint;              // held jump, state 2 while held
+    int cleanCount = 0;            // frames since the last insert
 };

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "Line.h"
@@ -5,7 +7,7 @@
 // Process-wide owner of the two finger tracks. Finger 1 of the dual-touch
 // output is always the finger of track 1. Created on first use, never destroyed.
 class LineManager {
-public:
+  public:
     static LineManager* instance;
     // The singleton, created on the first call.
     static LineManager* getInstance();
@@ -20,9 +22,9 @@ public:
     // (configureNumDiscardDots on track 1, then on track 2).
     void configure(int n);
 
-private:
+  private:
     LineManager() = default;
 
-    Line line1; // track 1
-    Line line2; // track 2
+    Line line1;  // track 1
+    Line line2;  // track 2
 };

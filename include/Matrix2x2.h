@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 // A 2x2 single-precision matrix, kept only for the 2x2 determinants that the

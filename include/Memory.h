@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <cstddef>
@@ -16,14 +18,14 @@
 // reaches them at the next slow poll (about every two seconds); the splitter
 // reads Split0 and Split1 on every frame.
 class WREN_API Memory {
-public:
+  public:
     static constexpr const char* kDefaultFilePath = "/etc/wrenconfig.ini";
 
     int senseMode = 1;  // merge path: 1 single touch, 2 dual touch (not in the file)
     int EventEnable = 1;
-    int MaxSize = 64;   // bytes per frame
-    int Split0 = 20;    // samples of the first frame segment (line A, forwards)
-    int Split1 = 24;    // samples of the second segment (line B)
+    int MaxSize = 64;  // bytes per frame
+    int Split0 = 20;   // samples of the first frame segment (line A, forwards)
+    int Split1 = 24;   // samples of the second segment (line B)
     int Sensitivity = 10;
     int Threshold = 10;
     int edgeStretchLeft = 0;
@@ -54,9 +56,9 @@ public:
     float Calib_Ref_BL_SB = 0.9f;
     float Calib_Ref_BL_SX = 0.1f;
     float Calib_Ref_BL_SY = 0.9f;
-    int calibRequest = 0;  // set by DspLib::startCalibrate, cleared by the calibration engine
-    int calibStop = 0;     // set by DspLib::stopCalibrate, cleared by the calibration engine
-    int calibDone = 0;     // raised by the engine after the third target
+    int calibRequest = 0;        // set by DspLib::startCalibrate, cleared by the calibration engine
+    int calibStop = 0;           // set by DspLib::stopCalibrate, cleared by the calibration engine
+    int calibDone = 0;           // raised by the engine after the third target
     float smoothRadius = 0.02f;  // screen units
     float smoothTime = 0.2f;     // seconds; times framesPerPoll gives the window in frames
     int framesPerPoll = 0;       // frames of the last slow-poll period; 0 before the first poll
@@ -94,7 +96,7 @@ public:
     static int readInt(const char* line, const char* key);
     static float readFloat(const char* line, const char* key);
 
-private:
+  private:
     Memory() = default;
     // The 22 persisted lines into buffer; returns their length, 0 if they do not fit.
     std::size_t formatFile(char* buffer, std::size_t capacity) const;

@@ -1,13 +1,15 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 // One touch candidate or tracked finger position of the dual-finger path, in
 // normalised sensor coordinates: x is a position along line A, y along line B,
 // both 0.0 (first sample) to 1.0 (last sample). A plain value record.
 class Point {
-public:
-    double x = 0.0; // position on line A, normalised 0..1
-    double y = 0.0; // position on line B, normalised 0..1
-    int state = 0;  // touch state code; tracking writes 0 (no touch) and 2 (press)
+  public:
+    double x = 0.0;  // position on line A, normalised 0..1
+    double y = 0.0;  // position on line B, normalised 0..1
+    int state = 0;   // touch state code; tracking writes 0 (no touch) and 2 (press)
 
     Point() = default;
     Point(double newX, double newY, int newState) : x(newX), y(newY), state(newState) {}

@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "WrenExport.h"
 
 // A pointer in sensor coordinates: a on line A, b on line B, both 0..1.
 class WREN_API PointerAB {
-public:
+  public:
     int state = 0;  // touch state 0 none, 1 touch, 2 press
     float a = 0.5f;
     float b = 0.5f;

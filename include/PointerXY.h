@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "PointerAB.h"
@@ -5,7 +7,7 @@
 
 // A pointer in normalised screen coordinates (x from the left, y from the top, 0..1).
 class WREN_API PointerXY {
-public:
+  public:
     int state = 0;        // touch state of the source pointer
     int reportState = 0;  // state shown to the host; forced to 0 in an excluded area
     float x = 0.5f;

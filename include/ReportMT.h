@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "PointerXY.h"
@@ -21,7 +23,7 @@
 // must forward every event (a touch-down is status 2 then 3, a lift 2 then 0)
 // derives them from the transition it sees in the final record.
 class WREN_API ReportMT {
-public:
+  public:
     static constexpr int kRecordSize = 30;
     static constexpr int kScale = 32767;  // screen coordinate 1.0 in contact units
 
@@ -43,7 +45,7 @@ public:
     // fields are left alone.
     void setMTData(int contactId, int status, int x, int y);
 
-private:
+  private:
     // Screen coordinate to contact units: coordinate x 32767 (exact in
     // double), truncated toward zero. Beyond the int range it saturates and
     // NaN gives 0, so no input is undefined behaviour.
@@ -54,8 +56,8 @@ private:
     void put16(int offset, int value);
 
     // Fixed fields at their values: 400 at 8, 20 at 10 and 12, contactId 1 at 14.
-    unsigned char record[kRecordSize] = {1, 1, 0, 0, 0, 0, 0, 0, 0x90, 0x01, 20, 0, 20, 0, 1, 0,
-                                         0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0,  0, 0,  0};
+    unsigned char record[kRecordSize] = {1, 1, 0, 0, 0, 0, 0, 0, 0x90, 0x01, 20, 0, 20, 0, 1,
+                                         0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0,  0, 0,  0, 0};
     int contact1Last[2] = {0, 0};  // contact 1's last reported x, y (contact units)
     int contact2Last[2] = {0, 0};
     bool contact1Down = false;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "ActiveArea.h"
@@ -16,9 +18,10 @@
 // The orientation member is never changed after construction (it stays 0),
 // so the orientation step leaves points as they are; no setter is offered.
 class SmoothMT {
-public:
+  public:
     static constexpr int kHistorySize = PointerSmoother::kHistorySize;  // raw input pointers kept
-    static constexpr int kRecentSize = PointerSmoother::kRecentSize;    // window averages kept for the three-frame stage
+    static constexpr int kRecentSize =
+        PointerSmoother::kRecentSize;  // window averages kept for the three-frame stage
 
     // Finger roles for push().
     static constexpr int kRoleFinger1 = 0;
@@ -54,7 +57,7 @@ public:
     // In mode 2 maps the unit square onto the area box; otherwise no change.
     void mapIncludeMode(float& x, float& y) const { area.mapIncludeMode(x, y); }
 
-private:
+  private:
     // Map, edge stretch, orientation and active area into out.
     void output(PointerXY& out);
 

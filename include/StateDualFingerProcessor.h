@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "DualTouchState.h"
@@ -15,7 +17,7 @@
 //   only track 2    Compare1 with track 2 live, track 1 new
 //   none            p starts track 1, q starts track 2
 class StateDualFingerProcessor : public DualTouchState {
-public:
+  public:
     StateDualFingerProcessor() = default;
 
     // p pairs the stronger peaks of both lines, q the weaker ones (both state 2).
@@ -35,10 +37,10 @@ public:
     void Compare1(Point& p, Point& q, Point& r, Point& s, Line* live, Line* other,
                   bool liveIsTrack1);
 
-private:
+  private:
     // Inserts a into track1, then b into track2; outputs (a, b).
     void assign(Point& a, Point& b, Line* track1, Line* track2);
 
-    Point point1; // output 1
-    Point point2; // output 2
+    Point point1;  // output 1
+    Point point2;  // output 2
 };

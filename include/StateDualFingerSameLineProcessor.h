@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "DualTouchState.h"
@@ -18,7 +20,7 @@
 // written first. While both tracks live a jump is refused outright (that
 // output has state 0) and both directions stay frozen.
 class StateDualFingerSameLineProcessor : public DualTouchState {
-public:
+  public:
     StateDualFingerSameLineProcessor() = default;
 
     // p and q share their x or their y (both state 2).
@@ -33,10 +35,10 @@ public:
     // Only track 2 alive; equal scores send p to track 2.
     void SameLineCompare2(Point& p, Point& q, Line* track1, Line* track2);
 
-private:
+  private:
     // Ordinary inserts of a into track1, then b into track2; outputs (a, b).
     void assign(Point& a, Point& b, Line* track1, Line* track2);
 
-    Point point1; // output 1
-    Point point2; // output 2
+    Point point1;  // output 1
+    Point point2;  // output 2
 };

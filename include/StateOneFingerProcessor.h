@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include "DualTouchState.h"
@@ -16,7 +18,7 @@
 // Ties and NaN scores go to track 2. An empty track is left alone, so its
 // readiness counter survives one-finger frames.
 class StateOneFingerProcessor : public DualTouchState {
-public:
+  public:
     StateOneFingerProcessor() = default;
 
     // Inserts p into one track (ordinary insert, with de-noising) per the table above.
@@ -24,10 +26,10 @@ public:
     Point& getPoint1() override { return point1; }
     Point& getPoint2() override { return point2; }
 
-private:
+  private:
     void toTrack1(Point& p, Point& q, Line* track1);
     void toTrack2(Point& p, Point& q, Line* track2);
 
-    Point point1; // output 1
-    Point point2; // output 2
+    Point point1;  // output 1
+    Point point2;  // output 2
 };

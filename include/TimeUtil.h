@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <cstdint>
@@ -8,7 +10,7 @@
 // microseconds since the epoch, as gettimeofday gives them) and counts day
 // changes itself, so its value keeps growing across midnight UTC.
 class WREN_API TimeUtil {
-public:
+  public:
     // Fills seconds and microseconds since the epoch. context is the pointer
     // given to setTimeSource.
     using TimeSource = void (*)(void* context, std::int64_t* seconds, std::int64_t* microseconds);
@@ -24,6 +26,6 @@ public:
     // Replaces the wall clock, for replays and tests; nullptr restores gettimeofday.
     static void setTimeSource(TimeSource source, void* context);
 
-private:
+  private:
     static void readClock(std::int64_t* seconds, std::int64_t* microseconds);
 };

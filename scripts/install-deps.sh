@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 The wren authors
 # Installs the Debian packages that building and testing wren need, when any
 # is missing; does nothing otherwise. Uses sudo when not run as root.
 set -euo pipefail

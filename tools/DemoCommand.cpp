@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // wren demo (and wren without arguments): a built-in scenario through the
 // library in-process, with its summary.
 #include <CLI/CLI.hpp>

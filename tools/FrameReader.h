@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <csignal>
@@ -9,7 +11,7 @@ namespace wren::tools {
 // input. A frame is the raw bytes the sensor lines deliver in one scan; the
 // reader only guarantees that every frame handed out is complete.
 class FrameReader {
-public:
+  public:
     enum class Status {
         Frame,      // one whole frame was stored
         End,        // input ended cleanly at a frame boundary
@@ -47,7 +49,7 @@ public:
     // before open().
     void setStopFlag(const volatile std::sig_atomic_t* flag) { stopFlag_ = flag; }
 
-private:
+  private:
     void close();
 
     int fd_ = -1;

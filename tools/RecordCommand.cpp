@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // wren record: fixed-size frames from a device, FIFO, file or standard input into a capture.
 #include <CLI/CLI.hpp>
 

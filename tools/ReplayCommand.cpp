@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // wren replay: the library over a capture, with output records, summary and plot.
 #include <CLI/CLI.hpp>
 

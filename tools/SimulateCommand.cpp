@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // wren simulate: a built-in scenario as a capture with ground truth.
 #include <CLI/CLI.hpp>
 

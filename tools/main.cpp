@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // The wren command: simulate, replay, record and demo, plus the device bridge
 // when it is built in. Without a subcommand it runs the demo.
 #include <CLI/CLI.hpp>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "DspCalibrateArea.h"
 
 void DspCalibrateArea::Config(double a, double b, double c, double d) {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "Matrix2x2.h"
 
 Matrix2x2::Matrix2x2() {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "DspLib.h"
 
 #include <utility>
@@ -75,7 +77,9 @@ void DspLib::getConfig(dspConfig* config) {
     if (config == nullptr) return;
     const Memory* memory = Memory::getInstance();
     // Low-order byte of each setting: a stored 200 reads back as -56.
-    auto low = [](int value) { return static_cast<signed char>(static_cast<unsigned char>(value & 0xff)); };
+    auto low = [](int value) {
+        return static_cast<signed char>(static_cast<unsigned char>(value & 0xff));
+    };
     config->EventEnable = low(memory->EventEnable);
     config->MaxSize = low(memory->MaxSize);
     config->Split0 = low(memory->Split0);
@@ -105,7 +109,9 @@ void DspLib::setOutData(int touchCount, float x1, float y1, int state1, float x2
     outData.touchCount = touchCount;
 }
 
-void DspLib::startCalibrate() { Memory::getInstance()->calibRequest = 1; }
+void DspLib::startCalibrate() {
+    Memory::getInstance()->calibRequest = 1;
+}
 
 void DspLib::getCalibrateData(unsigned char* out) {
     if (out == nullptr) return;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "Memory.h"
 
 #include <fcntl.h>
@@ -133,12 +135,15 @@ bool appendLength(int n, std::size_t capacity, std::size_t* used) {
 }
 
 bool appendInt(char* buffer, std::size_t capacity, std::size_t* used, const char* key, int value) {
-    return appendLength(std::snprintf(buffer + *used, capacity - *used, "%s=%d\n", key, value), capacity, used);
+    return appendLength(std::snprintf(buffer + *used, capacity - *used, "%s=%d\n", key, value),
+                        capacity, used);
 }
 
-bool appendFloat(char* buffer, std::size_t capacity, std::size_t* used, const char* key, float value) {
-    return appendLength(std::snprintf(buffer + *used, capacity - *used, "%s=%f\n", key, static_cast<double>(value)),
-                        capacity, used);
+bool appendFloat(char* buffer, std::size_t capacity, std::size_t* used, const char* key,
+                 float value) {
+    return appendLength(
+        std::snprintf(buffer + *used, capacity - *used, "%s=%f\n", key, static_cast<double>(value)),
+        capacity, used);
 }
 
 }  // namespace
@@ -158,9 +163,10 @@ bool Memory::writeFloat(FILE* file, const char* key, float value) {
 std::size_t Memory::formatFile(char* buffer, std::size_t capacity) const {
     std::size_t used = 0;
     for (const PersistedSetting& setting : kSettings) {
-        const bool ok = setting.intField != nullptr
-                            ? appendInt(buffer, capacity, &used, setting.key, this->*setting.intField)
-                            : appendFloat(buffer, capacity, &used, setting.key, this->*setting.floatField);
+        const bool ok =
+            setting.intField != nullptr
+                ? appendInt(buffer, capacity, &used, setting.key, this->*setting.intField)
+                : appendFloat(buffer, capacity, &used, setting.key, this->*setting.floatField);
         if (!ok) return 0;
     }
     return used;
@@ -175,7 +181,8 @@ bool Memory::writeFile() {
 
     const char* path = getFilePath();
     char tempPath[kPathCapacity + 8];
-    if (std::snprintf(tempPath, sizeof tempPath, "%s.XXXXXX", path) >= static_cast<int>(sizeof tempPath)) {
+    if (std::snprintf(tempPath, sizeof tempPath, "%s.XXXXXX", path) >=
+        static_cast<int>(sizeof tempPath)) {
         return false;
     }
     const int fd = ::mkstemp(tempPath);

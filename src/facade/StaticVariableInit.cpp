@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // Objects in static storage that exist from the moment the library is loaded,
 // before any call into it.
 #include <cstdint>

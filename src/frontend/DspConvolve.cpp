@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "DspConvolve.h"
 
 #include <cmath>
@@ -32,7 +34,9 @@ void DspConvolve::push(int n, int lineIndex, bool lastLine, const float* input) 
     peakFinder.push(n, lineIndex, lastLine, outputLine);
 }
 
-void DspConvolve::PollSlow() { peakFinder.PollSlow(); }
+void DspConvolve::PollSlow() {
+    peakFinder.PollSlow();
+}
 
 void DspConvolve::ConvolveInit(int n) {
     n = CLAMP(n, 0, kMaxSamples);
@@ -98,9 +102,11 @@ void DspConvolve::ConvolveProcess(int n, const float* input, float* output) {
     for (; i < n && i < 2; ++i) output[i] = ConvolveStep(n, i, input);
     if (interiorEnd > i) {
         const auto address = [](const float* p) { return reinterpret_cast<std::uintptr_t>(p); };
-        const bool apart = address(output + n) <= address(input) || address(input + n) <= address(output);
+        const bool apart =
+            address(output + n) <= address(input) || address(input + n) <= address(output);
         if (apart) {
-            FilterInterior(input, band[0], band[1], band[2], band[3], band[4], output, i, interiorEnd);
+            FilterInterior(input, band[0], band[1], band[2], band[3], band[4], output, i,
+                           interiorEnd);
             i = interiorEnd;
         } else {
             // Filtering in place: each row must see the rows before it already written.

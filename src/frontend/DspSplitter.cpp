@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "DspSplitter.h"
 
 #include "Memory.h"
@@ -10,7 +12,9 @@ void DspSplitter::push(int length, int sampleWidth, const unsigned char* frame) 
     const Memory* memory = Memory::getInstance();
     split0 = memory->Split0;
     split1 = memory->Split1;
-    if (split0 <= 0 || split0 >= length || split1 <= 0 || split1 >= length || split0 + split1 > length) return;
+    if (split0 <= 0 || split0 >= length || split1 <= 0 || split1 >= length ||
+        split0 + split1 > length)
+        return;
     const int rest = length - split0 - split1;
     const int countA = split0 + rest;
     const int countB = split1;

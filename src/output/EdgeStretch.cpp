@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "EdgeStretch.h"
 
 #include "ClampToRange.h"
@@ -52,4 +54,6 @@ void EdgeStretch::push(PointerXY& p) const {
     p.y = y;
 }
 
-float EdgeStretch::CLAMP(float v, float lo, float hi) { return clampToRange(v, lo, hi); }
+float EdgeStretch::CLAMP(float v, float lo, float hi) {
+    return clampToRange(v, lo, hi);
+}

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "SmoothMT.h"
 
 #include "DspCalibrate.h"
@@ -17,7 +19,8 @@ void SmoothMT::push(PointerAB const& in, int, int, int role) {
         pointer1.Copy(firstOut);
     } else if (role == kRoleFinger2) {
         output(secondOut);
-        const int touchCount = (pointer1.reportState > 1 ? 1 : 0) + (secondOut.reportState > 1 ? 1 : 0);
+        const int touchCount =
+            (pointer1.reportState > 1 ? 1 : 0) + (secondOut.reportState > 1 ? 1 : 0);
         DspLib::getInstance()->setOutData(touchCount, pointer1.x, pointer1.y, pointer1.reportState,
                                           secondOut.x, secondOut.y, secondOut.reportState);
     }
@@ -30,4 +33,6 @@ void SmoothMT::output(PointerXY& out) {
     area.apply(out);
 }
 
-void SmoothMT::Orientation(PointerXY& p, int o) { Smooth::Orientation(p, o); }
+void SmoothMT::Orientation(PointerXY& p, int o) {
+    Smooth::Orientation(p, o);
+}

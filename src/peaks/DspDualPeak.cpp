@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "DspDualPeak.h"
 
 #include <cmath>
@@ -42,7 +44,9 @@ void DspDualPeak::push(int count, int lineIndex, bool lastLine, const float* val
     sense.push(count, lineIndex, lastLine, primary, secondary);
 }
 
-void DspDualPeak::PollSlow() { sense.PollSlow(); }
+void DspDualPeak::PollSlow() {
+    sense.PollSlow();
+}
 
 void DspDualPeak::Clear() {
     primary.Clear();
@@ -139,8 +143,8 @@ bool DspDualPeak::FitQuadratic(int count, const float* values, int index, float&
     pos = CLAMP(pos, 0.0, 1.0);
     // Scales the height by 1 - 0.3 sin(pi pos): the filtered line reads
     // higher towards the middle of the line than at its ends.
-    const int k = clampToRange(static_cast<int>(static_cast<double>(pos) * 1024.0),
-                               0, DspDualPeakTables::OUTER_SIZE - 1);
+    const int k = clampToRange(static_cast<int>(static_cast<double>(pos) * 1024.0), 0,
+                               DspDualPeakTables::OUTER_SIZE - 1);
     value = static_cast<float>(
         static_cast<double>(value) *
         (1.0 + static_cast<double>(outerDeModulate[k]) * static_cast<double>(outerDeModulateGain)));
@@ -158,12 +162,11 @@ bool DspDualPeak::NearEdge(int count, int index, float edge, float inner, float&
     return true;
 }
 
-bool DspDualPeak::FarEdge(int count, int index, float inner, float edge, float& pos,
-                          float& value) {
+bool DspDualPeak::FarEdge(int count, int index, float inner, float edge, float& pos, float& value) {
     if (!(static_cast<double>(edge) > kMinEdge)) return false;
-    const float offset = CLAMP(
-        static_cast<float>(static_cast<double>(inner) / static_cast<double>(edge) * -0.5), -0.5,
-        0.0);
+    const float offset =
+        CLAMP(static_cast<float>(static_cast<double>(inner) / static_cast<double>(edge) * -0.5),
+              -0.5, 0.0);
     CorrectInner(count, index, offset, edge, pos, value);
     return true;
 }
@@ -172,8 +175,8 @@ bool DspDualPeak::FitQuadraticInner(int count, int index, float left, float cent
                                     float& pos, float& value) {
     // Curvature (negative for a true peak) and slope of the parabola through
     // the three samples.
-    float g = static_cast<float>(
-        (static_cast<double>(left) + static_cast<double>(right)) * 0.5 - static_cast<double>(centre));
+    float g = static_cast<float>((static_cast<double>(left) + static_cast<double>(right)) * 0.5 -
+                                 static_cast<double>(centre));
     const float h =
         static_cast<float>((static_cast<double>(right) - static_cast<double>(left)) * 0.5);
     if (std::fabs(static_cast<double>(g)) < kMinCurvature) {
@@ -189,13 +192,13 @@ bool DspDualPeak::FitQuadraticInner(int count, int index, float left, float cent
 
 void DspDualPeak::CorrectInner(int count, int index, float offset, float rawHeight, float& pos,
                                float& value) {
-    const int k = clampToRange(static_cast<int>((static_cast<double>(offset) + 0.5) * 256.0),
-                               0, DspDualPeakTables::INNER_SIZE - 1);
+    const int k = clampToRange(static_cast<int>((static_cast<double>(offset) + 0.5) * 256.0), 0,
+                               DspDualPeakTables::INNER_SIZE - 1);
     // Moves the offset away from the centre sample by up to 0.1 sample, most
     // at +-0.25, to undo the parabola's pull towards whole samples.
-    const float corrected = static_cast<float>(
-        static_cast<double>(offset) +
-        static_cast<double>(innerDeWiggle[k]) * static_cast<double>(deWiggleGain));
+    const float corrected =
+        static_cast<float>(static_cast<double>(offset) + static_cast<double>(innerDeWiggle[k]) *
+                                                             static_cast<double>(deWiggleGain));
     // Up to 1.4 times the raw height halfway between samples, unchanged on a
     // sample: the filter's response drops between samples.
     value = static_cast<float>(

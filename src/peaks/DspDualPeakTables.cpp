@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "DspDualPeakTables.h"
 
 #include <cmath>
 
 // The instance is nothing but the three tables, back to back.
-static_assert(sizeof(DspDualPeakTables) ==
-                  sizeof(float) * (2 * DspDualPeakTables::INNER_SIZE + DspDualPeakTables::OUTER_SIZE),
+static_assert(sizeof(DspDualPeakTables) == sizeof(float) * (2 * DspDualPeakTables::INNER_SIZE +
+                                                            DspDualPeakTables::OUTER_SIZE),
               "the correction tables hold nothing but their entries");
 
 DspDualPeakTables* DspDualPeakTables::itsInst = nullptr;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "DspPeak2D.h"
 
 #include <cmath>
@@ -30,7 +32,8 @@ void DspPeak2D::Copy(DspPeak2D const& other) {
 float DspPeak2D::Distance(DspPeak2D const& other) const {
     const float dA = peakA.pos - other.peakA.pos;
     const float dB = peakB.pos - other.peakB.pos;
-    return static_cast<float>(std::sqrt(static_cast<double>(dA) * dA + static_cast<double>(dB) * dB));
+    return static_cast<float>(
+        std::sqrt(static_cast<double>(dA) * dA + static_cast<double>(dB) * dB));
 }
 
 int DspPeak2D::CalcState2D(DspPeak1D const& a, DspPeak1D const& b) {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "DspMergeSingle.h"
 
 #include <cmath>
@@ -92,4 +94,6 @@ bool DspMergeSingle::IsIndexValid(int previous, int current, int maxJump) {
     return jump <= maxJump;
 }
 
-double DspMergeSingle::CLAMP(double x, double lo, double hi) { return clampToRange(x, lo, hi); }
+double DspMergeSingle::CLAMP(double x, double lo, double hi) {
+    return clampToRange(x, lo, hi);
+}

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "DspMergeMT.h"
 
 #include "Memory.h"
@@ -8,7 +10,9 @@ constexpr int kSmoothArg1 = 2;
 constexpr int kSmoothArg2 = 1;
 }  // namespace
 
-DspMergeMT::DspMergeMT() { installState(); }
+DspMergeMT::DspMergeMT() {
+    installState();
+}
 
 DspMergeMT::~DspMergeMT() {
     DualTouchState* const own[kStateCount] = {&noFingerProcessor, &oneFingerProcessor,
@@ -31,8 +35,8 @@ void DspMergeMT::installState() {
     State[DualFingerPreProcess::DualFingerSameLine] = &sameLineProcessor;
 }
 
-void DspMergeMT::push(int, int, bool lastLine, DspPeak const& primary, DspPeak const& secondary, float,
-                      float high) {
+void DspMergeMT::push(int, int, bool lastLine, DspPeak const& primary, DspPeak const& secondary,
+                      float, float high) {
     if (!lastLine) {
         primaryA.Set(primary);
         secondaryA.Set(secondary);
@@ -47,7 +51,8 @@ void DspMergeMT::mergeFrame(DspPeak const& primaryB, DspPeak const& secondaryB, 
     secondaryPair.Init(secondaryA, secondaryB);
     Line* track1 = lineManager->getLine1();
     Line* track2 = lineManager->getLine2();
-    touchState = preProcess.preProc(primaryPair, secondaryPair, track1, track2, thresholdA, thresholdB);
+    touchState =
+        preProcess.preProc(primaryPair, secondaryPair, track1, track2, thresholdA, thresholdB);
     // preProc yields 0..3; anything else would index past the table.
     if (touchState < 0 || touchState >= kStateCount) touchState = DualFingerPreProcess::NoFinger;
     current1 = &preProcess.getPoint1();
@@ -60,8 +65,10 @@ void DspMergeMT::mergeFrame(DspPeak const& primaryB, DspPeak const& secondaryB, 
     current2 = &processor->getPoint2();
 
     // Track x is the A coordinate, y the B coordinate.
-    pointerAB1.init(current1->state, static_cast<float>(current1->x), static_cast<float>(current1->y));
-    pointerAB2.init(current2->state, static_cast<float>(current2->x), static_cast<float>(current2->y));
+    pointerAB1.init(current1->state, static_cast<float>(current1->x),
+                    static_cast<float>(current1->y));
+    pointerAB2.init(current2->state, static_cast<float>(current2->x),
+                    static_cast<float>(current2->y));
     // Finger 2's smoother writes the output with what finger 1's left in
     // SmoothMT::pointer1, so finger 1 goes first.
     smooth1.push(pointerAB1, kSmoothArg1, kSmoothArg2, SmoothMT::kRoleFinger1);

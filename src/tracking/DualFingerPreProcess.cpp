@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "DualFingerPreProcess.h"
 
 #include <cmath>
@@ -24,7 +26,7 @@ bool sameCoordinate(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-} // namespace
+}  // namespace
 
 int DualFingerPreProcess::preProc(const DspPeak2D& first, const DspPeak2D& second, Line* track1,
                                   Line* track2, float thresholdA, float thresholdB) {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "Line.h"
 
 namespace {
@@ -11,7 +13,7 @@ bool isJump(int length, double d) {
     return length > 0 && !(d < kJumpDistance);
 }
 
-} // namespace
+}  // namespace
 
 void Line::clear() {
     readyCount = 0;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "StateDualFingerProcessor.h"
 
 namespace {
@@ -17,7 +19,7 @@ int lowestOrLast(const double (&cost)[kReadings]) {
     return kReadings - 1;
 }
 
-} // namespace
+}  // namespace
 
 void StateDualFingerProcessor::process(Point& p, Point& q, Line* track1, Line* track2) {
     Point r(p.x, q.y, 2);

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "StateDualFingerSameLineProcessor.h"
 
 void StateDualFingerSameLineProcessor::process(Point& p, Point& q, Line* track1, Line* track2) {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <cstdint>
@@ -71,11 +73,11 @@ std::string rawBytes(const wren::sim::Capture& capture, std::size_t firstFrames 
 // A slow-clock source that moves on by stepUs on every read, so that a live
 // run over frames from a file sees time pass like at a given frame rate.
 class SteppingClock {
-public:
+  public:
     explicit SteppingClock(std::int64_t stepUs);
     ~SteppingClock();
 
-private:
+  private:
     static void read(void* context, std::int64_t* seconds, std::int64_t* microseconds);
     std::int64_t nowUs;
     std::int64_t stepUs;

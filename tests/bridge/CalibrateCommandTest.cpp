@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // `wren calibrate`: against the simulator's calibration scenario it finds
 // the three targets and stores references that map them; failures leave the
 // settings file as it was.

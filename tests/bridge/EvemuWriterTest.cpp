@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // The dry run's text: each line in evemu's event format, one report per
 // frame, and write failures reported rather than lost.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // FrameReader over the inputs a deployment meets: regular files, FIFOs fed in
 // odd-sized pieces, standard input, and paths that are not there.
 #include <fcntl.h>

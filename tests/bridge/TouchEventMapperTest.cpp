@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // The mapping from output records to multi-touch events: frame-by-frame
 // tables for the contact life cycle, the axis scaling, and a model of the
 // receiving device that checks a long random session event by event.

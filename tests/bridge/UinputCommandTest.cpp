@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // `wren uinput` on live inputs (frames from a file, the library on a clock
 // that moves like a 100 Hz device) and every way its options or inputs can
 // be wrong: each gives a clear message and the documented exit code.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // The uinput device: its description everywhere; where /dev/uinput is
 // usable, a real device whose events are read back with libevdev; where it
 // is missing, the error that says so.

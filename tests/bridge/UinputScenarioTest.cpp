@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // `wren uinput --simulate SCENARIO --dry-run` over every built-in scenario:
 // the stream parses back, a reader following it sees exactly one contact per
 // stroke of the scenario, in the expected slot, down and up at the stroke's

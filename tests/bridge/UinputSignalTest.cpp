@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // SIGINT and SIGTERM while a finger is down: the bridge, blocked on a FIFO
 // that has no new frames, releases the contact, ends its stream and exits 0.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // Calibration target areas: strict float bounds, the press-only save, the
 // 400-sample cap and locking.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // The calibration engine: the matrix from the stored references, the
 // orientation code, and the three-point capture driven through push() and
 // PollSlow() as the capture stage and the slow clock drive it, observed the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // Matrix algebra of the calibration transform: guarded inverse, products,
 // identity tolerance and the affine point mapping.
 #include <gtest/gtest.h>

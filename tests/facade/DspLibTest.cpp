@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -53,19 +55,18 @@ TEST_P(Reorder, MovesTheBytesInPlace) {
         EXPECT_EQ(buffer[i], c.expectedPrefix[i]) << "byte " << i;
     }
     const int touched = DspLib::requiredBufferSize(c.frameSize);
-    for (int i = touched; i < 80; ++i) EXPECT_EQ(buffer[i], i) << "byte " << i << " beyond the buffer";
+    for (int i = touched; i < 80; ++i)
+        EXPECT_EQ(buffer[i], i) << "byte " << i << " beyond the buffer";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FrameSizes, Reorder,
-    ::testing::Values(
-        ReorderCase{16, concat(concat(range(12, 27), range(4, 11)), range(0, 3))},
-        ReorderCase{20, concat(range(10, 29), range(0, 9))},
-        ReorderCase{38, concat(range(1, 38), {0})},
-        ReorderCase{39, range(0, 39)},
-        ReorderCase{40, range(0, 63)},
-        ReorderCase{56, concat(concat(range(0, 27), range(36, 63)), range(56, 63))},
-        ReorderCase{64, range(0, 63)}),
+    ::testing::Values(ReorderCase{16, concat(concat(range(12, 27), range(4, 11)), range(0, 3))},
+                      ReorderCase{20, concat(range(10, 29), range(0, 9))},
+                      ReorderCase{38, concat(range(1, 38), {0})}, ReorderCase{39, range(0, 39)},
+                      ReorderCase{40, range(0, 63)},
+                      ReorderCase{56, concat(concat(range(0, 27), range(36, 63)), range(56, 63))},
+                      ReorderCase{64, range(0, 63)}),
     [](const auto& info) { return "M" + std::to_string(info.param.frameSize); });
 
 TEST(DspLib, RequiredBufferSize) {
@@ -131,7 +132,8 @@ TEST(DspLib, SetConfigPersistsAndGetConfigReturnsIt) {
     lib->getConfig(&back);
     EXPECT_EQ(std::memcmp(&back, &config, sizeof config), 0);
     EXPECT_NE(TempSettings::readSettingsFile().find("Split0=10\nSplit1=20\n"), std::string::npos);
-    EXPECT_NE(TempSettings::readSettingsFile().find("Calib_Ref_BL_SB=0.920000\n"), std::string::npos);
+    EXPECT_NE(TempSettings::readSettingsFile().find("Calib_Ref_BL_SB=0.920000\n"),
+              std::string::npos);
     lib->getConfig(nullptr);
 }
 
@@ -158,7 +160,8 @@ TEST(DspLib, CalibrateDataReportsTheFirstTargetWithACount) {
         int tl, tr, bl, done;
         unsigned char target, count, doneFlag;
     };
-    const Case cases[] = {{5, 9, 9, 0, 0, 5, 0}, {0, 300, 1, 0, 1, 44, 0}, {0, 0, 101, 1, 2, 101, 1}};
+    const Case cases[] = {
+        {5, 9, 9, 0, 0, 5, 0}, {0, 300, 1, 0, 1, 44, 0}, {0, 0, 101, 1, 2, 101, 1}};
     for (const Case& c : cases) {
         memory->calibCountTL = c.tl;
         memory->calibCountTR = c.tr;
@@ -183,7 +186,8 @@ TEST(DspLib, CalibrationHandshakeFlags) {
     lib->stopCalibrate();
     EXPECT_EQ(memory->calibDone, 0);
     EXPECT_EQ(memory->calibStop, 1);
-    EXPECT_NE(TempSettings::readSettingsFile().find("Calib_Ref_TL_SA=0.200000\n"), std::string::npos);
+    EXPECT_NE(TempSettings::readSettingsFile().find("Calib_Ref_TL_SA=0.200000\n"),
+              std::string::npos);
 }
 
 TEST(DspLib, CalibrationRequestIsTakenUpOnlyAtTheNextSlowPoll) {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -81,10 +83,10 @@ TEST(Memory, ValueIsParsedFromKeyLengthPlusOne) {
     };
     const Case cases[] = {
         {"MaxSize=48\n", 48},
-        {"MaxSize =48\n", 0},   // the equals sign stands where the value should start
-        {" MaxSize=48\n", 0},   // matched anywhere, parsed from its '='
+        {"MaxSize =48\n", 0},  // the equals sign stands where the value should start
+        {" MaxSize=48\n", 0},  // matched anywhere, parsed from its '='
         {"MaxSize=\n", 0},
-        {"MaxSize", 0},         // the piece ends before the value
+        {"MaxSize", 0},  // the piece ends before the value
         {"MaxSize=abc\n", 0},
         {"MaxSize=-7xyz\n", -7},
         {"MaxSize=99999999999999999999\n", INT_MAX},
@@ -109,7 +111,8 @@ TEST(Memory, FloatsSaturateAndKeepTheNearestFloat) {
 }
 
 TEST(Memory, LaterLinesWinAndUnknownLinesAreSkipped) {
-    const Memory* memory = loadFrom("Threshold=7\n# a comment\nnonsense\n\nThreshold=9\nSensitivity=200\n");
+    const Memory* memory =
+        loadFrom("Threshold=7\n# a comment\nnonsense\n\nThreshold=9\nSensitivity=200\n");
     EXPECT_EQ(memory->Threshold, 9);
     EXPECT_EQ(memory->Sensitivity, 200);
     EXPECT_EQ(memory->EventEnable, 1);
@@ -117,7 +120,8 @@ TEST(Memory, LaterLinesWinAndUnknownLinesAreSkipped) {
 
 TEST(Memory, OverlongLinesAreReadAsPiecesOf63Characters) {
     // The first piece holds 63 'x'; the key starts the second piece.
-    const std::string text = std::string(63, 'x') + "Split1=30\n" + "Threshold=5" + std::string(80, '9') + "\n";
+    const std::string text =
+        std::string(63, 'x') + "Split1=30\n" + "Threshold=5" + std::string(80, '9') + "\n";
     const Memory* memory = loadFrom(text);
     EXPECT_EQ(memory->Split1, 30);
     EXPECT_EQ(memory->Threshold, INT_MAX);

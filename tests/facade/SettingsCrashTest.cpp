@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // A host killed at any moment while it rewrites its settings must leave one
 // complete version of the file behind, the old one or the new one.
 #include <gtest/gtest.h>
@@ -60,7 +62,8 @@ TEST(SettingsCrash, KillDuringRepeatedSetConfigLeavesAWholeFile) {
 
         const std::string text = TempSettings::readSettingsFile();
         ASSERT_TRUE(text == firstText || text == secondText)
-            << "round " << round << ": file holds " << text.size() << " bytes:\n" << text;
+            << "round " << round << ": file holds " << text.size() << " bytes:\n"
+            << text;
     }
     EXPECT_EQ(killedMidRun, kKills);
 }

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,7 +15,7 @@ namespace {
 
 // Exposes the driver's tick state, which the host never sees.
 class ProbeProcess : public DspProcess {
-public:
+  public:
     using DspProcess::lastTickMs;
     using DspProcess::pollToggle;
 };

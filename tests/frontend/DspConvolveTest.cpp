@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,7 +33,7 @@ Row expectedRow(int n, int i) {
 }
 
 class ConvolveFixture : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<DspConvolve> convolve = std::make_unique<DspConvolve>();
     float input[DspConvolve::kMaxSamples + 32] = {};
     float output[DspConvolve::kMaxSamples] = {};
@@ -115,7 +117,10 @@ TEST_F(ConvolveFixture, ImpulseAtTheEndsUsesTheCutTemplates) {
 }
 
 TEST_F(ConvolveFixture, ShortOrMissingLinesStopHere) {
-    struct Case { int n; bool nullInput; };
+    struct Case {
+        int n;
+        bool nullInput;
+    };
     const Case cases[] = {{6, false}, {7, false}, {0, false}, {-1, false}, {8, true}};
     for (int i = 0; i < 8; ++i) input[i] = static_cast<float>(i % 3);
     for (const Case& c : cases) {
@@ -160,9 +165,11 @@ TEST_F(ConvolveFixture, LinesLongerThan128AreCut) {
 }
 
 TEST(DspConvolveClamp, LimitsToTheRange) {
-    struct Case { int value, low, high, expected; };
-    const Case cases[] = {{-5, 0, 128, 0}, {0, 0, 128, 0}, {64, 0, 128, 64},
-                          {128, 0, 128, 128}, {129, 0, 128, 128}};
+    struct Case {
+        int value, low, high, expected;
+    };
+    const Case cases[] = {
+        {-5, 0, 128, 0}, {0, 0, 128, 0}, {64, 0, 128, 64}, {128, 0, 128, 128}, {129, 0, 128, 128}};
     for (const Case& c : cases) {
         EXPECT_EQ(DspConvolve::CLAMP(c.value, c.low, c.high), c.expected) << c.value;
     }

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
 #include "DspHistorySensor.h"
@@ -10,21 +12,16 @@ void feed(DspHistorySensor& pixel, int reading, int count) {
 }
 
 TEST(DspHistorySensor, SymDiffFollowsTheEightBitWrap) {
-    struct Case { int a, b, expected; };
+    struct Case {
+        int a, b, expected;
+    };
     const Case cases[] = {
-        {0, 129, -129},  // 127 modulo 256 lies above 126
-        {126, 0, 126},   // largest positive difference
-        {127, 0, -129},
-        {0, 126, -126},
-        {4, 250, 10},    // forwards through the wrap
-        {250, 4, -10},
-        {5, 210, 51},
-        {0, 0, 0},
-        {255, 0, -1},
-        {0, 255, 1},
-        {128, 0, -128},
-        {256 + 5, 256 + 3, 2},  // only the low 8 bits count
-        {-1, 0, -1},            // -1 reads as 255
+        {0, 129, -129},                                       // 127 modulo 256 lies above 126
+        {126, 0, 126},                                        // largest positive difference
+        {127, 0, -129}, {0, 126, -126},        {4, 250, 10},  // forwards through the wrap
+        {250, 4, -10},  {5, 210, 51},          {0, 0, 0},    {255, 0, -1}, {0, 255, 1},
+        {128, 0, -128}, {256 + 5, 256 + 3, 2},  // only the low 8 bits count
+        {-1, 0, -1},                            // -1 reads as 255
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DspHistorySensor::SymDiff(c.a, c.b), c.expected) << c.a << " - " << c.b;
@@ -52,7 +49,10 @@ TEST(DspHistorySensor, RunningValueFollowsReadingsThroughTheWrap) {
 }
 
 TEST(DspHistorySensor, StepsBeyond120AreRejectedWithoutChange) {
-    struct Case { int from, to; bool accepted; };
+    struct Case {
+        int from, to;
+        bool accepted;
+    };
     const Case cases[] = {
         {0, 120, true},    // +120
         {120, 0, true},    // -120
@@ -111,7 +111,8 @@ TEST(DspHistorySensor, BaselineIsTheSmallestOfTheLastThirtyMeans) {
     for (int k = 1; k <= 85; ++k) {
         feed(pixel, 100 + k, 5);
         pixel.Update();
-        const int entries = k < DspHistorySensor::kRingCapacity ? k : DspHistorySensor::kRingCapacity;
+        const int entries =
+            k < DspHistorySensor::kRingCapacity ? k : DspHistorySensor::kRingCapacity;
         ASSERT_EQ(pixel.GetEntries(), entries) << k;
         ASSERT_EQ(pixel.GetMean(0), k - entries + 1) << k;
         ASSERT_EQ(pixel.GetMean(entries - 1), k) << k;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,7 +16,7 @@ constexpr int kPixels = 16;
 
 // One history stage fed with whole lines; the stage is large, so it lives on the heap.
 class HistoryFixture : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<DspHistory> history = std::make_unique<DspHistory>();
     int line[DspHistory::kMaxPixels + 40] = {};
 
@@ -41,7 +43,10 @@ protected:
 
 TEST_F(HistoryFixture, GainStartsAt09AndFollowsSensitivity) {
     EXPECT_EQ(history->GetGain(), 0.9f);
-    struct Case { int sensitivity; float gain; };
+    struct Case {
+        int sensitivity;
+        float gain;
+    };
     const Case cases[] = {{10, 0.75f}, {15, 1.0f}, {0, 0.25f}, {3, 0.4f}, {-5, 0.0f}};
     Memory* memory = Memory::getInstance();
     for (const Case& c : cases) {
@@ -148,7 +153,10 @@ TEST_F(HistoryFixture, LineWithoutSamplesClearsAndPassesNothingOn) {
     const float filtered = history->GetConvolve().GetOutput()[3];
     ASSERT_NE(filtered, 0.0f);
 
-    struct Case { int n; bool nullSamples; };
+    struct Case {
+        int n;
+        bool nullSamples;
+    };
     const Case cases[] = {{kPixels, true}, {0, false}, {-3, false}};
     for (const Case& c : cases) {
         history->push(c.n, 1, c.nullSamples ? nullptr : line, 0, false);
@@ -236,7 +244,11 @@ TEST_F(HistoryFixture, ConvolutionReceivesTheScaledLine) {
 }
 
 TEST(DspHistoryScale, ProductIsRoundedOnceToFloat) {
-    struct Case { int value; float gain; float expected; };
+    struct Case {
+        int value;
+        float gain;
+        float expected;
+    };
     const Case cases[] = {
         {30, 0.75f, 22.5f},
         {-30, 0.75f, -22.5f},

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,7 +10,7 @@
 namespace {
 
 class Splitter : public ::testing::Test {
-protected:
+  protected:
     void split(int length, int s0, int s1, int width = 1) {
         Memory::getInstance()->Split0 = s0;
         Memory::getInstance()->Split1 = s1;
@@ -71,9 +73,9 @@ TEST_F(Splitter, RejectedFramesTouchNothing) {
         int length, s0, s1, width;
     };
     const Case rejected[] = {
-        {8, 3, 3, 1},     {257, 20, 24, 1}, {64, 0, 24, 1},  {64, 64, 24, 1}, {64, 20, 0, 1},
-        {64, 20, 64, 1},  {64, 40, 30, 1},  {12, 7, 5, 1},   {64, 20, 5, 1},  {10, 5, 5, 1},
-        {64, 20, 24, 2},  // two-byte samples are not carried
+        {8, 3, 3, 1},   {257, 20, 24, 1}, {64, 0, 24, 1},  {64, 64, 24, 1},
+        {64, 20, 0, 1}, {64, 20, 64, 1},  {64, 40, 30, 1}, {12, 7, 5, 1},
+        {64, 20, 5, 1}, {10, 5, 5, 1},    {64, 20, 24, 2},  // two-byte samples are not carried
     };
     for (const Case& c : rejected) {
         split(c.length, c.s0, c.s1, c.width);
@@ -107,7 +109,7 @@ TEST_F(Splitter, SplitChangeAppliesFromTheNextFrame) {
 
 // Exposes the two history stages the splitter feeds.
 class ProbeSplitter : public DspSplitter {
-public:
+  public:
     using DspSplitter::historyA;
     using DspSplitter::historyB;
 };

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 The wren authors
 # Script mode: -DWREN_BUILD_DIR -DCONSUMER_SOURCE_DIR -DWORK_DIR -DCXX
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
 #include "DspLib.h"
@@ -21,7 +23,7 @@ PointerAB pointer(int state, float a, float b) {
 
 // Two smoothers as the dual-touch merge drives them: finger 1, then finger 2.
 class SmoothMTTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { lib = DspLib::getInstance(); }
 
     // Pushes one frame and returns the output record it left.
@@ -205,10 +207,10 @@ TEST(SmoothMTAreaTest, ActiveAreaModes) {
         float mappedY;
     };
     const Case cases[] = {
-        {0, 0.1f, 0.5f, true, 0.1f, 0.5f},    {0, 0.2f, 0.8f, false, 0.2f, 0.8f},
-        {0, 0.5f, 0.81f, true, 0.5f, 0.81f},  {2, 0.5f, 0.5f, false, 0.5f, 0.5f},
-        {2, 0.0f, 0.0f, false, 0.2f, 0.2f},   {2, 1.0f, 1.0f, false, 0.8f, 0.8f},
-        {2, 1.1f, 0.5f, true, 1.1f, 0.5f},    {1, -3.0f, 7.0f, false, -3.0f, 7.0f},
+        {0, 0.1f, 0.5f, true, 0.1f, 0.5f},   {0, 0.2f, 0.8f, false, 0.2f, 0.8f},
+        {0, 0.5f, 0.81f, true, 0.5f, 0.81f}, {2, 0.5f, 0.5f, false, 0.5f, 0.5f},
+        {2, 0.0f, 0.0f, false, 0.2f, 0.2f},  {2, 1.0f, 1.0f, false, 0.8f, 0.8f},
+        {2, 1.1f, 0.5f, true, 1.1f, 0.5f},   {1, -3.0f, 7.0f, false, -3.0f, 7.0f},
     };
     Memory* memory = Memory::getInstance();
     memory->areaLeft = 0.2f;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,9 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-const DspDualPeakTables& Tables() { return *DspDualPeakTables::GetInst(); }
+const DspDualPeakTables& Tables() {
+    return *DspDualPeakTables::GetInst();
+}
 
 TEST(DspDualPeakTables, TellingValuesAsStored) {
     const auto& wiggle = Tables().GetInnerDeWiggleTable();

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,7 +35,7 @@ void ExpectCleared(const DspPeak& peak, const char* which) {
 }
 
 class DspDualPeakTest : public ::testing::Test {
-protected:
+  protected:
     // Pushes the line as line A of a frame. The samples live in a buffer of
     // exactly the line's length, so a read past either end shows under the
     // sanitizers.
@@ -81,10 +83,7 @@ TEST_F(DspDualPeakTest, FindsAndCorrectsBothPeaks) {
         {"flat zero line", {0, 0, 0, 0, 0, 0, 0, 0}, kNone, kNone},
         {"flat negative line", {-1, -1, -1, -1, -1, -1, -1, -1}, kNone, kNone},
         {"falling negative line", {-1, -2, -3, -4, -5, -6, -7, -8}, kNone, kNone},
-        {"ends at 0.0001 are not fitted",
-         {0.0001f, 0, 0, 0, 0, 0, 0, 0.0001f},
-         kNone,
-         kNone},
+        {"ends at 0.0001 are not fitted", {0.0001f, 0, 0, 0, 0, 0, 0, 0.0001f}, kNone, kNone},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,8 +157,8 @@ TEST(DspDualPeakClamp, LimitsRoundsAndSendsNaNToTheLowerBound) {
         float expected;
     };
     const Case cases[] = {
-        {0.1, 0.0, 1.0, 0.1f},     // inside: rounded to float
-        {0.0, 0.0, 1.0, 0.0f},     // on the bounds
+        {0.1, 0.0, 1.0, 0.1f},  // inside: rounded to float
+        {0.0, 0.0, 1.0, 0.0f},  // on the bounds
         {1.0, 0.0, 1.0, 1.0f},
         {1.5, 0.0, 1.0, 1.0f},     // above
         {-0.7, -0.5, 0.0, -0.5f},  // below

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
 #include "DspPeak.h"
@@ -41,7 +43,9 @@ TEST(PeakRecords, ClearedValues) {
 }
 
 TEST(PeakRecords, CalcState2DIsTheWeakerStateLimitedToTwo) {
-    struct Case { int a, b, expected; };
+    struct Case {
+        int a, b, expected;
+    };
     const Case cases[] = {{2, 5, 2}, {3, 3, 2}, {1, 9, 1}, {9, 1, 1}, {0, 2, 0}, {-1, -1, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(DspPeak2D::CalcState2D(c.a, c.b), c.expected) << c.a << "," << c.b;

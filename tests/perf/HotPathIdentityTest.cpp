@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // The per-frame path keeps lean internal forms (the convolution's banded
 // weights, the peak finder's early rejection, the pixel tracker's inline
 // steps). These tests hold them to the plain forms bit for bit: frames of
@@ -34,7 +36,7 @@ namespace {
 // The convolution as a full 128 x 128 matrix, weights built and applied in
 // the plain order.
 class ReferenceConvolve {
-public:
+  public:
     void process(int n, const float* input, float* output) {
         if (n != length) build(n);
         for (int i = 0; i < n; ++i) {
@@ -49,7 +51,7 @@ public:
         }
     }
 
-private:
+  private:
     void build(int n) {
         length = n;
         const float bump[5] = {1.0f, 3.0f, 6.0f, 3.0f, 1.0f};
@@ -63,7 +65,8 @@ private:
             float squares = 0.0f;
             for (int j = first; j <= end; ++j) {
                 const double difference = bump[2 + j - i] - mean;
-                squares = static_cast<float>(static_cast<double>(squares) + difference * difference);
+                squares =
+                    static_cast<float>(static_cast<double>(squares) + difference * difference);
             }
             const float variance = squares / static_cast<float>(columns);
             const float deviation = static_cast<float>(std::sqrt(static_cast<double>(variance)));
@@ -107,7 +110,8 @@ void referencePeaks(DspDualPeak& fitter, int count, const float* values, DspPeak
     }
     float pos = 0.0f;
     float value = 0.0f;
-    if (fitter.FitQuadratic(count, values, primaryIndex, pos, value)) primary.Set(primaryIndex, pos, value);
+    if (fitter.FitQuadratic(count, values, primaryIndex, pos, value))
+        primary.Set(primaryIndex, pos, value);
     if (fitter.FitQuadratic(count, values, secondaryIndex, pos, value)) {
         secondary.Set(secondaryIndex, pos, value);
     }
@@ -127,7 +131,7 @@ std::uint32_t bits(float value) {
 
 // FNV-1a over 32-bit words.
 class Digest {
-public:
+  public:
     void add(std::uint32_t word) {
         for (int k = 0; k < 4; ++k) {
             hash ^= (word >> (8 * k)) & 0xffu;
@@ -145,7 +149,7 @@ public:
     }
     std::uint64_t value() const { return hash; }
 
-private:
+  private:
     std::uint64_t hash = 0xcbf29ce484222325ull;
 };
 
@@ -228,7 +232,7 @@ const std::map<std::string, std::uint64_t> kRecorded = {
 };
 
 class HotPathIdentity : public ::testing::TestWithParam<FrameLayout> {
-protected:
+  protected:
     // One line of noise with the given fingers (position, height) on it.
     static LineSignal line(GaussianNoise& noise, int n, const std::vector<Bump>& bumps) {
         LineSignal signal;
@@ -284,7 +288,8 @@ TEST_P(HotPathIdentity, EveryLinePeakAndOutputMatchesThePlainForms) {
             for (std::uint64_t seed : {11u, 29u}) {
                 GaussianNoise noise(seed * 1000 + static_cast<std::uint64_t>(mode * 10 + fingers));
                 // Touch-free frames until the baselines (two polls) and the mode are in place.
-                for (int f = 0; f < 500; ++f) driver.frame(line(noise, lengthA, {}), line(noise, lengthB, {}));
+                for (int f = 0; f < 500; ++f)
+                    driver.frame(line(noise, lengthA, {}), line(noise, lengthB, {}));
                 Digest digest;
                 int touchFrames = 0;
                 for (int f = 0; f < 700; ++f) {
@@ -316,8 +321,8 @@ TEST_P(HotPathIdentity, EveryLinePeakAndOutputMatchesThePlainForms) {
                 const std::string key = layoutName(layout) + "/mode" + std::to_string(mode) +
                                         "/fingers" + std::to_string(fingers) + "/seed" +
                                         std::to_string(seed);
-                actualTable << "    {\"" << key << "\", 0x" << std::hex << digest.value() << std::dec
-                            << "ull},\n";
+                actualTable << "    {\"" << key << "\", 0x" << std::hex << digest.value()
+                            << std::dec << "ull},\n";
                 const auto recorded = kRecorded.find(key);
                 if (recorded == kRecorded.end() || recorded->second != digest.value()) ++mismatches;
             }
@@ -327,11 +332,13 @@ TEST_P(HotPathIdentity, EveryLinePeakAndOutputMatchesThePlainForms) {
                              << actualTable.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, HotPathIdentity,
-    ::testing::Values(FrameLayout{16, 4, 8}, FrameLayout{40, 12, 16}, FrameLayout{64, 20, 24},
-                      FrameLayout{64, 10, 40}, FrameLayout{100, 30, 40}, FrameLayout{128, 40, 48},
-                      FrameLayout{256, 64, 128}, FrameLayout{256, 100, 100}),
-    [](const ::testing::TestParamInfo<FrameLayout>& info) { return layoutName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Layouts, HotPathIdentity,
+                         ::testing::Values(FrameLayout{16, 4, 8}, FrameLayout{40, 12, 16},
+                                           FrameLayout{64, 20, 24}, FrameLayout{64, 10, 40},
+                                           FrameLayout{100, 30, 40}, FrameLayout{128, 40, 48},
+                                           FrameLayout{256, 64, 128}, FrameLayout{256, 100, 100}),
+                         [](const ::testing::TestParamInfo<FrameLayout>& info) {
+                             return layoutName(info.param);
+                         });
 
 }  // namespace

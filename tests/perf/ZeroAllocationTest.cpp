@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // After DspLib::getInstance() the library must never touch the heap: a
 // counting allocator hook replaces the global operator new/delete and the C
 // allocation functions for this executable, and counts every allocation made
@@ -41,7 +43,7 @@ void count() {
 
 // Counts the allocations made between construction and stop().
 class AllocationCounter {
-public:
+  public:
     AllocationCounter() {
         allocations.store(0);
         armed.store(true);
@@ -83,7 +85,9 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
     *out = p;
     return 0;
 }
-void free(void* pointer) { __libc_free(pointer); }
+void free(void* pointer) {
+    __libc_free(pointer);
+}
 }
 
 // operator new goes through malloc above, so it is counted there once.
@@ -92,7 +96,9 @@ void* operator new(std::size_t size) {
     if (p == nullptr) throw std::bad_alloc();
     return p;
 }
-void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     return std::malloc(size != 0 ? size : 1);
 }
@@ -107,14 +113,30 @@ void* operator new(std::size_t size, std::align_val_t alignment) {
 void* operator new[](std::size_t size, std::align_val_t alignment) {
     return operator new(size, alignment);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -133,7 +155,7 @@ LineSignal noisy(GaussianNoise& noise, int n, std::vector<Bump> bumps) {
 }
 
 class ZeroAllocation : public ::testing::TestWithParam<int> {
-protected:
+  protected:
     // Frames of each kind, built before the counter is armed.
     void prepare() {
         GaussianNoise noise(7);
@@ -150,8 +172,9 @@ protected:
         // mounted swapped and mirrored sees them: a = y, b = 1 - x.
         const double targets[3][2] = {{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}};
         for (const auto& t : targets) {
-            target.push_back(driver.builder().build(noisy(noise, a, {Bump{t[1], 30.0, 3.0}}),
-                                                    noisy(noise, b, {Bump{1.0 - t[0], 30.0, 3.0}})));
+            target.push_back(
+                driver.builder().build(noisy(noise, a, {Bump{t[1], 30.0, 3.0}}),
+                                       noisy(noise, b, {Bump{1.0 - t[0], 30.0, 3.0}})));
         }
         work.resize(blank.front().size());
         driver.lib().getConfig(&config);
@@ -198,7 +221,8 @@ TEST_P(ZeroAllocation, FramesSlowPollsAndACalibrationRunNeverAllocate) {
 
     DspLib& lib = driver.lib();
     lib.startCalibrate();
-    for (int i = 0; i < 450; ++i) frame(blank[i % 16]);  // the engine takes the request up at a poll
+    for (int i = 0; i < 450; ++i)
+        frame(blank[i % 16]);  // the engine takes the request up at a poll
     engineStateAfterStart = DspCalibrate::getInstance()->GetSM();
     for (int t = 0; t < 3; ++t) {
         for (int i = 0; i < 140; ++i) {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // A host's three-point calibration through the facade, with frames built for
 // a sensor mounted swapped and mirrored: line A runs down the screen and line
 // B from right to left, so a screen point (x, y) is sensed at a = y, b = 1 - x.

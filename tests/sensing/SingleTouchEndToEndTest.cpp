@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // One finger through the whole chain: frames built from line signals, handed
 // to DspLib::process at 100 frames per second on the test clock.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // Every built-in scenario through the whole library, with the summary's
 // figures held to bounds. The bounds come from replaying each scenario with
 // seeds 1 to 20 (default noise 1 count, drift 2 counts/min, identity layout,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // Soak run: random simulator scenarios back to back through one library
 // instance, in both sense modes, with settings changed at random slow polls.
 // Fails on a bad state or count, a NaN coordinate (the settings stay valid
@@ -48,15 +50,31 @@ bool bad(const dspOutData& out) {
 // One valid settings change, as a host or an integrator might make it.
 void changeSetting(std::mt19937_64& random, DspLib* lib) {
     Memory* memory = Memory::getInstance();
-    auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    auto real = [&random](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    auto pick = [&random](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(random);
+    };
+    auto real = [&random](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
     switch (pick(0, 6)) {
-        case 0: memory->senseMode = pick(1, 2); break;
-        case 1: memory->Threshold = pick(6, 20); break;
-        case 2: memory->Sensitivity = pick(6, 14); break;
-        case 3: memory->smoothRadius = static_cast<float>(real(0.005, 0.05)); break;
-        case 4: memory->smoothTime = static_cast<float>(real(0.05, 0.5)); break;
-        case 5: memory->areaMode = pick(0, 2); break;
+        case 0:
+            memory->senseMode = pick(1, 2);
+            break;
+        case 1:
+            memory->Threshold = pick(6, 20);
+            break;
+        case 2:
+            memory->Sensitivity = pick(6, 14);
+            break;
+        case 3:
+            memory->smoothRadius = static_cast<float>(real(0.005, 0.05));
+            break;
+        case 4:
+            memory->smoothTime = static_cast<float>(real(0.05, 0.5));
+            break;
+        case 5:
+            memory->areaMode = pick(0, 2);
+            break;
         default: {
             dspConfig config;
             lib->getConfig(&config);
@@ -135,10 +153,11 @@ int main(int argc, char** argv) {
             ++done;
             if (bad(out)) {
                 if (++failures <= 10) {
-                    std::fprintf(stderr, "frame %lld (%s): states %d %d, count %d, (%g, %g) (%g, %g)\n", done,
-                                 name.c_str(), out.state1, out.state2, out.touchCount, static_cast<double>(out.x1),
-                                 static_cast<double>(out.y1), static_cast<double>(out.x2),
-                                 static_cast<double>(out.y2));
+                    std::fprintf(stderr,
+                                 "frame %lld (%s): states %d %d, count %d, (%g, %g) (%g, %g)\n",
+                                 done, name.c_str(), out.state1, out.state2, out.touchCount,
+                                 static_cast<double>(out.x1), static_cast<double>(out.y1),
+                                 static_cast<double>(out.x2), static_cast<double>(out.y2));
                 }
             }
             if (memory->framesPerPoll != -1) {
@@ -161,10 +180,12 @@ int main(int argc, char** argv) {
     // buffers come and go. Sustained growth beyond a few MiB is a leak.
     const long growthKiB = rssPeakLater > rssAfterWarmUp ? rssPeakLater - rssAfterWarmUp : 0;
     const bool grew = checkRss && growthKiB > 4096;
-    std::printf("soak: %lld frames, %lld scenarios, %lld slow polls, %lld settings changes, seed %llu\n", done,
-                scenarios, polls, changes, seed);
-    std::printf("soak: resident memory %ld KiB after warm-up, peak %ld KiB later (growth %ld KiB)\n",
-                rssAfterWarmUp, rssPeakLater, growthKiB);
+    std::printf(
+        "soak: %lld frames, %lld scenarios, %lld slow polls, %lld settings changes, seed %llu\n",
+        done, scenarios, polls, changes, seed);
+    std::printf(
+        "soak: resident memory %ld KiB after warm-up, peak %ld KiB later (growth %ld KiB)\n",
+        rssAfterWarmUp, rssPeakLater, growthKiB);
     std::printf("soak: %lld bad output records%s\n", failures, grew ? ", MEMORY GREW" : "");
     return failures == 0 && !grew ? 0 : 1;
 }

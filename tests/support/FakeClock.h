@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <cstdint>
@@ -8,7 +10,7 @@
 // when the test says so, starting by default well away from midnight.
 // Installs itself on construction, restores the system clock on destruction.
 class FakeClock : public wren::sim::FrameClock {
-public:
+  public:
     // 2026-06-01 12:00:00 UTC.
     static constexpr std::int64_t kDefaultStartUs = 1780315200LL * 1000000LL;
 

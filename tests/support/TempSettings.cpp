@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "TempSettings.h"
 
 #include <stdlib.h>
@@ -32,8 +34,12 @@ void TempSettings::install() {
     Memory::setFilePath(path().c_str());
 }
 
-const std::string& TempSettings::directory() { return dir(); }
-const std::string& TempSettings::filePath() { return path(); }
+const std::string& TempSettings::directory() {
+    return dir();
+}
+const std::string& TempSettings::filePath() {
+    return path();
+}
 
 std::string TempSettings::readSettingsFile() {
     std::ifstream in(path(), std::ios::binary);

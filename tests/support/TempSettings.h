@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <string>
@@ -5,7 +7,7 @@
 // A private directory for one test process, holding the settings file that
 // Memory reads and writes instead of /etc/wrenconfig.ini.
 class TempSettings {
-public:
+  public:
     // Creates the directory and points Memory at <dir>/wrenconfig.ini.
     static void install();
     static const std::string& directory();

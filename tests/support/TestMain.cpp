@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // Every test process gets its own settings directory, so no test reads or
 // writes /etc and no two tests share a settings file.
 #include <gtest/gtest.h>

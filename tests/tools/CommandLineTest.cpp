@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // The built wren binary, run as a user runs it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,7 +27,7 @@
 
 namespace {
 
-constexpr float kThreshold = 10.0f;   // both lines' peak threshold in these tests
+constexpr float kThreshold = 10.0f;  // both lines' peak threshold in these tests
 constexpr float kMapTolerance = 1e-5f;
 
 struct Peak {
@@ -43,7 +45,7 @@ DspPeak peak(Peak p) {
 // first: it builds the chain's own merge, and the merge under test, built
 // after it, owns the dispatch table.
 class DspMergeMTTest : public ::testing::Test {
-protected:
+  protected:
     void lineA(Peak primary, Peak secondary = {}) {
         merge.push(20, 0, false, peak(primary), peak(secondary), 0.9f * kThreshold, kThreshold);
     }
@@ -74,7 +76,7 @@ protected:
 
 // Answers every frame with fixed points, to see which processor ran.
 class FixedProcessor : public DualTouchState {
-public:
+  public:
     void process(Point&, Point&, Line*, Line*) override { ++calls; }
     Point& getPoint1() override { return point1; }
     Point& getPoint2() override { return point2; }
@@ -117,7 +119,8 @@ TEST_F(DspMergeMTTest, LineAThresholdIsTheHighOneKeptFromTheLineACall) {
         int touchState;
     };
     // Line A's peak is 50: equal to the threshold is not a finger.
-    const Case cases[] = {{50.0f, DualFingerPreProcess::NoFinger}, {49.9f, DualFingerPreProcess::OneFinger}};
+    const Case cases[] = {{50.0f, DualFingerPreProcess::NoFinger},
+                          {49.9f, DualFingerPreProcess::OneFinger}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.thresholdA);
         // A low threshold far above the peak must not matter.
@@ -248,7 +251,6 @@ TEST_F(DspMergeMTTest, PollSlowConfiguresBothTracksFromFramesPerPoll) {
     }
 }
 
-
 // ---------------------------------------------------------------------------
 // End to end: frames through DspLib::process with senseMode 2.
 
@@ -282,7 +284,7 @@ const Finger kFinger1{0.25, 0.3, 60.0, 60.0};
 const Finger kFinger2{0.7, 0.75, 45.0, 45.0};
 
 class DualTouchEndToEndTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Memory::getInstance()->senseMode = 2;
         lib = DspLib::getInstance();
@@ -308,7 +310,8 @@ protected:
     }
 
     void addNoise(wren::sim::LineSignal& line, int samples) {
-        for (int i = 0; i < samples; ++i) line.perPixelOffset.push_back(kNoiseCounts * noise.next());
+        for (int i = 0; i < samples; ++i)
+            line.perPixelOffset.push_back(kNoiseCounts * noise.next());
     }
 
     static void expectAt(float x, float y, const Finger& f) {
@@ -328,7 +331,9 @@ protected:
 // test's XML properties (measured figures, not assertions).
 struct ErrorStats {
     double maxError = 0.0;
-    void add(float got, double want) { maxError = std::max(maxError, std::fabs(static_cast<double>(got) - want)); }
+    void add(float got, double want) {
+        maxError = std::max(maxError, std::fabs(static_cast<double>(got) - want));
+    }
 };
 
 // Largest minus smallest of a series.

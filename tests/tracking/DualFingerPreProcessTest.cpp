@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -16,7 +18,7 @@ using tracking_test::peakPair;
 constexpr float kThreshold = 10.0f;
 
 class PreProc : public ::testing::Test {
-protected:
+  protected:
     int run(const DspPeak2D& first, const DspPeak2D& second) {
         return pre.preProc(first, second, &track1, &track2, kThreshold, kThreshold);
     }
@@ -121,7 +123,7 @@ TEST_F(PreProc, ReadinessCountReachesSameLineOnSeventhFrame) {
     EXPECT_EQ(runTwoPeaksOnA(), DualFingerPreProcess::DualFingerSameLine);
     EXPECT_EQ(pre.getPoint1().state, 2);
     EXPECT_EQ(pre.getPoint2().state, 2);
-    EXPECT_EQ(track1.getReadyCount(), 6); // the live track is not counted
+    EXPECT_EQ(track1.getReadyCount(), 6);  // the live track is not counted
 }
 
 TEST_F(PreProc, PlainOneFingerFrameRestartsTheCount) {
@@ -147,10 +149,10 @@ TEST_F(PreProc, OneFingerFrameKeepsReadyTracksReady) {
 }
 
 TEST_F(PreProc, OneFingerChoiceTakesTheCandidateContinuingTheTrack) {
-    feed(track1, {finger(0.8, 0.5)}); // the weaker A peak continues the track
+    feed(track1, {finger(0.8, 0.5)});  // the weaker A peak continues the track
     EXPECT_EQ(runTwoPeaksOnA(), DualFingerPreProcess::OneFinger);
     EXPECT_POINT_EQ(pre.getPoint1(), 0.8f, 0.5, 2);
-    EXPECT_POINT_EQ(pre.getPoint2(), 0.8f, 0.5, 0); // still holds the same position
+    EXPECT_POINT_EQ(pre.getPoint2(), 0.8f, 0.5, 0);  // still holds the same position
 }
 
 TEST_F(PreProc, TrackTwoAliveWorksTheSameWithRolesExchanged) {
@@ -194,7 +196,7 @@ TEST_F(PreProc, ZeroDiscardDotsAlwaysGivesSameLine) {
 }
 
 TEST_F(PreProc, FirstCheckLeavesCandidatesSharingNoCoordinate) {
-    runExample(30.0f); // DualFinger: (0.7, 0.6) and (0.3, 0.2)
+    runExample(30.0f);  // DualFinger: (0.7, 0.6) and (0.3, 0.2)
     feed(track1, {finger(0.5, 0.5)});
     pre.firstCheck(&track1, &track2);
     EXPECT_EQ(pre.getTouchState(), DualFingerPreProcess::DualFinger);
@@ -205,7 +207,7 @@ TEST_F(PreProc, FirstCheckLeavesCandidatesSharingNoCoordinate) {
 // A NaN position copied to the other candidate still counts as shared, so the
 // frame is classified afresh rather than keeping the last frame's result.
 TEST_F(PreProc, NaNSharedPositionIsStillClassified) {
-    runExample(30.0f); // leaves DualFinger behind
+    runExample(30.0f);  // leaves DualFinger behind
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const int state = run(peakPair(0.3f, 50.0f, nan, 40.0f), peakPair(0.7f, 60.0f, 0.2f, 5.0f));
     EXPECT_EQ(state, DualFingerPreProcess::DualFingerSameLine);
@@ -213,4 +215,4 @@ TEST_F(PreProc, NaNSharedPositionIsStillClassified) {
     EXPECT_EQ(pre.getPoint2().state, 2);
 }
 
-} // namespace
+}  // namespace

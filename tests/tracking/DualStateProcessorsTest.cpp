@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +20,7 @@ using tracking_test::finger;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class DualFinger : public ::testing::Test {
-protected:
+  protected:
     StateDualFingerProcessor processor;
     Line track1;
     Line track2;
@@ -53,7 +55,7 @@ TEST_F(DualFinger, GhostPairingResolvedByCrossedReading) {
 TEST_F(DualFinger, SwappedFingersAreReassigned) {
     feed(track1, {finger(0.2, 0.2)});
     feed(track2, {finger(0.8, 0.8)});
-    Point p = finger(0.79, 0.79); // strength pairing right, but p continues track 2
+    Point p = finger(0.79, 0.79);  // strength pairing right, but p continues track 2
     Point q = finger(0.21, 0.21);
     processor.process(p, q, &track1, &track2);
     EXPECT_POINT_EQ(processor.getPoint1(), 0.21, 0.21, 2);
@@ -84,7 +86,7 @@ TEST_F(DualFinger, OnlyTrackTwoAlive) {
 TEST_F(DualFinger, OnlyTrackOneAliveTakesCrossedReading) {
     feed(track1, {finger(0.3, 0.21)});
     Point p = finger(0.3, 0.6);
-    Point q = finger(0.7, 0.2); // r = (0.3, 0.2) continues track 1, s = (0.7, 0.6) is its partner
+    Point q = finger(0.7, 0.2);  // r = (0.3, 0.2) continues track 1, s = (0.7, 0.6) is its partner
     processor.process(p, q, &track1, &track2);
     EXPECT_POINT_EQ(processor.getPoint1(), 0.3, 0.2, 2);
     EXPECT_POINT_EQ(processor.getPoint2(), 0.7, 0.6, 2);
@@ -160,7 +162,7 @@ TEST_F(DualFinger, Compare1TiesAndNaN) {
             EXPECT_DOUBLE_EQ(liveOut.x, c.live.x);
             EXPECT_DOUBLE_EQ(liveOut.y, c.live.y);
             EXPECT_EQ(otherOut.y, c.other.y);
-            EXPECT_EQ(other.getLength(), 1); // the new track always takes its first point
+            EXPECT_EQ(other.getLength(), 1);  // the new track always takes its first point
             EXPECT_DOUBLE_EQ(live.getLastPoint().y, c.live.y);
         }
     }
@@ -202,7 +204,7 @@ TEST_F(DualFinger, JumpIsHeldOnThatTrackOnly) {
     feed(track1, {finger(0.2, 0.2)});
     feed(track2, {finger(0.8, 0.8)});
     Point p = finger(0.21, 0.2);
-    Point q = finger(0.6, 0.8); // 0.2 from track 2
+    Point q = finger(0.6, 0.8);  // 0.2 from track 2
     processor.process(p, q, &track1, &track2);
     EXPECT_POINT_EQ(processor.getPoint1(), 0.21, 0.2, 2);
     EXPECT_POINT_EQ(processor.getPoint2(), 0.6, 0.8, 0);
@@ -210,7 +212,7 @@ TEST_F(DualFinger, JumpIsHeldOnThatTrackOnly) {
 }
 
 class SameLine : public ::testing::Test {
-protected:
+  protected:
     StateDualFingerSameLineProcessor processor;
     Line track1;
     Line track2;
@@ -219,7 +221,7 @@ protected:
 TEST_F(SameLine, BothAliveAssignsByScoreSum) {
     feed(track1, {finger(0.5, 0.3)});
     feed(track2, {finger(0.5, 0.7)});
-    Point p = finger(0.52, 0.69); // continues track 2
+    Point p = finger(0.52, 0.69);  // continues track 2
     Point q = finger(0.52, 0.31);
     processor.process(p, q, &track1, &track2);
     EXPECT_POINT_EQ(processor.getPoint1(), 0.52, 0.31, 2);
@@ -249,15 +251,15 @@ TEST_F(SameLine, BothAliveNaNSumSendsQToTrackOne) {
     Point q = finger(kNaN, 0.69);
     processor.process(p, q, &track1, &track2);
     EXPECT_TRUE(std::isnan(processor.getPoint1().x));
-    EXPECT_EQ(processor.getPoint1().state, 0); // refused: NaN is never near
-    EXPECT_POINT_EQ(processor.getPoint2(), 0.5, 0.31, 0); // 0.39 from track 2: refused too
+    EXPECT_EQ(processor.getPoint1().state, 0);             // refused: NaN is never near
+    EXPECT_POINT_EQ(processor.getPoint2(), 0.5, 0.31, 0);  // 0.39 from track 2: refused too
 }
 
 TEST_F(SameLine, BothAliveRefusesJumpWithoutDenoising) {
     feed(track1, {finger(0.3, 0.3)});
     feed(track2, {finger(0.3, 0.7)});
     Point p = finger(0.32, 0.3);
-    Point q = finger(0.32, 0.85); // 0.15 from track 2
+    Point q = finger(0.32, 0.85);  // 0.15 from track 2
     processor.process(p, q, &track1, &track2);
     EXPECT_POINT_EQ(processor.getPoint1(), 0.32, 0.3, 2);
     EXPECT_POINT_EQ(processor.getPoint2(), 0.32, 0.85, 0);
@@ -266,7 +268,7 @@ TEST_F(SameLine, BothAliveRefusesJumpWithoutDenoising) {
     EXPECT_EQ(track2.getNoisePoint().state, 0);
 
     Point p2 = finger(0.34, 0.3);
-    Point q2 = finger(0.34, 0.86); // the same jump again is still refused
+    Point q2 = finger(0.34, 0.86);  // the same jump again is still refused
     processor.process(p2, q2, &track1, &track2);
     EXPECT_EQ(processor.getPoint2().state, 0);
     EXPECT_EQ(track2.getLength(), 1);
@@ -308,7 +310,7 @@ TEST_F(SameLine, OneTrackAlive) {
 
 TEST_F(SameLine, OneTrackAliveUsesOrdinaryInsertWithDenoising) {
     feed(track1, {finger(0.5, 0.3)});
-    Point p = finger(0.5, 0.45); // 0.15 away: held, not refused
+    Point p = finger(0.5, 0.45);  // 0.15 away: held, not refused
     Point q = finger(0.5, 0.8);
     processor.process(p, q, &track1, &track2);
     EXPECT_EQ(processor.getPoint1().state, 0);
@@ -326,4 +328,4 @@ TEST_F(SameLine, NoTrackStartsBoth) {
     EXPECT_EQ(track2.getLength(), 1);
 }
 
-} // namespace
+}  // namespace

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,7 +31,7 @@ TEST(Line, NewTrack) {
     EXPECT_EQ(t.getReadyCount(), 0);
     EXPECT_EQ(t.getCleanCount(), 0);
     EXPECT_FALSE(t.getReady());
-    EXPECT_TRUE(t.isClear()); // an empty track is always clear
+    EXPECT_TRUE(t.isClear());  // an empty track is always clear
     EXPECT_EQ(t.getDirection().getStepnum(), 2);
     EXPECT_POINT_EQ(t.getNoisePoint(), 0.0, 0.0, 0);
     EXPECT_POINT_EQ(t.getPoint(127), 0.0, 0.0, 0);
@@ -55,7 +57,7 @@ TEST(Line, RingWrapsAfter128Points) {
     }
     EXPECT_EQ(t.getLength(), 128);
     EXPECT_EQ(t.getPos(), 1);
-    EXPECT_POINT_EQ(t.getPoint(0), last.x, last.y, 2); // the 129th overwrote slot 0
+    EXPECT_POINT_EQ(t.getPoint(0), last.x, last.y, 2);  // the 129th overwrote slot 0
     EXPECT_POINT_EQ(t.getLastPoint(), last.x, last.y, 2);
     EXPECT_DOUBLE_EQ(t.getPoint(1).x, 0.1 + 0.005 * 1);
 }
@@ -64,7 +66,7 @@ TEST(Line, FirstInsertIsAlwaysStored) {
     Line t;
     feed(t, {finger(0.1, 0.1), finger(0.12, 0.1)});
     t.clear();
-    Point far = finger(0.6, 0.6); // 0.5 or more from anything the ring held
+    Point far = finger(0.6, 0.6);  // 0.5 or more from anything the ring held
     t.insert(far);
     EXPECT_EQ(far.state, 2);
     EXPECT_EQ(t.getLength(), 1);
@@ -106,7 +108,7 @@ TEST(Line, InsertMakesReadyAndResetsClean) {
     t.readyClear();
     EXPECT_FALSE(t.getReady());
     Point jump = finger(0.9, 0.9);
-    t.insert(jump); // held back, yet the track is ready again
+    t.insert(jump);  // held back, yet the track is ready again
     EXPECT_EQ(jump.state, 0);
     EXPECT_TRUE(t.getReady());
     EXPECT_EQ(t.getReadyCount(), 6);
@@ -133,15 +135,15 @@ TEST(Line, JumpHeldThenConfirmed) {
     EXPECT_EQ(confirm.state, 2);
     EXPECT_EQ(t.getLength(), lengthBefore + 1);
     EXPECT_POINT_EQ(t.getLastPoint(), 0.52, 0.5, 2);
-    EXPECT_POINT_EQ(t.getNoisePoint(), 0.5, 0.5, 2); // kept, not cleared
+    EXPECT_POINT_EQ(t.getNoisePoint(), 0.5, 0.5, 2);  // kept, not cleared
     const Point dirAfter = t.getDirection().getDirection();
-    EXPECT_EQ(dirAfter.x, dirBefore.x); // a confirmed jump does not turn the track
+    EXPECT_EQ(dirAfter.x, dirBefore.x);  // a confirmed jump does not turn the track
     EXPECT_EQ(dirAfter.y, dirBefore.y);
 
     Point ordinary = finger(0.54, 0.5);
     t.insert(ordinary);
     EXPECT_EQ(ordinary.state, 2);
-    EXPECT_POINT_EQ(t.getNoisePoint(), 0.0, 0.0, 0); // an ordinary insert drops it
+    EXPECT_POINT_EQ(t.getNoisePoint(), 0.0, 0.0, 0);  // an ordinary insert drops it
 }
 
 TEST(Line, JumpElsewhereReplacesHeldPoint) {
@@ -190,13 +192,13 @@ TEST(Line, SameLineInsertRefusesJumps) {
     Line t;
     feed(t, {finger(0.15, 0.2), finger(0.2, 0.2)});
     Point held = finger(0.5, 0.5);
-    t.insert(held); // a jump held by the ordinary rule
+    t.insert(held);  // a jump held by the ordinary rule
 
-    Point p = finger(0.4, 0.2); // 0.2 away
+    Point p = finger(0.4, 0.2);  // 0.2 away
     t.samelineinsert(p);
     EXPECT_EQ(p.state, 0);
     EXPECT_EQ(t.getLength(), 2);
-    EXPECT_POINT_EQ(t.getNoisePoint(), 0.5, 0.5, 2); // no de-noising here
+    EXPECT_POINT_EQ(t.getNoisePoint(), 0.5, 0.5, 2);  // no de-noising here
     EXPECT_EQ(t.getDirection().getStepnum(), 0);
     EXPECT_TRUE(t.getReady());
 
@@ -210,7 +212,7 @@ TEST(Line, SameLineInsertRefusesJumps) {
 
 TEST(Line, SameLineInsertStoresWithoutTurningAndFreezesDirection) {
     Line t;
-    feed(t, {finger(0.2, 0.5), finger(0.25, 0.5)}); // direction (1, 0)
+    feed(t, {finger(0.2, 0.5), finger(0.25, 0.5)});  // direction (1, 0)
     Point held = finger(0.6, 0.6);
     t.insert(held);
     Point p = finger(0.25, 0.55);
@@ -242,7 +244,7 @@ TEST(Line, ReadinessCounter) {
 TEST(Line, CleanCounter) {
     Line t;
     feed(t, {finger(0.5, 0.5)});
-    EXPECT_TRUE(t.isClear()); // one point
+    EXPECT_TRUE(t.isClear());  // one point
     feed(t, {finger(0.51, 0.5)});
     for (int i = 0; i < 4; ++i) {
         EXPECT_FALSE(t.isClear()) << i;
@@ -292,13 +294,13 @@ TEST(Line, ClearKeepsLimitsAndRing) {
     EXPECT_POINT_EQ(t.getNoisePoint(), 0.0, 0.0, 0);
     EXPECT_EQ(t.getDirection().getStepnum(), 2);
     EXPECT_POINT_EQ(t.getDirection().getDirection(), 0.0, 0.0, 0);
-    EXPECT_POINT_EQ(t.getPoint(1), 0.25, 0.5, 2); // ring contents stay
+    EXPECT_POINT_EQ(t.getPoint(1), 0.25, 0.5, 2);  // ring contents stay
 }
 
 // Score: D * (1.7071068 - cos theta).
 TEST(Line, ScoreFigures) {
     Line t;
-    feed(t, {finger(0.15, 0.5), finger(0.2, 0.5)}); // last (0.2, 0.5), direction (1, 0)
+    feed(t, {finger(0.15, 0.5), finger(0.2, 0.5)});  // last (0.2, 0.5), direction (1, 0)
     ASSERT_EQ(t.getDirection().getDirection().x, 1.0);
     struct Case {
         double x, y, iw;
@@ -319,7 +321,7 @@ TEST(Line, ScoreFigures) {
     EXPECT_NEAR(t.InnerProduct(finger(0.25, 0.5)), 0.05, 1e-15);
     EXPECT_NEAR(t.Distance(finger(0.2, 0.55)), 0.05, 1e-15);
 
-    Line fresh; // one point, no direction: every candidate costs 1.7071068 * D
+    Line fresh;  // one point, no direction: every candidate costs 1.7071068 * D
     feed(fresh, {finger(0.2, 0.5)});
     EXPECT_EQ(fresh.InnerProduct(finger(0.25, 0.5)), 0.0);
     EXPECT_NEAR(fresh.IW(finger(0.25, 0.5)), 0.08535534, 5e-9);
@@ -342,4 +344,4 @@ TEST(LineManager, SingletonOwnsTwoTracks) {
     }
 }
 
-} // namespace
+}  // namespace

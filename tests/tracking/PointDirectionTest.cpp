@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,7 +26,7 @@ TEST(Point, DefaultClearSetCopy) {
 
     Point other(0.9, 0.8, 2);
     p.copy(other);
-    EXPECT_POINT_EQ(p, 0.9, 0.8, 2); // state is copied too
+    EXPECT_POINT_EQ(p, 0.9, 0.8, 2);  // state is copied too
     p.clear();
     EXPECT_POINT_EQ(p, 0.0, 0.0, 0);
 }
@@ -74,7 +76,7 @@ TEST(Direction, MoveBeyondThresholdSetsUnitVector) {
     EXPECT_POINT_EQ(d.getPrepoint(), 0.25, 0.5, 2);
     EXPECT_EQ(d.getStepnum(), 2);
 
-    d.changeDirection(finger(0.28, 0.54)); // 0.05 along (0.6, 0.8)
+    d.changeDirection(finger(0.28, 0.54));  // 0.05 along (0.6, 0.8)
     const Point dir = d.getDirection();
     EXPECT_NEAR(dir.x, 0.6, 1e-12);
     EXPECT_NEAR(dir.y, 0.8, 1e-12);
@@ -95,11 +97,11 @@ TEST(Direction, MoveOfExactlyThresholdChangesNothing) {
 TEST(Direction, SmallMovesAccumulateFromPrepoint) {
     Direction d;
     d.setPrepoint(finger(0.2, 0.2));
-    d.changeDirection(finger(0.22, 0.2)); // 0.02: held
+    d.changeDirection(finger(0.22, 0.2));  // 0.02: held
     EXPECT_POINT_EQ(d.getPrepoint(), 0.2, 0.2, 2);
-    d.changeDirection(finger(0.22, 0.22)); // still within 0.03 of (0.2, 0.2)
+    d.changeDirection(finger(0.22, 0.22));  // still within 0.03 of (0.2, 0.2)
     EXPECT_POINT_EQ(d.getDirection(), 0.0, 0.0, 0);
-    d.changeDirection(finger(0.24, 0.24)); // 0.0566 from the prepoint: whole move counts
+    d.changeDirection(finger(0.24, 0.24));  // 0.0566 from the prepoint: whole move counts
     const Point dir = d.getDirection();
     EXPECT_NEAR(dir.x, std::sqrt(0.5), 1e-12);
     EXPECT_NEAR(dir.y, std::sqrt(0.5), 1e-12);
@@ -111,7 +113,7 @@ TEST(Direction, SmallMovesAccumulateFromPrepoint) {
 TEST(Direction, StepnumClearThenThreeMoves) {
     Direction d;
     d.setPrepoint(finger(0.2, 0.2));
-    d.changeDirection(finger(0.2, 0.25)); // direction (0, 1), prepoint (0.2, 0.25)
+    d.changeDirection(finger(0.2, 0.25));  // direction (0, 1), prepoint (0.2, 0.25)
     d.stepnumClear();
     EXPECT_EQ(d.getStepnum(), 0);
 
@@ -125,7 +127,7 @@ TEST(Direction, StepnumClearThenThreeMoves) {
     EXPECT_POINT_EQ(d.getDirection(), 0.0, 1.0, 2);
     EXPECT_POINT_EQ(d.getPrepoint(), 0.2, 0.25, 2);
 
-    d.changeDirection(finger(0.35, 0.25)); // 0.15 from (0.2, 0.25)
+    d.changeDirection(finger(0.35, 0.25));  // 0.15 from (0.2, 0.25)
     EXPECT_EQ(d.getStepnum(), 2);
     EXPECT_POINT_EQ(d.getDirection(), 1.0, 0.0, 2);
     EXPECT_POINT_EQ(d.getPrepoint(), 0.35, 0.25, 2);
@@ -170,4 +172,4 @@ TEST(Direction, GetDirectionReturnsACopy) {
     EXPECT_POINT_EQ(d.getDirection(), 1.0, 0.0, 2);
 }
 
-} // namespace
+}  // namespace

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,8 +15,8 @@ using Record = std::array<std::uint8_t, ReportMT::kRecordSize>;
 
 // The record as a host must see it: only status, x, y and contactId vary.
 Record expectedRecord(int contactId, int status, int x, int y) {
-    Record r = {1, 1, 0, 0, 0, 0, 0, 0, 0x90, 0x01, 20, 0, 20, 0, 1, 0,
-                0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0,  0, 0,  0};
+    Record r = {1, 1, 0, 0, 0, 0, 0, 0, 0x90, 0x01, 20, 0, 20, 0, 1,
+                0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0,  0, 0,  0, 0};
     const auto put16 = [&r](int offset, int value) {
         const auto bits = static_cast<std::uint16_t>(value & 0xffff);
         r[offset] = static_cast<std::uint8_t>(bits & 0xff);
@@ -42,7 +44,9 @@ PointerXY point(int reportState, float x, float y) {
     return p;
 }
 
-PointerXY up() { return point(0, 0.5f, 0.5f); }
+PointerXY up() {
+    return point(0, 0.5f, 0.5f);
+}
 
 // Reads a 16-bit little-endian field.
 int field16(const ReportMT& report, int offset) {
@@ -142,13 +146,13 @@ TEST(ReportMTTest, CoordinatesOutsideTheScreenKeepTheirLowSixteenBits) {
     };
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {1.2f, 39320},            // 1.2f x 32767 = 39320.40..., still fits unsigned 16 bits
-        {-0.1f, -3276},           // stored as 0xF334
+        {1.2f, 39320},   // 1.2f x 32767 = 39320.40..., still fits unsigned 16 bits
+        {-0.1f, -3276},  // stored as 0xF334
         {0.0f, 0},
         {1.0f, 32767},
         {-0.0f, 0},
         // Far outside the int range: saturated, never undefined.
-        {1.0e10f, 2147483647},    // low 16 bits 0xFFFF
+        {1.0e10f, 2147483647},        // low 16 bits 0xFFFF
         {-1.0e10f, -2147483647 - 1},  // low 16 bits 0x0000
         {inf, 2147483647},
         {-inf, -2147483647 - 1},

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
 #include "DualTouchState.h"
@@ -13,7 +15,7 @@ using tracking_test::feed;
 using tracking_test::finger;
 
 class NoFinger : public ::testing::Test {
-protected:
+  protected:
     void frame() {
         Point p(0.3, 0.4, 0);
         Point q(0.6, 0.7, 0);
@@ -73,7 +75,7 @@ TEST_F(NoFinger, ReturningFingerContinuesItsTrack) {
 }
 
 class OneFinger : public ::testing::Test {
-protected:
+  protected:
     // The finger p at (x, y) with its other candidate q (state 0).
     void frame(double x, double y) {
         p = finger(x, y);
@@ -99,10 +101,10 @@ TEST_F(OneFinger, NoTrackStartsTrackOne) {
 TEST_F(OneFinger, OnlyTrackOneAlive) {
     feed(track1, {finger(0.8, 0.8)});
     track2.readyinc();
-    frame(0.4, 0.4); // far from track 1, yet it goes there
+    frame(0.4, 0.4);  // far from track 1, yet it goes there
     EXPECT_EQ(track2.getLength(), 0);
-    EXPECT_EQ(track2.getReadyCount(), 1); // the empty track is not touched
-    EXPECT_EQ(processor.getPoint1().state, 0); // a jump: held back
+    EXPECT_EQ(track2.getReadyCount(), 1);       // the empty track is not touched
+    EXPECT_EQ(processor.getPoint1().state, 0);  // a jump: held back
     EXPECT_POINT_EQ(track1.getNoisePoint(), 0.4, 0.4, 2);
 }
 
@@ -159,12 +161,12 @@ TEST_F(OneFinger, LiftedSecondFingerTrackIsReleased) {
 TEST_F(OneFinger, JumpIsHeldAndReportedAsNoTouch) {
     feed(track1, {finger(0.2, 0.2), finger(0.22, 0.2)});
     feed(track2, {finger(0.8, 0.8), finger(0.82, 0.8)});
-    frame(0.35, 0.2); // 0.13 from track 1, still far closer to it than to track 2
+    frame(0.35, 0.2);  // 0.13 from track 1, still far closer to it than to track 2
     EXPECT_EQ(processor.getPoint1().state, 0);
     EXPECT_EQ(track1.getLength(), 2);
-    frame(0.36, 0.2); // confirmed
+    frame(0.36, 0.2);  // confirmed
     EXPECT_POINT_EQ(processor.getPoint1(), 0.36, 0.2, 2);
     EXPECT_EQ(track1.getLength(), 3);
 }
 
-} // namespace
+}  // namespace

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <initializer_list>
@@ -31,13 +33,13 @@ inline DspPeak2D peakPair(float posA, float valueA, float posB, float valueB) {
     return pair;
 }
 
-} // namespace tracking_test
+}  // namespace tracking_test
 
 // Point equality on all three fields, for readable expectations.
-#define EXPECT_POINT_EQ(actual, ex, ey, estate)   \
-    do {                                          \
-        const Point& actual_ = (actual);          \
-        EXPECT_DOUBLE_EQ(actual_.x, (ex));        \
-        EXPECT_DOUBLE_EQ(actual_.y, (ey));        \
-        EXPECT_EQ(actual_.state, (estate));       \
+#define EXPECT_POINT_EQ(actual, ex, ey, estate) \
+    do {                                        \
+        const Point& actual_ = (actual);        \
+        EXPECT_DOUBLE_EQ(actual_.x, (ex));      \
+        EXPECT_DOUBLE_EQ(actual_.y, (ey));      \
+        EXPECT_EQ(actual_.state, (estate));     \
     } while (0)

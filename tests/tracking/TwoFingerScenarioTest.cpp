@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // Two fingers scripted frame by frame through the pre-processing and the
 // touch-state processors, as the dual-touch merge drives them: finger 1 lands,
 // finger 2 joins, they approach and cross on line A, separate, finger 2 lifts,
@@ -27,8 +29,8 @@ constexpr float kLineResolution = 0.05f;
 
 struct Touch {
     bool down = false;
-    float x = 0.0f, y = 0.0f;     // sensor position
-    float onA = 0.0f, onB = 0.0f; // peak heights on line A and line B
+    float x = 0.0f, y = 0.0f;      // sensor position
+    float onA = 0.0f, onB = 0.0f;  // peak heights on line A and line B
 };
 
 struct Peak {
@@ -49,7 +51,7 @@ void linePeaks(std::vector<Peak> peaks, DspPeak& primary, DspPeak& secondary) {
 }
 
 class TwoFingerScenario : public ::testing::Test {
-protected:
+  protected:
     // Runs one frame; returns its touch state.
     int frame(const Touch& f1, const Touch& f2) {
         std::vector<Peak> onA;
@@ -154,4 +156,4 @@ TEST_F(TwoFingerScenario, EachFingerKeepsItsTrack) {
     EXPECT_EQ(sameLineFrames, 3);
 }
 
-} // namespace
+}  // namespace

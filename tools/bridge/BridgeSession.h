@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <memory>
@@ -16,7 +18,7 @@ namespace wren::tools {
 // ("wren <command>: ...") and returns an exit code, 0 when all is ready.
 // One session per process (the library is a process-wide singleton).
 class BridgeSession {
-public:
+  public:
     explicit BridgeSession(std::string command) : command(std::move(command)) {}
 
     // A live input of frameSize bytes per frame. The settings are the named
@@ -45,7 +47,7 @@ public:
     // may touch while processing it.
     static int bufferBytes(int inputFrameBytes);
 
-private:
+  private:
     int startLibrary(const std::string& config, SettingsScope::Kind fallback, int senseMode);
     int checkFrameSize(int frameSize) const;
     int checkSplit() const;

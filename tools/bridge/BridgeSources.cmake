@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 The wren authors
 # The bridge's sources, shared by the wren command and the bridge's tests.
 set(WREN_BRIDGE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BridgeCommands.cpp

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #include "CalibrateCommand.h"
 
 #include <unistd.h>
@@ -29,7 +31,7 @@ int fail(int code, const std::string& message) {
 // Tells the person which target to touch and how far its capture is: one
 // line on stdout per target, a progress bar on stderr when it is a terminal.
 class TargetDisplay {
-public:
+  public:
     TargetDisplay() : bar(::isatty(STDERR_FILENO) == 1) {}
 
     void show(int target, int count) {
@@ -61,7 +63,7 @@ public:
 
     int target() const { return shown; }
 
-private:
+  private:
     bool bar = false;
     int shown = -1;
     int drawn = -1;

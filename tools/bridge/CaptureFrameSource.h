@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <chrono>
@@ -13,7 +15,7 @@ namespace wren::tools {
 // on the capture's timestamps, so a run over it behaves as it did when the
 // frames were taken, however fast they are processed. One instance at a time.
 class CaptureFrameSource : public FrameSource {
-public:
+  public:
     // Takes the capture over; installs the capture clock, which gives the
     // slow clock back to the system clock when the source goes.
     explicit CaptureFrameSource(sim::Capture capture);
@@ -30,7 +32,7 @@ public:
     // its own speed; unpaced (the default) frames come as fast as asked for.
     void setPaced(bool on) { paced = on; }
 
-private:
+  private:
     sim::Capture capture;
     int index = 0;  // next frame to hand out
     // At the timestamp of the frame handed out last (the first frame's before

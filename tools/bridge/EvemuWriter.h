@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <cstdio>
@@ -17,7 +19,7 @@ namespace wren::tools {
 // evemu-play; it carries no device description, only comment lines that say
 // what the device would have been.
 class EvemuWriter : public EventSink {
-public:
+  public:
     // Writes to out, which stays owned by the caller and must outlive the writer.
     explicit EvemuWriter(std::FILE* out) : out(out) {}
 
@@ -31,7 +33,7 @@ public:
     static std::string formatEvent(const TouchEvent& event, std::int64_t timeUs,
                                    std::int64_t previousReportUs);
 
-private:
+  private:
     bool check(std::string* error);
 
     std::FILE* out = nullptr;

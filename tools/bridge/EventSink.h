@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,7 @@ namespace wren::tools {
 // Where the bridge delivers each frame's input events: a uinput device, or a
 // text stream for a dry run.
 class EventSink {
-public:
+  public:
     virtual ~EventSink() = default;
 
     // Delivers count events of one frame (the last is the SYN_REPORT). timeUs

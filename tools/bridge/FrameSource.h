@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <cstdint>
@@ -9,7 +11,7 @@ namespace wren::tools {
 
 // Where the bridge's frames come from: a live input or a simulated capture.
 class FrameSource {
-public:
+  public:
     using Status = FrameReader::Status;
 
     virtual ~FrameSource() = default;

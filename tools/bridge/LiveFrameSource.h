@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <chrono>
@@ -10,7 +12,7 @@ namespace wren::tools {
 // input. The library keeps its system clock; the frame time is the monotonic
 // time since open().
 class LiveFrameSource : public FrameSource {
-public:
+  public:
     // As FrameReader::open; a set stop flag ends a blocked read (see
     // FrameReader::setStopFlag).
     bool open(const std::string& path, int frameSize, const volatile std::sig_atomic_t* stopFlag,
@@ -19,7 +21,7 @@ public:
     int frameBytes() const override { return reader.frameSize(); }
     Status next(unsigned char* frame, std::int64_t* timeUs, std::string* error) override;
 
-private:
+  private:
     FrameReader reader;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };

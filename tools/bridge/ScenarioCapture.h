@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <string>
@@ -11,7 +13,7 @@ namespace wren::tools {
 // otherwise (identity layout, its default noise, drift and seed), so that a
 // run over them is the same every time.
 class ScenarioCapture {
-public:
+  public:
     // Fills *capture; *senseMode (when not null) gets the merge path the
     // scenario is meant for. False with a message for an unknown name (the
     // message lists the known ones) or a frame layout the simulator refuses.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <string>
@@ -10,7 +12,7 @@ namespace wren::tools {
 // simulated run never writes system files, or the library's own lookup
 // (WREN_CONFIG, then /etc/wrenconfig.ini) for a deployed device.
 class SettingsScope {
-public:
+  public:
     enum class Kind { Named, Temporary, Deployed };
 
     SettingsScope() = default;
@@ -26,7 +28,7 @@ public:
     std::string filePath() const;
     Kind kind() const { return selected; }
 
-private:
+  private:
     Kind selected = Kind::Deployed;
     std::string temporaryDirectory;
 };

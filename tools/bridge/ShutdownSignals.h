@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <csignal>
@@ -13,7 +15,7 @@ namespace wren::tools {
 //
 // One instance at a time per process.
 class ShutdownSignals {
-public:
+  public:
     ShutdownSignals();
     ~ShutdownSignals();
     ShutdownSignals(const ShutdownSignals&) = delete;
@@ -25,7 +27,7 @@ public:
     // The signal that arrived last, 0 before any.
     static int signalNumber();
 
-private:
+  private:
     struct sigaction previousInt {};
     struct sigaction previousTerm {};
     struct sigaction previousPipe {};

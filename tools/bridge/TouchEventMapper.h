@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <cstdint>
@@ -33,7 +35,7 @@ namespace wren::tools {
 //
 // Fixed storage; map() and releaseAll() never allocate.
 class TouchEventMapper {
-public:
+  public:
     static constexpr int kSlots = 2;
     static constexpr int kAxisMax = 32767;         // ABS_X/Y and ABS_MT_POSITION_X/Y span 0..32767
     static constexpr int kTrackingIdMax = 65535;   // ABS_MT_TRACKING_ID spans 0..65535
@@ -60,7 +62,7 @@ public:
     // The axis value for a normalised screen coordinate (see the class comment).
     static int scale(float coordinate);
 
-private:
+  private:
     struct Contact {
         bool present = false;
         int x = 0;  // axis units

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
 #include <string>
@@ -15,7 +17,7 @@ namespace wren::tools {
 // BTN_TOOL_FINGER and BTN_TOOL_DOUBLETAP. The axes carry no resolution: the
 // bridge does not know the size of the glass.
 class UinputDevice : public EventSink {
-public:
+  public:
     static constexpr const char* kDefaultName = "wren touchscreen";
 
     UinputDevice() = default;
@@ -44,7 +46,7 @@ public:
     // sysfs path of the device, or "".
     std::string syspath() const;
 
-private:
+  private:
     libevdev* description = nullptr;
     libevdev_uinput* device = nullptr;
 };

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
 // A host program built against the installed library: one frame in, one
 // record out, and the exported settings store reachable.
 #include <cstdio>
