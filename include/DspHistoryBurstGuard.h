@@ -16,8 +16,8 @@
 class DspHistoryBurstGuard {
   public:
     static constexpr int kMaxPixels = 128;
-    static constexpr float kFactor = 2.0f;
-    static constexpr float kMarginCounts = 2.0f;
+    static constexpr float kFactor = 1.5f;
+    static constexpr float kMarginCounts = 1.5f;
     static constexpr float kFloorFrames = 64.0f;
     static constexpr float kFastFloorFrames = 8.0f;  // after the hold limit
     static constexpr int kMaxHeldFrames = 50;

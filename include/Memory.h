@@ -99,15 +99,17 @@ class WREN_API Memory {
     // until it moves again.
     int deadSampleRepair = 0;
     // Burst guard, 0 or 1; 0 is off. A frame whose noise floor (the median
-    // frame-to-frame change of the line's samples) jumps above three times
-    // its running level plus 2 counts repeats the line of the last quiet
-    // frame, for at most 50 frames: interference starts no touches, and a
-    // held finger stays where it was.
+    // change of the line's samples since the last quiet frame) jumps above
+    // 1.5 times its running level plus 1.5 counts repeats the line of the
+    // last quiet frame, for at most 50 frames: interference starts no
+    // touches, and a held finger stays where it was.
     int burstGuard = 0;
     // Wide-object rejection, in samples, 0..128; 0 is off. A bump of the line
-    // with more than this many consecutive samples above half its height is
-    // a wide flat object (palm, sleeve), not a finger, and is removed from the
-    // line down to where its flanks end; a finger beside it stays.
+    // with more than this many consecutive samples at or above three quarters
+    // of its height is a wide flat object (palm, sleeve), not a finger (a
+    // finger spans at most 3 such samples, two side by side at most 4), and
+    // is removed from the line down to where its flanks end; a finger beside
+    // it stays.
     int wideObjectSamples = 0;
 
     static Memory* instance;

@@ -47,11 +47,15 @@ void DspHistoryWideObjects::Remove(float* values, int n, int maxSamples, float m
 int DspHistoryWideObjects::FlankStart(const float* values, int first, float tolerance) {
     int k = first;
     while (k > 0 && values[k - 1] > 0.0f && values[k - 1] <= values[k] + tolerance) --k;
+    // Stopped by a rise: the valley's bottom is shared with the bump beyond
+    // and stays with it.
+    if (k > 0 && k < first && values[k - 1] > values[k] + tolerance) ++k;
     return k;
 }
 
 int DspHistoryWideObjects::FlankEnd(const float* values, int n, int last, float tolerance) {
     int k = last;
     while (k < n - 1 && values[k + 1] > 0.0f && values[k + 1] <= values[k] + tolerance) ++k;
+    if (k < n - 1 && k > last && values[k + 1] > values[k] + tolerance) --k;
     return k;
 }
