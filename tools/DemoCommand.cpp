@@ -13,6 +13,7 @@
 #include "CommandSupport.h"
 #include "FdStream.h"
 #include "Commands.h"
+#include "MemoryOptions.h"
 #include "ProgressBar.h"
 #include "ReplaySession.h"
 #include "ScenarioLibrary.h"
@@ -29,6 +30,7 @@ struct DemoArgs {
     std::string screenMm = "223x126";
     std::string plot;
     wren::sim::SimulatorOptions options;
+    MemoryOptions memory;
 };
 
 int runDemo(DemoArgs& args) {
@@ -43,6 +45,10 @@ int runDemo(DemoArgs& args) {
         return 2;
     }
     ReplayRequest request;
+    if (!args.memory.resolve(&request.memorySettings, &error)) {
+        printError("demo", error);
+        return 2;
+    }
     request.summary = true;
     request.plotPath = args.plot;
     if (!parseScreenMm(args.screenMm, &request.summaryOptions.screenWidthMm,
@@ -99,6 +105,7 @@ void registerDemoCommands(CLI::App& app, SubcommandList& commands, std::function
     sub->add_option("--screen-mm", args->screenMm, "Screen size WIDTHxHEIGHT in mm for the summary")
         ->capture_default_str();
     sub->add_option("--plot", args->plot, "Also draw the run into this SVG file");
+    args->memory.addTo(*sub);
     auto run = [args]() { return runDemo(*args); };
     commands.push_back({sub, run});
     if (demo) *demo = run;

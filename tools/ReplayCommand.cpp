@@ -14,6 +14,7 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "FdStream.h"
+#include "MemoryOptions.h"
 #include "OutputFile.h"
 #include "ProgressBar.h"
 #include "ReplaySession.h"
@@ -33,6 +34,7 @@ struct ReplayArgs {
     std::string summaryFormat = "text";
     std::string plot;
     std::string screenMm;
+    MemoryOptions memory;
 };
 
 // A read error of the input reads as the end of the capture to the reader;
@@ -59,6 +61,10 @@ int runReplay(const ReplayArgs& args) {
     request.summary = args.summary;
     request.summaryAsJson = args.summaryFormat == "json";
     request.plotPath = args.plot;
+    if (!args.memory.resolve(&request.memorySettings, &error)) {
+        printError("replay", error);
+        return 2;
+    }
     if (!OutputRecordWriter::parseFormat(args.format, &request.format)) {
         printError("replay", "unknown format \"" + args.format + "\" (csv or jsonl)");
         return 2;
@@ -178,6 +184,7 @@ void registerReplayCommands(CLI::App& app, SubcommandList& commands) {
                     "Draw reported and true paths and touch states into this SVG file");
     sub->add_option("--screen-mm", args->screenMm,
                     "Screen size WIDTHxHEIGHT in mm, for the summary's millimetre figures");
+    args->memory.addTo(*sub);
     commands.push_back({sub, [args]() { return runReplay(*args); }});
 }
 

@@ -20,6 +20,7 @@ bool ReplaySession::start(const wren::sim::CaptureHeader& h, const ReplayRequest
     if (request.config.exists) settings.baseSettings = request.config.text;
     settings.calibrationFromLayout = !request.config.exists;
     settings.senseMode = request.senseMode;
+    settings.memorySettings = request.memorySettings;
     if (!scratch.create(error)) return false;
     settings.settingsPath = scratch.file("wrenconfig.ini");
     if (!runner.start(header, settings, error)) return false;

@@ -6,7 +6,8 @@
 // while it is armed. Armed, the library runs 100,000 frames in each sense mode
 // (touch and lift phases, about 500 slow polls) and a whole three-point
 // calibration with stopCalibrate and setConfig, which also write the
-// settings file. Everything the test itself needs is prepared before arming,
+// settings file; once with the signal tap detached and once attached. Everything
+// the test itself needs is prepared before arming,
 // and nothing is asserted while armed (an assertion may allocate).
 #include <gtest/gtest.h>
 
@@ -15,10 +16,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <tuple>
 #include <vector>
 
 #include "DspCalibrate.h"
 #include "DspLib.h"
+#include "DspSignalTap.h"
 #include "FrameDriver.h"
 #include "GaussianNoise.h"
 #include "Memory.h"
@@ -154,7 +157,7 @@ LineSignal noisy(GaussianNoise& noise, int n, std::vector<Bump> bumps) {
     return line;
 }
 
-class ZeroAllocation : public ::testing::TestWithParam<int> {
+class ZeroAllocation : public ::testing::TestWithParam<std::tuple<int, bool>> {
   protected:
     // Frames of each kind, built before the counter is armed.
     void prepare() {
@@ -186,7 +189,10 @@ class ZeroAllocation : public ::testing::TestWithParam<int> {
         return driver.lib().process(work.data(), static_cast<int>(work.size()));
     }
 
+    void TearDown() override { DspSignalTap::attach(nullptr); }
+
     FrameDriver driver;
+    DspTapFrame tap;
     std::vector<std::vector<unsigned char>> blank;
     std::vector<std::vector<unsigned char>> touched;
     std::vector<std::vector<unsigned char>> target;
@@ -195,8 +201,12 @@ class ZeroAllocation : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(ZeroAllocation, FramesSlowPollsAndACalibrationRunNeverAllocate) {
-    Memory::getInstance()->senseMode = GetParam();
+    Memory::getInstance()->senseMode = std::get<0>(GetParam());
+    const bool tapOn = std::get<1>(GetParam());
     prepare();
+    if (tapOn) {
+        ASSERT_TRUE(DspSignalTap::attach(&tap));
+    }
     int touchFrames = 0;
     int polls = 0;
     int lastFramesPerPoll = -1;
@@ -247,6 +257,9 @@ TEST_P(ZeroAllocation, FramesSlowPollsAndACalibrationRunNeverAllocate) {
     EXPECT_EQ(engineStateAfterStart, 2);
     EXPECT_TRUE(calibrated);
     EXPECT_TRUE(clearedByStop);
+    if (tapOn) {
+        EXPECT_EQ(tap.frames, static_cast<std::uint64_t>(kFrames + 600 + 450 + 3 * 170 + 300));
+    }
 }
 
 TEST(ZeroAllocationHook, CountsAllocationsWhileArmed) {
@@ -263,9 +276,11 @@ TEST(ZeroAllocationHook, CountsAllocationsWhileArmed) {
     EXPECT_EQ(allocations.load(), counted);
 }
 
-INSTANTIATE_TEST_SUITE_P(SenseModes, ZeroAllocation, ::testing::Values(1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "senseMode" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(SenseModes, ZeroAllocation,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                             return "senseMode" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_tapOn" : "_tapOff");
                          });
 
 }  // namespace
