@@ -59,9 +59,12 @@ class WREN_API Memory {
     int calibRequest = 0;        // set by DspLib::startCalibrate, cleared by the calibration engine
     int calibStop = 0;           // set by DspLib::stopCalibrate, cleared by the calibration engine
     int calibDone = 0;           // raised by the engine after the third target
-    float smoothRadius = 0.02f;  // screen units
-    float smoothTime = 0.2f;     // seconds; times framesPerPoll gives the window in frames
-    int framesPerPoll = 0;       // frames of the last slow-poll period; 0 before the first poll
+    float smoothRadius = 0.02f;  // largest per-axis step still averaged, sensor units (0..1)
+    // Smoothing window as a share of one slow-poll period (not seconds): the
+    // window is smoothTime x framesPerPoll frames, and a poll period lasts
+    // about two seconds, so 0.2 at 100 Hz averages up to 40 frames (0.4 s).
+    float smoothTime = 0.2f;
+    int framesPerPoll = 0;  // frames of the last two-second slow-poll period; 0 before the first
 
     static Memory* instance;
 

@@ -17,7 +17,8 @@
 // pointer (state 0 at the sensor centre).
 //
 // Parameters come from the settings store at each PollSlow(): window =
-// smoothTime (seconds) x framesPerPoll, truncated towards zero; a NaN product
+// smoothTime x framesPerPoll (frames of the last two-second poll period, so
+// smoothTime is a share of that period, not seconds), truncated towards zero; a NaN product
 // counts as 0 and one outside the int range saturates. A window below 1
 // averages only the current input. With framesPerPoll at 8 or below the window
 // stage is skipped.

@@ -10,6 +10,7 @@
 
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "MemoryOptions.h"
 #include "ProgressBar.h"
 #include "ReplaySession.h"
 #include "ScenarioLibrary.h"
@@ -25,6 +26,7 @@ struct DemoArgs {
     std::string screenMm = "223x126";
     std::string plot;
     wren::sim::SimulatorOptions options;
+    MemoryOptions memory;
 };
 
 int runDemo(DemoArgs& args) {
@@ -39,6 +41,10 @@ int runDemo(DemoArgs& args) {
         return 2;
     }
     ReplayRequest request;
+    if (!args.memory.resolve(&request.memorySettings, &error)) {
+        printError("demo", error);
+        return 2;
+    }
     request.summary = true;
     request.plotPath = args.plot;
     if (!parseScreenMm(args.screenMm, &request.summaryOptions.screenWidthMm,
@@ -86,6 +92,7 @@ void registerDemoCommands(CLI::App& app, SubcommandList& commands, std::function
     sub->add_option("--screen-mm", args->screenMm, "Screen size WIDTHxHEIGHT in mm for the summary")
         ->capture_default_str();
     sub->add_option("--plot", args->plot, "Also draw the run into this SVG file");
+    args->memory.addTo(*sub);
     auto run = [args]() { return runDemo(*args); };
     commands.push_back({sub, run});
     if (demo) *demo = run;

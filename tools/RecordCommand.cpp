@@ -15,6 +15,7 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "FrameReader.h"
+#include "MemoryOptions.h"
 #include "OutputFile.h"
 #include "ProgressBar.h"
 
@@ -36,6 +37,7 @@ struct RecordArgs {
     int split0 = 20;
     int split1 = 24;
     double rateHz = 0.0;
+    MemoryOptions memory;
 };
 
 std::int64_t wallClockUs() {
@@ -60,6 +62,11 @@ int runRecord(const RecordArgs& args) {
         return 2;
     }
     std::string error;
+    std::vector<wren::sim::MemorySetting> settings;
+    if (!args.memory.resolve(&settings, &error)) {
+        printError("record", error);
+        return 2;
+    }
     FrameReader reader;
     if (!reader.open(args.input, args.frameSize, &error)) {
         printError("record", error);
@@ -79,7 +86,7 @@ int runRecord(const RecordArgs& args) {
     header.split0 = args.split0;
     header.split1 = args.split1;
     header.rateHz = args.rateHz;
-    header.source = "record " + args.input;
+    header.source = "record " + args.input + sourceSuffix(settings);
     wren::sim::CaptureWriter writer(out.stream());
     writer.writeHeader(header);
     writer.flush();
@@ -150,6 +157,7 @@ void registerRecordCommands(CLI::App& app, SubcommandList& commands) {
         ->check(CLI::Range(0.0, 1e6));
     sub->add_option("-o,--output", args->output, "Capture file, - for standard output")
         ->capture_default_str();
+    args->memory.addTo(*sub, "noted in the capture header's source line");
     commands.push_back({sub, [args]() { return runRecord(*args); }});
 }
 

@@ -11,6 +11,7 @@
 #include "CaptureReader.h"
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "MemoryOptions.h"
 #include "OutputFile.h"
 #include "ProgressBar.h"
 #include "ReplaySession.h"
@@ -29,6 +30,7 @@ struct ReplayArgs {
     std::string summaryFormat = "text";
     std::string plot;
     std::string screenMm;
+    MemoryOptions memory;
 };
 
 int runReplay(const ReplayArgs& args) {
@@ -38,6 +40,11 @@ int runReplay(const ReplayArgs& args) {
     request.summary = args.summary;
     request.summaryAsJson = args.summaryFormat == "json";
     request.plotPath = args.plot;
+    std::string error;
+    if (!args.memory.resolve(&request.memorySettings, &error)) {
+        printError("replay", error);
+        return 2;
+    }
     if (!OutputRecordWriter::parseFormat(args.format, &request.format)) {
         printError("replay", "unknown format \"" + args.format + "\" (csv or jsonl)");
         return 2;
@@ -64,7 +71,6 @@ int runReplay(const ReplayArgs& args) {
     // Records go to -o, or to standard output unless a summary or a plot is
     // what was asked for.
     OutputFile records;
-    std::string error;
     const bool wantRecords = !args.output.empty() || (!args.summary && args.plot.empty());
     if (wantRecords) {
         if (!records.open(args.output.empty() ? "-" : args.output, &error)) {
@@ -149,6 +155,7 @@ void registerReplayCommands(CLI::App& app, SubcommandList& commands) {
                     "Draw reported and true paths and touch states into this SVG file");
     sub->add_option("--screen-mm", args->screenMm,
                     "Screen size WIDTHxHEIGHT in mm, for the summary's millimetre figures");
+    args->memory.addTo(*sub);
     commands.push_back({sub, [args]() { return runReplay(*args); }});
 }
 

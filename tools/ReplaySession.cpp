@@ -40,6 +40,7 @@ bool ReplaySession::start(const wren::sim::CaptureHeader& h, const ReplayRequest
         return false;
     settings.calibrationFromLayout = request.configPath.empty();
     settings.senseMode = request.senseMode;
+    settings.memorySettings = request.memorySettings;
     if (!scratch.create(error)) return false;
     settings.settingsPath = scratch.file("wrenconfig.ini");
     if (!runner.start(header, settings, error)) return false;

@@ -5,9 +5,11 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "AccuracySummary.h"
 #include "Capture.h"
+#include "MemoryFields.h"
 #include "OutputRecordWriter.h"
 #include "ReplayRunner.h"
 #include "ScratchDir.h"
@@ -23,7 +25,8 @@ struct ReplayRequest {
     bool summary = false;
     bool summaryAsJson = false;  // one JSON object instead of the table
     wren::sim::SummaryOptions summaryOptions;
-    std::string plotPath;  // SVG file, or "" for none
+    std::string plotPath;                                  // SVG file, or "" for none
+    std::vector<wren::sim::MemorySetting> memorySettings;  // --profile and --set, applied last
 };
 
 // One run of the library over a capture, shared by replay and demo: the

@@ -5,10 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CaptureWriter.h"
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "MemoryOptions.h"
 #include "OutputFile.h"
 #include "ProgressBar.h"
 #include "ScenarioLibrary.h"
@@ -24,6 +26,7 @@ struct SimulateArgs {
     std::string output = "-";
     int senseMode = 0;
     wren::sim::SimulatorOptions options;
+    MemoryOptions memory;
 };
 
 std::string scenarioList() {
@@ -46,6 +49,11 @@ int runSimulate(SimulateArgs& args) {
         return 2;
     }
     args.options.senseMode = args.senseMode;
+    std::vector<wren::sim::MemorySetting> settings;
+    if (!args.memory.resolve(&settings, &error)) {
+        printError("simulate", error);
+        return 2;
+    }
     if (!wren::sim::Simulator::validate(args.options, &error)) {
         printError("simulate", error);
         return 2;
@@ -58,7 +66,9 @@ int runSimulate(SimulateArgs& args) {
     wren::sim::Simulator simulator(scenario, args.options);
     wren::sim::CaptureWriter writer(out.stream());
     writer.writeComment("wren capture: " + scenario.description);
-    writer.writeHeader(simulator.header());
+    wren::sim::CaptureHeader header = simulator.header();
+    header.source += sourceSuffix(settings);
+    writer.writeHeader(header);
     ProgressBar progress("simulate " + scenario.name, simulator.frameCount());
     wren::sim::CaptureFrame frame;
     long done = 0;
@@ -114,6 +124,7 @@ void registerSimulateCommands(CLI::App& app, SubcommandList& commands) {
         ->check(CLI::IsMember({1, 2}));
     sub->add_option("-o,--output", args->output, "Capture file, - for standard output")
         ->capture_default_str();
+    args->memory.addTo(*sub, "noted in the capture header's source line");
     commands.push_back({sub, [args]() { return runSimulate(*args); }});
 }
 

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
         "wren: touch-frame signal processing without hardware: simulate, record and replay "
         "captures.\n"
         "Without a subcommand, runs the demo scenario and prints its summary."};
+    app.set_version_flag("--version", "wren " WREN_VERSION_STRING);
     app.require_subcommand(0, 1);
     wren::tools::SubcommandList commands;
     std::function<int()> demo;

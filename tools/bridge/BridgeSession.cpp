@@ -86,6 +86,7 @@ int BridgeSession::openLive(const std::string& path, int frameSize, const std::s
     if (code != 0) {
         return code;
     }
+    sim::applyMemorySettings(memorySettings, *Memory::getInstance());
     auto live = std::make_unique<LiveFrameSource>();
     std::string error;
     if (!live->open(path, frameSize, ShutdownSignals::flag(), &error)) {
@@ -115,6 +116,7 @@ int BridgeSession::openScenario(const std::string& name, int frameSize, const st
     if (mode == 1 || mode == 2) {
         Memory::getInstance()->senseMode = mode;
     }
+    sim::applyMemorySettings(memorySettings, *Memory::getInstance());
     auto frames = std::make_unique<CaptureFrameSource>(std::move(capture));
     frames->setPaced(paced);
     *source = std::move(frames);

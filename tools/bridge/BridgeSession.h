@@ -4,8 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FrameSource.h"
+#include "MemoryFields.h"
 #include "SettingsScope.h"
 
 class DspLib;
@@ -37,6 +40,11 @@ class BridgeSession {
     int openScenario(const std::string& name, int frameSize, const std::string& config,
                      int senseMode, bool paced, std::unique_ptr<FrameSource>* source);
 
+    // Named settings that each open...() applies last, after the sense mode.
+    void setMemorySettings(std::vector<sim::MemorySetting> settings) {
+        memorySettings = std::move(settings);
+    }
+
     // Valid after a successful open...().
     DspLib& library() { return *lib; }
     std::string settingsPath() const { return settings.filePath(); }
@@ -56,6 +64,7 @@ class BridgeSession {
     std::string command;
     SettingsScope settings;
     DspLib* lib = nullptr;
+    std::vector<sim::MemorySetting> memorySettings;
 };
 
 }  // namespace wren::tools

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "BridgeSession.h"
@@ -103,7 +104,13 @@ int runCalibrate(const CalibrateOptions& options) {
     if (options.input.empty() == !options.simulate) {
         return fail(2, "give exactly one of --input PATH and --simulate");
     }
+    std::vector<sim::MemorySetting> settings;
+    std::string problem;
+    if (!options.memory.resolve(&settings, &problem)) {
+        return fail(2, problem);
+    }
     BridgeSession session("calibrate");
+    session.setMemorySettings(std::move(settings));
     ShutdownSignals signals;
     std::unique_ptr<FrameSource> source;
     const int prepared = options.simulate ? session.openScenario("calibration", options.frameSize,
