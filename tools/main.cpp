@@ -57,6 +57,7 @@ int runCommand(int argc, char** argv) {
     wren::tools::registerSimulateCommands(app, commands);
     wren::tools::registerReplayCommands(app, commands);
     wren::tools::registerRecordCommands(app, commands);
+    wren::tools::registerConfigCommands(app, commands);
 #if defined(WREN_HAVE_BRIDGE)
     registerBridgeCommands(app, commands);
 #endif
