@@ -6,7 +6,8 @@
 // while it is armed. Armed, the library runs 100,000 frames in each sense mode
 // (touch and lift phases, about 500 slow polls) and a whole three-point
 // calibration with stopCalibrate and setConfig, which also write the
-// settings file; once with the signal tap detached and once attached. Everything
+// settings file; once with the signal tap detached and once attached, and
+// each of those at the defaults and with the quality profile. Everything
 // the test itself needs is prepared before arming,
 // and nothing is asserted while armed (an assertion may allocate).
 #include <gtest/gtest.h>
@@ -26,7 +27,6 @@
 #include "FrameDriver.h"
 #include "GaussianNoise.h"
 #include "Memory.h"
-#include "MemoryFields.h"
 #include "MemoryFields.h"
 #include "dspConfig.h"
 
@@ -161,7 +161,8 @@ LineSignal noisy(GaussianNoise& noise, int n, std::vector<Bump> bumps) {
 }
 
 // senseMode, signal tap attached, --profile applied ("" none; "robust" runs
-// every optional stage of the front end).
+// every optional stage of the front end, "quality" those and the accuracy
+// options).
 using AllocationCase = std::tuple<int, bool, const char*>;
 
 class ZeroAllocation : public ::testing::TestWithParam<AllocationCase> {
@@ -290,7 +291,7 @@ TEST(ZeroAllocationHook, CountsAllocationsWhileArmed) {
 
 INSTANTIATE_TEST_SUITE_P(SenseModes, ZeroAllocation,
                          ::testing::Combine(::testing::Values(1, 2), ::testing::Bool(),
-                                            ::testing::Values("", "robust")),
+                                            ::testing::Values("", "robust", "quality")),
                          [](const ::testing::TestParamInfo<AllocationCase>& info) {
                              const std::string profile = std::get<2>(info.param);
                              return "senseMode" + std::to_string(std::get<0>(info.param)) +
