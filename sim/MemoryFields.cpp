@@ -71,6 +71,19 @@ const std::vector<MemoryField>& memoryFields() {
                    "right edge of the active-area box"),
         floatField("areaBottom", &Memory::areaBottom, "screen units", 0, 1, 1,
                    "bottom edge of the active-area box"),
+        intField("peakFit", &Memory::peakFit, "", 0, 1, 0,
+                 "sub-sample estimator: 0 parabola with sine tables, 1 Gaussian least-squares "
+                 "fit on the unfiltered line (accurate to the edges)"),
+        floatField("peakFitWidth", &Memory::peakFitWidth, "samples", 0, 9.4, 0,
+                   "pulse width (FWHM) for peakFit 1; 0 learns it from the touches"),
+        intField("smoothFilter", &Memory::smoothFilter, "", 0, 1, 0,
+                 "smoothing: 0 window and three-frame mean, 1 one-euro filter"),
+        floatField("oneEuroMinCutoff", &Memory::oneEuroMinCutoff, "Hz", 0.01, 100, 0.25,
+                   "one-euro filter: cutoff at rest"),
+        floatField("oneEuroBeta", &Memory::oneEuroBeta, "Hz per sensor unit/s", 0, 1000, 25,
+                   "one-euro filter: rise of the cutoff with the pointer's speed"),
+        floatField("oneEuroDerivativeCutoff", &Memory::oneEuroDerivativeCutoff, "Hz", 0.01, 100, 1,
+                   "one-euro filter: cutoff of the speed estimate"),
     };
     return fields;
 }
@@ -83,7 +96,7 @@ const std::vector<MemoryProfile>& memoryProfiles() {
         {"quality",
          "the robust profile plus the accuracy options (edges, estimator, smoothing)",
          {"robust"},
-         {}},
+         {"peakFit=1", "smoothFilter=1"}},
     };
     return profiles;
 }
