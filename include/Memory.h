@@ -125,9 +125,11 @@ class WREN_API Memory {
     // an object left on the screen is eventually taken as background.
     float touchBaselineHoldS = 0.0f;
     // Dead-sample repair, 0 or 1; 0 is off. A sample whose reading has not
-    // changed for 50 frames while both neighbours moved is taken as dead or
-    // stuck, and its value is replaced by an interpolation of its neighbours
-    // until it moves again.
+    // changed for 50 frames while a neighbour's has (stuck), or that stays
+    // below 0.25 of its neighbours' mean for 3 frames while they stand 8 and
+    // 4 counts or more above their baselines (dead: it misses the touch), has
+    // its value replaced by an interpolation of its neighbours until it
+    // moves again, or rises with them again.
     int deadSampleRepair = 0;
     // Burst guard, 0 or 1; 0 is off. A frame whose noise floor (the median
     // change of the line's samples since the last quiet frame) jumps above
