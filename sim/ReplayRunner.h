@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <wren/dspOutData.h>
 #include "Capture.h"
 #include "FrameClock.h"
-#include "dspOutData.h"
 
 namespace wren::sim {
 

@@ -20,6 +20,10 @@ DspLib* DspLib::getInstance() {
     return instance;
 }
 
+int DspLib::GetFrameSize() const {
+    return frameSize;
+}
+
 int DspLib::requiredBufferSize(int frameSize) {
     if (frameSize >= 16 && frameSize <= 39) return frameSize + (40 - frameSize) / 2;
     if (frameSize == 56) return 64;

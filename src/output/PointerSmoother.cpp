@@ -11,7 +11,7 @@ void PointerSmoother::PollSlow() {
     const Memory* memory = Memory::getInstance();
     framesPerPoll = memory->framesPerPoll;
     radius = memory->smoothRadius;
-    window = saturatingTrunc(memory->smoothTime * static_cast<float>(framesPerPoll));
+    window = wren::detail::saturatingTrunc(memory->smoothTime * static_cast<float>(framesPerPoll));
 }
 
 void PointerSmoother::push(PointerAB const& in) {

@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include <wren/DspCalibrate.h>
+#include <wren/DspLib.h>
+#include <wren/Memory.h>
 #include "BridgeSession.h"
 #include "CommandSupport.h"
-#include "DspCalibrate.h"
-#include "DspLib.h"
-#include "Memory.h"
 #include "ShutdownSignals.h"
 
 namespace wren::tools {
@@ -125,7 +125,6 @@ int runCalibrate(const CalibrateOptions& options) {
     // out[0] and out[1] are left alone while no target counts, so the start
     // values name the first target at no progress.
     unsigned char progress[3] = {0, 0, 0};
-    bool capturing = false;
     std::string error;
     while (!ShutdownSignals::requested()) {
         std::int64_t timeUs = 0;
@@ -152,11 +151,8 @@ int runCalibrate(const CalibrateOptions& options) {
             return 0;
         }
         // The engine takes the request up at its next slow poll, a few
-        // seconds in; once it has, a return to idle without the done flag is
-        // the cancel gesture.
-        if (engine->IsPress()) {
-            capturing = true;
-        } else if (capturing) {
+        // seconds in, and reports a capture ended by the cancel gesture.
+        if (engine->WasCancelled()) {
             display.finishBar();
             return fail(1,
                         "calibration cancelled (the centre of the screen was held); "

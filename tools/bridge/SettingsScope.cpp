@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "Memory.h"
+#include <wren/Memory.h>
 
 namespace wren::tools {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <wren/DspLib.h>
 #include "BridgeSession.h"
 #include "CommandSupport.h"
-#include "DspLib.h"
 #include "EvemuWriter.h"
 #include "ShutdownSignals.h"
 #include "TouchEventMapper.h"

@@ -82,6 +82,11 @@ class WREN_API Memory {
     // so a crash or a full disk leaves the old file whole. False on any failure,
     // with the old file untouched.
     bool writeFile();
+    // 0 when the latest writeFile() succeeded or none has run yet, else the
+    // errno value of its failure (EACCES, ENOSPC, ...). setConfig() and
+    // stopCalibrate() report nothing themselves; a host that must know
+    // whether their settings reached the file asks here right after the call.
+    static int getLastWriteError();
     // Reads the file into the store. False when it cannot be opened (store
     // unchanged). Unknown lines are skipped; malformed values read as 0.
     bool readFile();
@@ -100,5 +105,6 @@ class WREN_API Memory {
     Memory() = default;
     // The 22 persisted lines into buffer; returns their length, 0 if they do not fit.
     std::size_t formatFile(char* buffer, std::size_t capacity) const;
+    bool replaceFile() const;
     void readLine(const char* line);
 };
