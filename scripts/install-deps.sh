@@ -10,6 +10,7 @@ packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenc
 if [[ ${1:-} == --ci ]]; then
   # CI also builds the fuzz targets with clang and runs valgrind.
   packages+=(clang libclang-rt-dev valgrind)
+  packages+=(clang-format abigail-tools)  # format and ABI checks (.ci/boundary.sh)
 fi
 
 missing=()
