@@ -115,6 +115,19 @@ Scenario crossing() {
     return s;
 }
 
+Scenario liftFirst() {
+    // The first finger leaves while the second stays: the pointer emulation
+    // (ABS_X/ABS_Y, the one-finger tool) must hand over to the finger that
+    // remains, and the remaining contact keep its slot and tracking id.
+    Scenario s =
+        base("lift-first", "two fingers held still; the first lifts 1.5 s before the second",
+             kSettle + 4.5, 2);
+    const double t0 = kSettle + 0.5;
+    s.fingers.push_back({stroke(t0, t0 + 2.0, Scenario::still({0.3, 0.4}))});
+    s.fingers.push_back({stroke(t0 + 0.3, t0 + 3.5, Scenario::still({0.7, 0.6}))});
+    return s;
+}
+
 Scenario calibration() {
     // The capture needs 101 stable frames (eight frames still on both lines
     // with strong peaks) in the target's quadrant; 8 s per target leaves the
@@ -164,9 +177,16 @@ using Builder = Scenario (*)();
 
 const std::vector<std::pair<const char*, Builder>>& builders() {
     static const std::vector<std::pair<const char*, Builder>> all = {
-        {"tap", tap},       {"hold", hold},         {"drag", drag},
-        {"circle", circle}, {"two-held", twoHeld},  {"pinch", pinch},
-        {"ghost", ghost},   {"crossing", crossing}, {"calibration", calibration},
+        {"tap", tap},
+        {"hold", hold},
+        {"drag", drag},
+        {"circle", circle},
+        {"two-held", twoHeld},
+        {"pinch", pinch},
+        {"ghost", ghost},
+        {"crossing", crossing},
+        {"lift-first", liftFirst},
+        {"calibration", calibration},
         {"demo", demo},
     };
     return all;

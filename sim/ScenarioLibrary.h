@@ -17,7 +17,7 @@ class ScenarioLibrary {
     static constexpr double kSettleS = 4.0;
 
     // Names in a fixed order: tap, hold, drag, circle, two-held, pinch, ghost,
-    // crossing, calibration, demo.
+    // crossing, lift-first, calibration, demo.
     static std::vector<std::string> names();
     // Fills *scenario and returns true for a known name; false otherwise.
     static bool find(const std::string& name, Scenario* scenario);

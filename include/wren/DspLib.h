@@ -75,6 +75,8 @@ class WREN_API DspLib : private DspProcess {
     int GetFrameSize() const;
 
   private:
+    friend class DspSignalTap;  // reads the chain behind the facade for its copy
+
     DspLib();
     void reorder(unsigned char* frame) const;
 

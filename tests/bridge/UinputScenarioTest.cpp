@@ -147,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(BuiltInScenarios, UinputScenario,
                                          ScenarioCase{"two-held", "01"},
                                          ScenarioCase{"pinch", "01"}, ScenarioCase{"ghost", "01"},
                                          ScenarioCase{"crossing", "01"},
+                                         ScenarioCase{"lift-first", "01"},
                                          ScenarioCase{"calibration", "00000"},
                                          ScenarioCase{"demo", "000010"}),
                          [](const testing::TestParamInfo<ScenarioCase>& info) {
@@ -157,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(BuiltInScenarios, UinputScenario,
 
 TEST(UinputScenarioList, EveryBuiltInScenarioIsCovered) {
     // A scenario added to the simulator should get its expected stream here.
-    const std::vector<std::string> covered = {"tap",         "hold",  "drag",  "circle",
-                                              "two-held",    "pinch", "ghost", "crossing",
-                                              "calibration", "demo"};
+    const std::vector<std::string> covered = {"tap",        "hold",        "drag",  "circle",
+                                              "two-held",   "pinch",       "ghost", "crossing",
+                                              "lift-first", "calibration", "demo"};
     EXPECT_EQ(wren::sim::ScenarioLibrary::names(), covered);
 }

@@ -51,6 +51,7 @@ void registerUinput(CLI::App& app, wren::tools::SubcommandList& commands) {
                     "With --dry-run: file for the event stream (default: standard output)");
     sub->add_option("--name", options->deviceName,
                     "Name of the device (default: \"wren touchscreen\")");
+    options->memory.addTo(*sub);
     commands.push_back({sub, [options] { return wren::tools::runUinput(*options); }});
 }
 
@@ -67,6 +68,7 @@ void registerCalibrate(CLI::App& app, wren::tools::SubcommandList& commands) {
     sub->add_option("--config", options->config,
                     "Settings file to calibrate (default: WREN_CONFIG, then /etc/wrenconfig.ini; "
                     "a temporary file with --simulate)");
+    options->memory.addTo(*sub);
     commands.push_back({sub, [options] { return wren::tools::runCalibrate(*options); }});
 }
 

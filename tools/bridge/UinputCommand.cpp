@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wren/DspLib.h>
@@ -70,7 +71,13 @@ int runUinput(const UinputOptions& options) {
         return fail(2, "--output only applies to --dry-run");
     }
 
+    std::vector<sim::MemorySetting> settings;
+    std::string problem;
+    if (!options.memory.resolve(&settings, &problem)) {
+        return fail(2, problem);
+    }
     BridgeSession session("uinput");
+    session.setMemorySettings(std::move(settings));
     ShutdownSignals signals;
     std::unique_ptr<FrameSource> source;
     const int prepared =
@@ -79,8 +86,8 @@ int runUinput(const UinputOptions& options) {
                                &source)
             : session.openScenario(options.scenario, options.frameSize, options.config,
                                    options.senseMode, !options.dryRun, &source);
-    if (prepared != 0) {
-        return prepared;
+    if (prepared != 0 || source == nullptr) {
+        return prepared;  // 0 without a source: stopped before the input opened
     }
 
     const std::string name =

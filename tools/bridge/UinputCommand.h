@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "MemoryOptions.h"
+
 namespace wren::tools {
 
 // What `wren uinput` was asked to do.
@@ -17,6 +19,7 @@ struct UinputOptions {
     bool dryRun = false;     // write evemu text instead of creating a device
     std::string output;      // dry-run destination; empty or "-" = standard output
     std::string deviceName;  // empty = UinputDevice::kDefaultName
+    MemoryOptions memory;    // --profile and --set, applied after the sense mode
 };
 
 // Runs the bridge: frames in, library, events out, until the input ends or

@@ -6,6 +6,7 @@
 // The settings file is the one WREN_CONFIG names (a scratch path).
 #include <wren/DspCalibrate.h>
 #include <wren/DspLib.h>
+#include <wren/DspSignalTap.h>
 #include <wren/Memory.h>
 #include <wren/ReportMT.h>
 #include <wren/TimeUtil.h>
@@ -108,6 +109,17 @@ void useReport() {
     check(record[14] == 2 && record[2] == 0, "ReportMT::setMTData");
 }
 
+void useSignalTap() {
+    static DspTapFrame tap;
+    check(DspSignalTap::attach(&tap) && DspSignalTap::attached() == &tap, "DspSignalTap::attach");
+    unsigned char frame[64];
+    std::memset(frame, 40, sizeof frame);
+    DspLib::getInstance()->process(frame, sizeof frame);
+    check(tap.frames == 1 && tap.frameSize == 64, "DspSignalTap copies the frame");
+    check(DspSignalTap::attach(nullptr) && DspSignalTap::attached() == nullptr,
+          "DspSignalTap::attach(nullptr)");
+}
+
 void useClock() {
     TimeUtil::setTimeSource(&readClock, nullptr);
     const std::int64_t before = TimeUtil::currentTimeMillis();
@@ -124,6 +136,7 @@ int main() {
     useSettings();
     useCalibration();
     useReport();
+    useSignalTap();
     TimeUtil::setTimeSource(nullptr, nullptr);
     if (failures != 0) return 1;
     std::printf("consumer ok\n");
