@@ -11,8 +11,8 @@
 #include <string>
 
 #include "CommandSupport.h"
-#include "FdStream.h"
 #include "Commands.h"
+#include "FdStream.h"
 #include "MemoryOptions.h"
 #include "ProgressBar.h"
 #include "ReplaySession.h"

@@ -47,7 +47,8 @@ int PeakRefiner::HalfWindow(double sigma) {
 
 double PeakRefiner::SigmaAt(double position, int count) const {
     if (fixedFwhm > 0.0f) {
-        return wren::detail::clampToRange(static_cast<double>(fixedFwhm) / kFwhmPerSigma, kMinSigma, kMaxSigma);
+        return wren::detail::clampToRange(static_cast<double>(fixedFwhm) / kFwhmPerSigma, kMinSigma,
+                                          kMaxSigma);
     }
     const double learned = widths.At(position, count);
     return learned > 0.0 ? wren::detail::clampToRange(learned, kMinSigma, kMaxSigma) : kStartSigma;
