@@ -5,6 +5,8 @@ set(WREN_BRIDGE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BridgeCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BridgeSession.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CalibrateCommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CalibrationPlan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CheckTouch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureFrameSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EvemuWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LiveFrameSource.cpp
