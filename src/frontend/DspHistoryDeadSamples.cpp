@@ -30,8 +30,8 @@ void DspHistoryDeadSamples::Repair(float* values, int n) const {
 }
 
 float DspHistoryDeadSamples::Interpolate(const float* values, int n, int i) const {
-    const bool fourLive = i >= 2 && i <= n - 3 && Moved(i - 2) && Moved(i - 1) && Moved(i + 1) &&
-                          Moved(i + 2);
+    const bool fourLive =
+        i >= 2 && i <= n - 3 && Moved(i - 2) && Moved(i - 1) && Moved(i + 1) && Moved(i + 2);
     if (fourLive) {
         const double outer = static_cast<double>(values[i - 2]) + values[i + 2];
         const double inner = static_cast<double>(values[i - 1]) + values[i + 1];

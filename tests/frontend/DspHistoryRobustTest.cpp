@@ -248,8 +248,7 @@ TEST_F(RobustHistory, ABurstThatNeverEndsIsTakenAsTheNewNoise) {
         const double sigma = f < 100 ? 1.0 : 10.0;
         for (int i = 0; i < kPixels; ++i)
             line[i] = static_cast<int>(std::lround(100.0 + sigma * noise.next()));
-        std::vector<float> before(history->GetScaledValues(),
-                                  history->GetScaledValues() + kPixels);
+        std::vector<float> before(history->GetScaledValues(), history->GetScaledValues() + kPixels);
         push();
         if (f >= 300) {
             bool same = true;
