@@ -25,8 +25,7 @@ void DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
     const int right = lineValues[i + 1];
     const int low = left < right ? left : right;
     const int high = left < right ? right : left;
-    if (high < kTouchCounts || low < kFlankCounts || IsStuck(i - 1, n) || IsStuck(i + 1, n))
-        return;
+    if (high < kTouchCounts || low < kFlankCounts || IsStuck(i - 1, n) || IsStuck(i + 1, n)) return;
     const float mean = 0.5f * static_cast<float>(left + right);
     const float value = static_cast<float>(lineValues[i]);
     const bool against = dead[i] ? value > kLiveRatio * mean : value < kDeadRatio * mean;

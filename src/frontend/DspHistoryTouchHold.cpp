@@ -47,7 +47,8 @@ void DspHistoryTouchHold::Update(DspHistorySensor* pixels, int n, int maxPolls) 
         if (wasTouched && heldPolls[i] < maxPolls && pixel.IsBaselineValid()) {
             const int mean = pixel.PeriodMean();
             const int level = mean - pixel.GetBaseline();
-            if (level >= kMinLevel && pixel.GetPeriodCount() >= DspHistorySensor::kMinPeriodSamples) {
+            if (level >= kMinLevel &&
+                pixel.GetPeriodCount() >= DspHistorySensor::kMinPeriodSamples) {
                 // The first period may hold the touch-down; the second is the
                 // touch's own level, before the background drifts under it.
                 if (heldPolls[i] < 2) holdLevel[i] = level;

@@ -62,25 +62,30 @@ class RobustHistory : public ::testing::Test {
 };
 
 TEST_F(RobustHistory, JumpsAreHeldTakenAsOffsetsOrRestartTheLineAsConfigured) {
-    // Pixel 5 carries a finger (30 counts) throughout; pixel 9 jumps in
-    // frame 1 to `first` and in frame 2 to `second` (offsets from 100).
+    // Pixel 5 carries a finger (30 counts) throughout; pixel 9 (and, for a
+    // wide jump, pixels 7 to 11) jumps in frame 1 to `first` and in frame 2
+    // to `second` (offsets from 100).
     struct Case {
         const char* what;
         int glitchHold, carry;
+        bool wide;
         int first, second;
         int expect1, expect2;  // pixel 9's value in frames 1 and 2
         bool restart;          // the line restarted by frame 2
     };
     const Case cases[] = {
-        {"bit 6 flip, held and dropped", 48, 0, 64, 0, 0, 0, false},
-        {"top bit flip, held and dropped", 48, 0, -128, 0, 0, 0, false},
-        {"top bit flip, carried both ways", 0, 1, -128, 0, 0, 0, false},
-        {"step of 64, held then taken as signal", 48, 0, 64, 64, 0, 64, false},
-        {"step of 64, held then carried", 48, 1, 64, 64, 0, 0, false},
-        {"step of 130, held then a restart", 48, 0, 130, 130, 0, 0, true},
-        {"step of 130, carried at once", 0, 1, 130, 130, 0, 0, false},
-        {"rise of 40 within the hold limit", 48, 1, 40, 40, 40, 40, false},
-        {"step of 110 without a glitch hold is signal", 0, 1, 110, 110, 110, 110, false},
+        {"bit 6 flip, held and dropped", 48, 0, false, 64, 0, 0, 0, false},
+        {"bit 6 flip of five bytes, held and dropped", 48, 1, true, 64, 0, 0, 0, false},
+        {"top bit flip, held and dropped", 48, 0, false, -128, 0, 0, 0, false},
+        {"top bit flip, carried both ways", 0, 1, false, -128, 0, 0, 0, false},
+        {"rise of 64 on one sample, held then signal", 48, 0, false, 64, 64, 0, 64, false},
+        {"rise of 64 on one sample is no step", 48, 1, false, 64, 64, 0, 64, false},
+        {"step of 64 over five samples, held then carried", 48, 1, true, 64, 64, 0, 0, false},
+        {"step of -70 over five samples, held then carried", 48, 1, true, -70, -70, 0, 0, false},
+        {"step of 130, held then a restart", 48, 0, true, 130, 130, 0, 0, true},
+        {"step of 130 on one sample, carried at once", 0, 1, false, 130, 130, 0, 0, false},
+        {"rise of 40 within the hold limit", 48, 1, true, 40, 40, 40, 40, false},
+        {"step of 110 without a glitch hold is signal", 0, 1, true, 110, 110, 110, 110, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,12 +97,14 @@ TEST_F(RobustHistory, JumpsAreHeldTakenAsOffsetsOrRestartTheLineAsConfigured) {
         line[5] = 130;
         push();
         ASSERT_EQ(value(5), 30);
-        line[9] = (100 + c.first) & 255;
+        const int from = c.wide ? 7 : 9;
+        const int to = c.wide ? 11 : 9;
+        for (int i = from; i <= to; ++i) line[i] = (100 + c.first) & 255;
         push();
         EXPECT_EQ(value(9), c.expect1);
         EXPECT_FALSE(restarted());
         EXPECT_EQ(value(5), 30);
-        line[9] = (100 + c.second) & 255;
+        for (int i = from; i <= to; ++i) line[i] = (100 + c.second) & 255;
         push();
         EXPECT_EQ(restarted(), c.restart);
         if (!c.restart) {
@@ -296,8 +303,7 @@ TEST_F(RobustHistory, ABurstThatNeverEndsIsTakenAsTheNewNoise) {
         const double sigma = f < 100 ? 1.0 : 10.0;
         for (int i = 0; i < kPixels; ++i)
             line[i] = static_cast<int>(std::lround(100.0 + sigma * noise.next()));
-        std::vector<float> before(history->GetScaledValues(),
-                                  history->GetScaledValues() + kPixels);
+        std::vector<float> before(history->GetScaledValues(), history->GetScaledValues() + kPixels);
         push();
         if (f >= 300) {
             bool same = true;

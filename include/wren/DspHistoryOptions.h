@@ -9,17 +9,17 @@ class Memory;
 // All off at construction; with all off the history stage takes its plain
 // path and computes what it always has.
 struct DspHistoryOptions {
-    static constexpr int kMaxStep = 120;     // the plain chain's broken-frame limit, counts
-    static constexpr float kPollS = 2.0f;    // a slow-poll period is about two seconds
+    static constexpr int kMaxStep = 120;        // the plain chain's broken-frame limit, counts
+    static constexpr float kPollS = 2.0f;       // a slow-poll period is about two seconds
     static constexpr int kMaxHoldPolls = 1800;  // an hour of polls
 
-    int glitchHoldCounts = 0;     // 0 off, else 1..120 counts
+    int glitchHoldCounts = 0;  // 0 off, else 1..120 counts
     bool stepCarryOver = false;
-    int touchHoldPolls = 0;       // polls a touched sample keeps its means; 0 off
+    int touchHoldPolls = 0;  // polls a touched sample keeps its means; 0 off
     bool deadSampleRepair = false;
     bool burstGuard = false;
-    int wideObjectSamples = 0;    // 0 off, else 1..128 samples
-    float touchLevel = 9.0f;      // peak height that marks a touch: 0.9 x Threshold, filtered units
+    int wideObjectSamples = 0;  // 0 off, else 1..128 samples
+    float touchLevel = 9.0f;    // peak height that marks a touch: 0.9 x Threshold, filtered units
 
     // The options in memory, each limited to its range (a NaN or negative
     // hold time is off).

@@ -111,10 +111,12 @@ class WREN_API Memory {
     // finger, which rises at most its height (about 40 counts) per frame.
     int glitchHoldCounts = 0;
     // Step carry-over, 0 or 1; 0 is off. A persistent jump larger than 120
-    // counts (or larger than glitchHoldCounts when that is on) no longer
-    // restarts the line: the sample keeps its baseline, shifted by the step,
-    // so a finger that is present stays reported. Off, such a jump clears the
-    // line's history and a held finger vanishes until it lifts.
+    // counts, or larger than glitchHoldCounts when that is on and shared by
+    // at least 3 of the 5 samples around it (the background moves flat; a
+    // finger that lands hard rises as a bump), no longer restarts the line:
+    // the sample keeps its baseline, shifted by the step, so a finger that is
+    // present stays reported. Off, a jump beyond 120 counts clears the line's
+    // history and a held finger vanishes until it lifts.
     int stepCarryOver = 0;
     // Baseline hold under a touch, in seconds, 0..3600; 0 is off. A sample
     // under a touch (within 4 samples of a peak of its line above 0.9 x
@@ -164,6 +166,11 @@ class WREN_API Memory {
     // so a crash or a full disk leaves the old file whole. False on any failure,
     // with the old file untouched.
     bool writeFile();
+    // 0 when the latest writeFile() succeeded or none has run yet, else the
+    // errno value of its failure (EACCES, ENOSPC, ...). setConfig() and
+    // stopCalibrate() report nothing themselves; a host that must know
+    // whether their settings reached the file asks here right after the call.
+    static int getLastWriteError();
     // Reads the file into the store. False when it cannot be opened (store
     // unchanged). Unknown lines are skipped; malformed values read as 0.
     bool readFile();
@@ -182,5 +189,6 @@ class WREN_API Memory {
     Memory() = default;
     // The 22 persisted lines into buffer; returns their length, 0 if they do not fit.
     std::size_t formatFile(char* buffer, std::size_t capacity) const;
+    bool replaceFile() const;
     void readLine(const char* line);
 };

@@ -28,7 +28,7 @@ class DspHistoryDeadSamples {
   public:
     static constexpr int kMaxPixels = 128;
     static constexpr int kStillFrames = 50;  // half a second at 100 frames per second
-    static constexpr int kTouchCounts = 8;  // eight times the sensor's noise
+    static constexpr int kTouchCounts = 8;   // eight times the sensor's noise
     static constexpr int kFlankCounts = 4;
     static constexpr float kDeadRatio = 0.25f;
     static constexpr float kLiveRatio = 0.7f;

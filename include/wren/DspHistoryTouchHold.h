@@ -25,11 +25,11 @@
 class DspHistoryTouchHold {
   public:
     static constexpr int kMaxPixels = 128;
-    static constexpr int kRadius = 4;          // samples either side of a touch's peak
-    static constexpr int kMinLevel = 4;        // counts above the baseline worth holding
-    static constexpr int kMinDrop = 3;         // counts, three times the sensor noise
-    static constexpr int kReleaseFrames = 3;   // a fall must last, noise does not
-    static constexpr int kSettleFrames = 10;   // a lift ramp takes a few frames
+    static constexpr int kRadius = 4;         // samples either side of a touch's peak
+    static constexpr int kMinLevel = 4;       // counts above the baseline worth holding
+    static constexpr int kMinDrop = 3;        // counts, three times the sensor noise
+    static constexpr int kReleaseFrames = 3;  // a fall must last, noise does not
+    static constexpr int kSettleFrames = 10;  // a lift ramp takes a few frames
 
     // Per frame, after the pixels took their readings: marks the pixels near
     // primary and secondary (the line's peaks of the previous frame) when a
@@ -50,7 +50,7 @@ class DspHistoryTouchHold {
     void MarkAround(const DspPeak& peak, int n, float touchLevel);
     void FollowRelease(DspHistorySensor& pixel, int i);
 
-    bool touched[kMaxPixels] = {};  // under a touch in some frame of this period
+    bool touched[kMaxPixels] = {};   // under a touch in some frame of this period
     int heldPolls[kMaxPixels] = {};  // periods held in a row
     int holdLevel[kMaxPixels] = {};  // counts above the baseline when the hold began
     int heldMean[kMaxPixels] = {};   // running value of the last held period
