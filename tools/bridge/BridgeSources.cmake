@@ -7,6 +7,8 @@ set(WREN_BRIDGE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CalibrateCommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureFrameSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EvemuWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KernelEventFilter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LibinputRecordWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LiveFrameSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScenarioCapture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsScope.cpp
