@@ -22,6 +22,7 @@
 
 #include "BenchWorkload.h"
 #include "DspLib.h"
+#include "DspSignalTap.h"
 #include "Memory.h"
 #include "dspOutData.h"
 
@@ -36,8 +37,11 @@ constexpr const char* kColdChildFlag = "--wren-cold-start-child=";
 int frameSizeInForce = 0;
 std::string settingsDirectory;
 
-void processFrames(benchmark::State& state, int senseMode, int touches) {
+// With tapOn every frame is also copied into a signal-tap record.
+void processFrames(benchmark::State& state, int senseMode, int touches, bool tapOn) {
     wren::bench::configure(senseMode);
+    static DspTapFrame tap;
+    DspSignalTap::attach(tapOn ? &tap : nullptr);
     const FrameCycle cycle(frameSizeInForce, touches);
     const int bufferSize = cycle.bufferSize();
     std::int64_t index = 0;
@@ -53,6 +57,7 @@ void processFrames(benchmark::State& state, int senseMode, int touches) {
     // the fingers for 8% of its frames), less in single-touch mode with two.
     state.counters["touchCount"] =
         static_cast<double>(touchSum) / static_cast<double>(state.iterations());
+    DspSignalTap::attach(nullptr);
 }
 
 // LocalPollSlow() alone, timed by hand; between two polls 150 frames of the
@@ -141,9 +146,16 @@ void registerBenchmarks(int frameSize) {
         for (int touches = 0; touches <= 2; ++touches) {
             const std::string name = "Process" + size + "/mode:" + std::to_string(mode) +
                                      "/touches:" + std::to_string(touches);
-            benchmark::RegisterBenchmark(name.c_str(), processFrames, mode, touches)
+            benchmark::RegisterBenchmark(name.c_str(), processFrames, mode, touches, false)
                 ->ComputeStatistics("min", fastest);
         }
+    }
+    // The signal tap's copy, on the two-touch cycle.
+    for (int mode = 1; mode <= 2; ++mode) {
+        const std::string name =
+            "ProcessWithTap" + size + "/mode:" + std::to_string(mode) + "/touches:2";
+        benchmark::RegisterBenchmark(name.c_str(), processFrames, mode, 2, true)
+            ->ComputeStatistics("min", fastest);
     }
     for (int mode = 1; mode <= 2; ++mode) {
         const std::string name = "SlowPoll" + size + "/mode:" + std::to_string(mode);

@@ -42,6 +42,7 @@ class DspSense {
     int GetSenseMode() const { return senseMode; }
     float GetThreshold() const { return threshold; }
     DspMergeSingle const& GetMergeSingle() const { return mergeSingle; }
+    DspMergeMT const& GetMergeMT() const { return mergeMT; }
     DspMergeCalib const& GetMergeCalib() const { return mergeCalib; }
     AdaptiveThresh const& GetAdaptiveThresh() const { return adaptiveThresh; }
 

@@ -36,6 +36,8 @@ class DspSplitter {
     const int* GetLineB() const { return lineB; }
     int GetLengthA() const { return lengthA; }
     int GetLengthB() const { return lengthB; }
+    const DspHistory& GetHistoryA() const { return historyA; }
+    const DspHistory& GetHistoryB() const { return historyB; }
 
   protected:
     int lineA[kMaxSamples] = {};

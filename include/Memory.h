@@ -59,9 +59,43 @@ class WREN_API Memory {
     int calibRequest = 0;        // set by DspLib::startCalibrate, cleared by the calibration engine
     int calibStop = 0;           // set by DspLib::stopCalibrate, cleared by the calibration engine
     int calibDone = 0;           // raised by the engine after the third target
-    float smoothRadius = 0.02f;  // screen units
-    float smoothTime = 0.2f;     // seconds; times framesPerPoll gives the window in frames
-    int framesPerPoll = 0;       // frames of the last slow-poll period; 0 before the first poll
+    float smoothRadius = 0.02f;  // largest per-axis step still averaged, sensor units (0..1)
+    // Smoothing window as a share of one slow-poll period (not seconds): the
+    // window is smoothTime x framesPerPoll frames, and a poll period lasts
+    // about two seconds, so 0.2 at 100 Hz averages up to 40 frames (0.4 s).
+    float smoothTime = 0.2f;
+    int framesPerPoll = 0;  // frames of the last two-second slow-poll period; 0 before the first
+
+    // Accurate positions and low-lag smoothing (opt-in; none is in the
+    // settings file). With every one at its default the output records are
+    // those of the plain chain, bit for bit. Read at the slow poll.
+    //
+    // peakFit: sub-sample estimator of the peak finder. 0 (default) the
+    // three-point parabola with the sine-table corrections; 1 a least-squares
+    // Gaussian fit on the unfiltered line, which also locates touches whose
+    // pulse the end of the line cuts (see PeakRefiner). Other values act as 0.
+    int peakFit = 0;
+    // peakFitWidth: full width at half maximum of a finger's pulse for
+    // peakFit 1, in samples, 0.8 to 9.4 (outside that range it is limited to
+    // it); 0 (default) learns the width from the touches themselves, per
+    // region of each line.
+    float peakFitWidth = 0.0f;
+    // smoothFilter: smoothing of each pointer. 0 (default) the moving window
+    // of smoothTime and smoothRadius followed by the three-frame mean; 1 a
+    // one-euro filter (see OneEuroFilter) with the three settings below, with
+    // no window and no three-frame stage. Other values act as 0.
+    int smoothFilter = 0;
+    // oneEuroMinCutoff: the filter's cutoff at rest, Hz, 0.01 to 100
+    // (default 0.25). Lower: less jitter at rest, more lag on slow moves.
+    float oneEuroMinCutoff = 0.25f;
+    // oneEuroBeta: how fast the cutoff rises with the pointer's speed, Hz per
+    // sensor unit per second (a sensor unit is the length of a line), 0 to
+    // 1000 (default 25: on a 223 mm line 0.11 Hz per mm/s). Higher: less lag
+    // on fast moves, more jitter while moving.
+    float oneEuroBeta = 25.0f;
+    // oneEuroDerivativeCutoff: cutoff of the speed estimate, Hz, 0.01 to 100
+    // (default 1).
+    float oneEuroDerivativeCutoff = 1.0f;
 
     static Memory* instance;
 

@@ -52,6 +52,8 @@ bool ReplayRunner::start(const CaptureHeader& h, const ReplaySettings& settings,
            : h.senseMode == 2                                 ? 2
                                                               : 1;
     memory->senseMode = mode;
+    applyMemorySettings(settings.memorySettings, *memory);
+    mode = memory->senseMode;
 
     const float* screenX[3] = {&memory->Calib_Ref_TL_SX, &memory->Calib_Ref_TR_SX,
                                &memory->Calib_Ref_BL_SX};

@@ -8,6 +8,7 @@
 
 #include "Capture.h"
 #include "FrameClock.h"
+#include "MemoryFields.h"
 #include "dspOutData.h"
 
 namespace wren::sim {
@@ -25,6 +26,8 @@ struct ReplaySettings {
     // each screen target is the layout's image of it. Not applied to a
     // calibration run, which has to find the references itself.
     bool calibrationFromLayout = true;
+    // Named settings applied last, after the sense mode (so senseMode here wins).
+    std::vector<MemorySetting> memorySettings;
 };
 
 // What a calibration run during a replay achieved.

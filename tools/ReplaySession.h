@@ -5,25 +5,29 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "AccuracySummary.h"
 #include "Capture.h"
+#include "MemoryFields.h"
 #include "OutputRecordWriter.h"
 #include "ReplayRunner.h"
 #include "ScratchDir.h"
+#include "SettingsFile.h"
 #include "SvgPlot.h"
 
 namespace wren::tools {
 
 struct ReplayRequest {
-    std::string configPath;           // settings file to start from; "" for the built-in defaults
+    SettingsFile config;              // settings to start from when it exists, else the built-in defaults
     int senseMode = 0;                // 1 or 2 overrides the capture's
     std::ostream* records = nullptr;  // per-frame output records, or none
     OutputRecordWriter::Format format = OutputRecordWriter::Format::Csv;
     bool summary = false;
     bool summaryAsJson = false;  // one JSON object instead of the table
     wren::sim::SummaryOptions summaryOptions;
-    std::string plotPath;  // SVG file, or "" for none
+    std::string plotPath;                                  // SVG file, or "" for none
+    std::vector<wren::sim::MemorySetting> memorySettings;  // --profile and --set, applied last
 };
 
 // One run of the library over a capture, shared by replay and demo: the

@@ -5,13 +5,17 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CaptureWriter.h"
 #include "CommandSupport.h"
+#include "EffectOptions.h"
 #include "Commands.h"
+#include "MemoryOptions.h"
 #include "OutputFile.h"
 #include "ProgressBar.h"
 #include "ScenarioLibrary.h"
+#include "ShutdownSignals.h"
 #include "Simulator.h"
 
 namespace wren::tools {
@@ -24,6 +28,8 @@ struct SimulateArgs {
     std::string output = "-";
     int senseMode = 0;
     wren::sim::SimulatorOptions options;
+    MemoryOptions memory;
+    EffectOptions effects;
 };
 
 std::string scenarioList() {
@@ -46,6 +52,15 @@ int runSimulate(SimulateArgs& args) {
         return 2;
     }
     args.options.senseMode = args.senseMode;
+    if (!args.effects.resolve(&args.options, &error)) {
+        printError("simulate", error);
+        return 2;
+    }
+    std::vector<wren::sim::MemorySetting> settings;
+    if (!args.memory.resolve(&settings, &error)) {
+        printError("simulate", error);
+        return 2;
+    }
     if (!wren::sim::Simulator::validate(args.options, &error)) {
         printError("simulate", error);
         return 2;
@@ -58,17 +73,28 @@ int runSimulate(SimulateArgs& args) {
     wren::sim::Simulator simulator(scenario, args.options);
     wren::sim::CaptureWriter writer(out.stream());
     writer.writeComment("wren capture: " + scenario.description);
-    writer.writeHeader(simulator.header());
+    wren::sim::CaptureHeader header = simulator.header();
+    header.source += sourceSuffix(settings);
+    writer.writeHeader(header);
+    ShutdownSignals signals;
     ProgressBar progress("simulate " + scenario.name, simulator.frameCount());
     wren::sim::CaptureFrame frame;
     long done = 0;
-    while (simulator.next(&frame)) {
+    // Frame by frame, so that a stop or a failed write leaves whole frames.
+    while (!ShutdownSignals::requested() && simulator.next(&frame)) {
         writer.writeFrame(frame);
+        if (!out.commit()) break;
         progress.update(++done);
     }
     progress.finish();
     if (!out.close(&error)) {
+        if (out.closedByReader()) return 0;
         printError("simulate", error);
+        return 1;
+    }
+    if (ShutdownSignals::requested()) {
+        printError("simulate", "interrupted after " + std::to_string(done) +
+                                   " frames; the capture holds them whole");
         return 1;
     }
     return 0;
@@ -114,6 +140,8 @@ void registerSimulateCommands(CLI::App& app, SubcommandList& commands) {
         ->check(CLI::IsMember({1, 2}));
     sub->add_option("-o,--output", args->output, "Capture file, - for standard output")
         ->capture_default_str();
+    args->effects.addTo(*sub, &args->options);
+    args->memory.addTo(*sub, "noted in the capture header's source line");
     commands.push_back({sub, [args]() { return runSimulate(*args); }});
 }
 

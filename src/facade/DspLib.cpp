@@ -6,6 +6,7 @@
 
 #include "DspCalibrate.h"
 #include "Memory.h"
+#include "SignalTapWriter.h"
 
 DspLib* DspLib::instance = nullptr;
 
@@ -42,6 +43,8 @@ dspOutData DspLib::process(unsigned char* frame) {
     reorder(frame);
     Push(frameSize, 1, frame);
     updateHistory();
+    if (wren::detail::attachedTap != nullptr)
+        wren::detail::fillTap(*this, outData, *wren::detail::attachedTap);
     return outData;
 }
 

@@ -31,7 +31,7 @@ void DspConvolve::push(int n, int lineIndex, bool lastLine, const float* input) 
     if (n < kMinSamples || input == nullptr) return;
     n = CLAMP(n, 0, kMaxSamples);
     ConvolveProcess(n, input, outputLine);
-    peakFinder.push(n, lineIndex, lastLine, outputLine);
+    peakFinder.push(n, lineIndex, lastLine, outputLine, input);
 }
 
 void DspConvolve::PollSlow() {

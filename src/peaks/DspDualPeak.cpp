@@ -34,17 +34,22 @@ DspDualPeak::DspDualPeak()
     Clear();
 }
 
-void DspDualPeak::push(int count, int lineIndex, bool lastLine, const float* values) {
+void DspDualPeak::push(int count, int lineIndex, bool lastLine, const float* values,
+                       const float* unfiltered) {
     Clear();
     // The null check guards callers other than the convolution stage, which
     // never passes null.
     if (count < kMinCount || values == nullptr) return;
     FindPeaks(count, values);
+    if (refiner.Enabled() && unfiltered != nullptr) {
+        refiner.Refine(count, values, unfiltered, primary, secondary);
+    }
     ++forwardedLines;
     sense.push(count, lineIndex, lastLine, primary, secondary);
 }
 
 void DspDualPeak::PollSlow() {
+    refiner.PollSlow();
     sense.PollSlow();
 }
 

@@ -62,7 +62,7 @@ TEST(EvemuWriter, HeaderDescribesTheDeviceBitForBit) {
     // ABS_MT_TRACKING_ID (57) bit 1 of byte 7. 476 and 268 mm give 69 and 122
     // units per mm.
     const std::string zeros = " 00 00 00 00 00 00 00 00\n";
-    std::string expected = "N: panel 7\nI: 0006 5752 454e 0001\nP: 02 00 00 00 00 00 00 00\n";
+    std::string expected = "N: panel 7\nI: 0006 7772 0001 0001\nP: 02 00 00 00 00 00 00 00\n";
     expected += "B: 00 0b 00 00 00 00 00 00 00\n";
     for (int line = 0; line < 12; ++line)
         expected += line == 5 ? "B: 01 20 24 00 00 00 00 00 00\n" : "B: 01" + zeros;

@@ -62,8 +62,8 @@ TEST(UinputDevice, DescribesATwoSlotDirectTouchscreen) {
     EXPECT_STREQ(libevdev_get_name(dev), "test touchscreen");
     expectTouchscreen(dev);
     EXPECT_EQ(libevdev_get_id_bustype(dev), 0x06u);
-    EXPECT_EQ(libevdev_get_id_vendor(dev), 0x5752u);
-    EXPECT_EQ(libevdev_get_id_product(dev), 0x454eu);
+    EXPECT_EQ(libevdev_get_id_vendor(dev), 0x7772u);
+    EXPECT_EQ(libevdev_get_id_product(dev), 0x0001u);
     EXPECT_EQ(libevdev_get_id_version(dev), 0x0001u);
     for (unsigned code : {ABS_X, ABS_Y, ABS_MT_POSITION_X, ABS_MT_POSITION_Y}) {
         EXPECT_EQ(libevdev_get_abs_resolution(dev, code), 0) << "no size given, none claimed";

@@ -130,7 +130,7 @@ def check_structure(scenario, doc):
             fail(scenario, f"no {key} section")
     device = doc["devices"][0]
     evdev = device["evdev"]
-    if evdev["name"] != "wren touchscreen" or evdev["id"] != [6, 0x5752, 0x454E, 1]:
+    if evdev["name"] != "wren touchscreen" or evdev["id"] != [6, 0x7772, 0x0001, 1]:
         fail(scenario, f"device {evdev['name']!r} {evdev['id']}")
     if sorted(evdev["codes"][EV_KEY]) != [325, 330, 333]:
         fail(scenario, f"keys {evdev['codes'][EV_KEY]}")

@@ -8,19 +8,24 @@
 //  - every filtered line and both peaks of every line are compared, at every
 //    frame, with a plain reference filter and peak search kept here;
 //  - every field of every output record goes into a digest that must equal
-//    the one recorded with the plain forms.
+//    the one recorded with the plain forms;
+//  - with the signal tap attached the digests are the same, and the tap's
+//    filtered lines and peaks equal the stages' own, bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DspDualPeak.h"
 #include "DspHistory.h"
+#include "DspSignalTap.h"
 #include "DspSplitter.h"
 #include "FrameDriver.h"
 #include "GaussianNoise.h"
@@ -231,7 +236,7 @@ const std::map<std::string, std::uint64_t> kRecorded = {
     {"256_100_100/mode2/fingers2/seed29", 0x1341b49976714cdbull},
 };
 
-class HotPathIdentity : public ::testing::TestWithParam<FrameLayout> {
+class HotPathIdentity : public ::testing::TestWithParam<std::tuple<FrameLayout, bool>> {
   protected:
     // One line of noise with the given fingers (position, height) on it.
     static LineSignal line(GaussianNoise& noise, int n, const std::vector<Bump>& bumps) {
@@ -267,12 +272,35 @@ class HotPathIdentity : public ::testing::TestWithParam<FrameLayout> {
         }
     }
 
+    // The tap's copy of one line against the stage it was taken from.
+    static void checkTap(const DspTapLine& tap, const DspHistory& history, const char* name,
+                         int frame) {
+        const float* filtered = history.GetConvolve().GetOutput();
+        ASSERT_EQ(tap.filteredCount, history.GetConvolve().GetMatrixLength()) << name;
+        for (int i = 0; i < tap.filteredCount; ++i)
+            ASSERT_EQ(bits(tap.filtered[i]), bits(filtered[i])) << name << " frame " << frame;
+        const DspDualPeak& finder = history.GetConvolve().GetPeakFinder();
+        for (const auto& [got, want] : {std::pair{&tap.peaks[0], &finder.GetPrimary()},
+                                        std::pair{&tap.peaks[1], &finder.GetSecondary()}}) {
+            ASSERT_EQ(got->index, want->index) << name << " frame " << frame;
+            ASSERT_EQ(bits(got->pos), bits(want->pos)) << name << " frame " << frame;
+            ASSERT_EQ(bits(got->value), bits(want->value)) << name << " frame " << frame;
+        }
+    }
+
+    void TearDown() override { DspSignalTap::attach(nullptr); }
+
     std::unique_ptr<DspDualPeak> fitter;
 };
 
 TEST_P(HotPathIdentity, EveryLinePeakAndOutputMatchesThePlainForms) {
-    const FrameLayout layout = GetParam();
+    const FrameLayout layout = std::get<0>(GetParam());
+    const bool tapOn = std::get<1>(GetParam());
     FrameDriver driver(layout);
+    auto tap = std::make_unique<DspTapFrame>();
+    if (tapOn) {
+        ASSERT_TRUE(DspSignalTap::attach(tap.get()));
+    }
     fitter = std::make_unique<DspDualPeak>();
     auto referenceA = std::make_unique<ReferenceConvolve>();
     auto referenceB = std::make_unique<ReferenceConvolve>();
@@ -314,6 +342,11 @@ TEST_P(HotPathIdentity, EveryLinePeakAndOutputMatchesThePlainForms) {
                     if (out.touchCount > 0) ++touchFrames;
                     checkLine(SplitterAccess::lineA(splitter), *referenceA, "line A", f);
                     checkLine(SplitterAccess::lineB(splitter), *referenceB, "line B", f);
+                    if (tapOn) {
+                        checkTap(tap->lines[0], SplitterAccess::lineA(splitter), "tap A", f);
+                        checkTap(tap->lines[1], SplitterAccess::lineB(splitter), "tap B", f);
+                        ASSERT_EQ(tap->touchCount, out.touchCount);
+                    }
                     if (HasFatalFailure()) return;
                 }
                 // The run must exercise touches, or the digest proves little.
@@ -332,13 +365,16 @@ TEST_P(HotPathIdentity, EveryLinePeakAndOutputMatchesThePlainForms) {
                              << actualTable.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, HotPathIdentity,
-                         ::testing::Values(FrameLayout{16, 4, 8}, FrameLayout{40, 12, 16},
-                                           FrameLayout{64, 20, 24}, FrameLayout{64, 10, 40},
-                                           FrameLayout{100, 30, 40}, FrameLayout{128, 40, 48},
-                                           FrameLayout{256, 64, 128}, FrameLayout{256, 100, 100}),
-                         [](const ::testing::TestParamInfo<FrameLayout>& info) {
-                             return layoutName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, HotPathIdentity,
+    ::testing::Combine(::testing::Values(FrameLayout{16, 4, 8}, FrameLayout{40, 12, 16},
+                                         FrameLayout{64, 20, 24}, FrameLayout{64, 10, 40},
+                                         FrameLayout{100, 30, 40}, FrameLayout{128, 40, 48},
+                                         FrameLayout{256, 64, 128}, FrameLayout{256, 100, 100}),
+                       ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<FrameLayout, bool>>& info) {
+        return layoutName(std::get<0>(info.param)) +
+               (std::get<1>(info.param) ? "_tapOn" : "_tapOff");
+    });
 
 }  // namespace

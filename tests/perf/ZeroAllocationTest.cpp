@@ -6,7 +6,9 @@
 // while it is armed. Armed, the library runs 100,000 frames in each sense mode
 // (touch and lift phases, about 500 slow polls) and a whole three-point
 // calibration with stopCalibrate and setConfig, which also write the
-// settings file. Everything the test itself needs is prepared before arming,
+// settings file; once with the signal tap detached and once attached, and
+// each of those at the defaults and with the quality profile. Everything
+// the test itself needs is prepared before arming,
 // and nothing is asserted while armed (an assertion may allocate).
 #include <gtest/gtest.h>
 
@@ -15,13 +17,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "DspCalibrate.h"
 #include "DspLib.h"
+#include "DspSignalTap.h"
 #include "FrameDriver.h"
 #include "GaussianNoise.h"
 #include "Memory.h"
+#include "MemoryFields.h"
 #include "dspConfig.h"
 
 extern "C" {
@@ -154,7 +160,7 @@ LineSignal noisy(GaussianNoise& noise, int n, std::vector<Bump> bumps) {
     return line;
 }
 
-class ZeroAllocation : public ::testing::TestWithParam<int> {
+class ZeroAllocation : public ::testing::TestWithParam<std::tuple<int, bool, bool>> {
   protected:
     // Frames of each kind, built before the counter is armed.
     void prepare() {
@@ -186,7 +192,10 @@ class ZeroAllocation : public ::testing::TestWithParam<int> {
         return driver.lib().process(work.data(), static_cast<int>(work.size()));
     }
 
+    void TearDown() override { DspSignalTap::attach(nullptr); }
+
     FrameDriver driver;
+    DspTapFrame tap;
     std::vector<std::vector<unsigned char>> blank;
     std::vector<std::vector<unsigned char>> touched;
     std::vector<std::vector<unsigned char>> target;
@@ -195,8 +204,18 @@ class ZeroAllocation : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(ZeroAllocation, FramesSlowPollsAndACalibrationRunNeverAllocate) {
-    Memory::getInstance()->senseMode = GetParam();
+    Memory::getInstance()->senseMode = std::get<0>(GetParam());
+    const bool tapOn = std::get<1>(GetParam());
+    if (std::get<2>(GetParam())) {
+        std::vector<wren::sim::MemorySetting> settings;
+        std::string error;
+        ASSERT_TRUE(wren::sim::resolveMemorySettings("quality", {}, &settings, &error)) << error;
+        wren::sim::applyMemorySettings(settings, *Memory::getInstance());
+    }
     prepare();
+    if (tapOn) {
+        ASSERT_TRUE(DspSignalTap::attach(&tap));
+    }
     int touchFrames = 0;
     int polls = 0;
     int lastFramesPerPoll = -1;
@@ -247,6 +266,9 @@ TEST_P(ZeroAllocation, FramesSlowPollsAndACalibrationRunNeverAllocate) {
     EXPECT_EQ(engineStateAfterStart, 2);
     EXPECT_TRUE(calibrated);
     EXPECT_TRUE(clearedByStop);
+    if (tapOn) {
+        EXPECT_EQ(tap.frames, static_cast<std::uint64_t>(kFrames + 600 + 450 + 3 * 170 + 300));
+    }
 }
 
 TEST(ZeroAllocationHook, CountsAllocationsWhileArmed) {
@@ -263,9 +285,13 @@ TEST(ZeroAllocationHook, CountsAllocationsWhileArmed) {
     EXPECT_EQ(allocations.load(), counted);
 }
 
-INSTANTIATE_TEST_SUITE_P(SenseModes, ZeroAllocation, ::testing::Values(1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "senseMode" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(SenseModes, ZeroAllocation,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Bool(),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool, bool>>& info) {
+                             return "senseMode" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_tapOn" : "_tapOff") +
+                                    (std::get<2>(info.param) ? "_quality" : "");
                          });
 
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -132,7 +134,7 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
 TEST(CommandLine, ReplayOfAMissingFile) {
     const Result r = runWren("replay /nonexistent/capture.txt --summary");
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err, "wren replay: cannot open /nonexistent/capture.txt\n");
+    EXPECT_EQ(r.err, "wren replay: cannot open /nonexistent/capture.txt: No such file or directory\n");
     EXPECT_EQ(r.out, "");
 }
 
@@ -290,4 +292,115 @@ TEST(CommandLine, RecordOfAMissingDevice) {
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.err.rfind("wren record: ", 0), 0u);
     EXPECT_NE(r.err.find("/nonexistent/dev"), std::string::npos) << r.err;
+}
+
+// The subcommands of this build that take --set and --profile.
+std::vector<std::string> settingCommands() {
+    std::vector<std::string> subs = {"demo", "simulate", "replay", "record"};
+    const std::string help = runWren("--help").out;
+    for (const char* bridge : {"uinput", "calibrate"})
+        if (help.find(bridge) != std::string::npos) subs.push_back(bridge);
+    return subs;
+}
+
+TEST(CommandLine, EveryCommandTakesSetAndProfileAndRejectsBadOnes) {
+    // A bad setting is a usage error on every command, found before any
+    // input is opened, so the arguments around it need not be complete.
+    const struct {
+        const char* option;
+        const char* message;
+    } faults[] = {
+        {"--set nonsense=1", "unknown setting \"nonsense\""},
+        {"--set smoothTime=slow", "setting smoothTime: \"slow\" is not a number"},
+        {"--set areaMode=7", "setting areaMode=7 is out of range"},
+        {"--profile fastest", "unknown profile \"fastest\""},
+    };
+    const std::map<std::string, std::string> rest = {
+        {"demo", ""},
+        {"simulate", "tap -o " + path("never.capture")},
+        {"replay", path("never.capture")},
+        {"record", "--input /nonexistent/dev --frame-size 64"},
+        {"uinput", "--simulate tap --dry-run"},
+        {"calibrate", "--simulate"},
+    };
+    for (const std::string& sub : settingCommands()) {
+        const Result help = runWren(sub + " --help");
+        EXPECT_NE(help.out.find("--set"), std::string::npos) << sub;
+        EXPECT_NE(help.out.find("--profile"), std::string::npos) << sub;
+        EXPECT_NE(help.out.find("smoothRadius (0 to 1 sensor units, default 0.02)"),
+                  std::string::npos)
+            << sub << help.out;
+        for (const auto& f : faults) {
+            const Result r = runWren(sub + " " + rest.at(sub) + " " + f.option);
+            EXPECT_EQ(r.exit, 2) << sub << " " << f.option << "\n" << r.err;
+            EXPECT_EQ(r.err.rfind("wren " + sub + ": ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(f.message), std::string::npos) << sub << "\n" << r.err;
+        }
+    }
+}
+
+TEST(CommandLine, SetReachesTheLibraryOnReplayAndDemo) {
+    // An active area left of the held finger (x = 0.4) drops every report;
+    // the defaults report it. The setting comes after the positional capture
+    // and before it, so --set never swallows the capture's name.
+    const std::string capture = simulated("hold");
+    const Result plain = runWren("replay " + capture + " --summary");
+    const Result boxed = runWren("replay --set areaRight=0.3 " + capture + " --summary");
+    const Result profiled =
+        runWren("replay " + capture + " --summary --profile quality --set areaRight=0.3");
+    ASSERT_EQ(plain.exit, 0) << plain.err;
+    ASSERT_EQ(boxed.exit, 0) << boxed.err;
+    ASSERT_EQ(profiled.exit, 0) << profiled.err;
+    EXPECT_NE(plain.out.find("1, 0 missed"), std::string::npos) << plain.out;
+    EXPECT_NE(boxed.out.find("1, 1 missed"), std::string::npos) << boxed.out;
+    EXPECT_NE(profiled.out.find("1, 1 missed"), std::string::npos) << profiled.out;
+
+    // senseMode set by name wins over the capture's.
+    const Result dual = runWren("demo --scenario hold --set senseMode=2");
+    ASSERT_EQ(dual.exit, 0) << dual.err;
+    EXPECT_NE(dual.out.find("sense mode 2"), std::string::npos) << dual.out;
+
+    const std::vector<std::string> subs = settingCommands();
+    if (std::find(subs.begin(), subs.end(), "uinput") == subs.end()) return;
+    const Result events = runWren("uinput --simulate tap --dry-run");
+    const Result none = runWren("uinput --simulate tap --dry-run --set areaRight=0.1");
+    ASSERT_EQ(events.exit, 0) << events.err;
+    ASSERT_EQ(none.exit, 0) << none.err;
+    EXPECT_NE(events.out.find("EV_ABS / ABS_MT_TRACKING_ID"), std::string::npos);
+    EXPECT_EQ(none.out.find("EV_ABS / ABS_MT_TRACKING_ID"), std::string::npos) << none.out;
+}
+
+TEST(CommandLine, SimulateNotesTheSettingsInTheCapture) {
+    const Result r = runWren("simulate tap --set smoothTime=0.1 --set areaMode=1");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    wren::sim::Capture parsed;
+    std::istringstream in(r.out);
+    ASSERT_TRUE(wren::sim::CaptureReader::readAll(in, &parsed, nullptr));
+    EXPECT_NE(parsed.header.source.find(" set smoothTime=0.1 areaMode=1"), std::string::npos)
+        << parsed.header.source;
+}
+
+TEST(CommandLine, SimulateAndDemoTakeTheSensorEffects) {
+    const Result r = runWren(
+        "simulate hold --clip --glitch 5:A:16:0x80 --ambient-step 5:-150:B --dead A:3 "
+        "--stuck B:2=255 --burst 5:0.1:8 --crosstalk 0.05 --jitter-us 100 --drop-rate 0.01 "
+        "--pulse-width 4 --pulse-shape flat");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    for (const char* text : {"shape=flat", "digitise=clip", "dead=A:3", "stuck=B:2=255",
+                             "glitch=5:A:16:128", "ambient-step=5:-150:B ", "burst=5:0.1:8"})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text;
+    const struct {
+        const char* args;
+        const char* message;
+    } faults[] = {
+        {"simulate hold --glitch 5:A:16", "wren simulate: glitch \"5:A:16\" is not"},
+        {"simulate hold --dead A:40", "wren simulate: sample 40 is not on line A"},
+        {"demo --ambient-step soon:5", "wren demo: ambient step \"soon:5\" is not"},
+        {"demo --burst 1:2", "wren demo: burst \"1:2\" is not"},
+    };
+    for (const auto& f : faults) {
+        const Result bad = runWren(f.args);
+        EXPECT_EQ(bad.exit, 2) << f.args;
+        EXPECT_EQ(bad.err.rfind(f.message, 0), 0u) << bad.err;
+    }
 }

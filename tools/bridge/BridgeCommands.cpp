@@ -103,6 +103,7 @@ void registerUinput(CLI::App& app, wren::tools::SubcommandList& commands) {
            "their resolution, from which libinput knows the physical size (default: unknown, "
            "resolution 0)")
         ->type_name("WxH");
+    options->memory.addTo(*sub);
     commands.push_back({sub, [options] { return wren::tools::runUinput(*options); }});
 }
 
@@ -119,6 +120,7 @@ void registerCalibrate(CLI::App& app, wren::tools::SubcommandList& commands) {
     sub->add_option("--config", options->config,
                     "Settings file to calibrate (default: WREN_CONFIG, then /etc/wrenconfig.ini; "
                     "a temporary file with --simulate)");
+    options->memory.addTo(*sub);
     commands.push_back({sub, [options] { return wren::tools::runCalibrate(*options); }});
 }
 

@@ -4,8 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FrameSource.h"
+#include "MemoryFields.h"
 #include "SettingsScope.h"
 
 class DspLib;
@@ -23,9 +26,11 @@ class BridgeSession {
 
     // A live input of frameSize bytes per frame. The settings are the named
     // file, else the deployed lookup. senseMode 0 keeps the store's default.
-    // 2 when frameSize is 0 (not given) or does not fit the settings, 1 when
-    // the settings split frames so that the library would ignore them all or
-    // the input cannot be opened.
+    // 2 when the settings file is unusable, frameSize is 0 (not given) or
+    // does not fit the settings, or the settings split frames so that the
+    // library would ignore them all; 1 when the input cannot be opened. A
+    // stop request (SIGINT, SIGTERM) while the input opens gives 0 with
+    // *source left null.
     int openLive(const std::string& path, int frameSize, const std::string& config, int senseMode,
                  std::unique_ptr<FrameSource>* source);
 
@@ -37,11 +42,19 @@ class BridgeSession {
     int openScenario(const std::string& name, int frameSize, const std::string& config,
                      int senseMode, bool paced, std::unique_ptr<FrameSource>* source);
 
+    // Named settings that each open...() applies last, after the sense mode.
+    void setMemorySettings(std::vector<sim::MemorySetting> settings) {
+        memorySettings = std::move(settings);
+    }
+
     // Valid after a successful open...().
     DspLib& library() { return *lib; }
     std::string settingsPath() const { return settings.filePath(); }
     // True when the settings file is a temporary one, removed at the end.
     bool temporarySettings() const { return settings.kind() == SettingsScope::Kind::Temporary; }
+    // Writes the store's settings to settingsPath(); until then the library
+    // works on a private copy. False with a message.
+    bool commitSettings(std::string* error) { return settings.commit(error); }
 
     // Bytes for a buffer that holds an input frame and whatever the library
     // may touch while processing it.
@@ -56,6 +69,7 @@ class BridgeSession {
     std::string command;
     SettingsScope settings;
     DspLib* lib = nullptr;
+    std::vector<sim::MemorySetting> memorySettings;
 };
 
 }  // namespace wren::tools

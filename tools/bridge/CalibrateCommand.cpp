@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "BridgeSession.h"
@@ -103,7 +104,13 @@ int runCalibrate(const CalibrateOptions& options) {
     if (options.input.empty() == !options.simulate) {
         return fail(2, "give exactly one of --input PATH and --simulate");
     }
+    std::vector<sim::MemorySetting> settings;
+    std::string problem;
+    if (!options.memory.resolve(&settings, &problem)) {
+        return fail(2, problem);
+    }
     BridgeSession session("calibrate");
+    session.setMemorySettings(std::move(settings));
     ShutdownSignals signals;
     std::unique_ptr<FrameSource> source;
     const int prepared = options.simulate ? session.openScenario("calibration", options.frameSize,
@@ -112,6 +119,9 @@ int runCalibrate(const CalibrateOptions& options) {
                                                              options.config, 0, &source);
     if (prepared != 0) {
         return prepared;
+    }
+    if (source == nullptr) {
+        return fail(1, "interrupted; settings left unchanged");
     }
 
     DspLib& library = session.library();
@@ -143,10 +153,10 @@ int runCalibrate(const CalibrateOptions& options) {
             display.show(kTargets - 1, kCapturedCount);
             display.finishBar();
             library.stopCalibrate();
-            // stopCalibrate has written the file; writing it once more is the
-            // only way to learn whether that worked.
-            if (!Memory::getInstance()->writeFile()) {
-                return fail(1, "cannot write the settings file " + session.settingsPath());
+            // stopCalibrate has written the library's private copy; the
+            // settings file itself changes only here.
+            if (!session.commitSettings(&error)) {
+                return fail(1, error);
             }
             printReferences(session.settingsPath(), session.temporarySettings());
             return 0;

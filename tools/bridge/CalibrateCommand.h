@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "MemoryOptions.h"
+
 namespace wren::tools {
 
 // What `wren calibrate` was asked to do.
@@ -12,6 +14,7 @@ struct CalibrateOptions {
     bool simulate = false;  // run against the simulator's calibration scenario
     int frameSize = 0;      // bytes per input frame (required with input)
     std::string config;     // settings file; empty = temporary when simulating, else deployed
+    MemoryOptions memory;   // --profile and --set, applied once the settings are read
 };
 
 // Runs a three-point calibration: asks the library to start one, feeds it

@@ -5,15 +5,15 @@
 namespace wren::tools {
 
 // The identity of the virtual touchscreen the bridge creates, whatever its
-// name: bus BUS_VIRTUAL (0x06), vendor 0x5752 and product 0x454e (the ASCII
-// letters "WR" and "EN"), version 1. No registry assigns ids on the virtual
-// bus; these were chosen for wren. The kernel shows them under
+// name: bus BUS_VIRTUAL (0x06), vendor 0x7772 (the ASCII letters "wr") and
+// product 0x0001, version 1. No registry assigns ids on the virtual bus;
+// these were chosen for wren. The kernel shows them under
 // /sys/class/input/inputN/id/ as four lower-case hex digits each, and in the
-// modalias "input:b0006v5752p454Ee0001-...", so a udev rule can match the
-// device by them:
+// modalias "input:b0006v7772p0001e0001-...", so a udev rule can match the
+// device by them (packaging/70-wren.rules does):
 //
 //   SUBSYSTEM=="input", KERNEL=="event*", ATTRS{id/bustype}=="0006",
-//     ATTRS{id/vendor}=="5752", ATTRS{id/product}=="454e", ENV{ID_INPUT_TOUCHSCREEN}="1"
+//     ATTRS{id/vendor}=="7772", ATTRS{id/product}=="0001", ENV{ID_INPUT_TOUCHSCREEN}="1"
 //
 // (one line in the rules file).
 //
@@ -22,8 +22,8 @@ namespace wren::tools {
 // line in this form.
 struct DeviceIdentity {
     static constexpr unsigned int kBusType = 0x0006;  // BUS_VIRTUAL
-    static constexpr unsigned int kVendor = 0x5752;
-    static constexpr unsigned int kProduct = 0x454e;
+    static constexpr unsigned int kVendor = 0x7772;
+    static constexpr unsigned int kProduct = 0x0001;
     static constexpr unsigned int kVersion = 0x0001;
 };
 

@@ -58,7 +58,7 @@ bool EvemuWriter::writeHeader(const libevdev* device, const std::string& node, s
         std::fprintf(out, "A: %02x %d %d %d %d %d\n", code, abs->minimum, abs->maximum, abs->fuzz,
                      abs->flat, abs->resolution);
     }
-    return check(error);
+    return check(out, error);
 }
 
 void EvemuWriter::writeComments(const libevdev* device, const std::string& node) {
@@ -159,17 +159,8 @@ bool EvemuWriter::write(const TouchEvent* events, int count, std::int64_t timeUs
     // One flush per frame, so that a reader at the other end of a pipe sees
     // each frame as it happens.
     std::fflush(out);
-    return check(error);
+    return check(out, error);
 }
 
-bool EvemuWriter::check(std::string* error) {
-    if (std::ferror(out) == 0) {
-        return true;
-    }
-    if (error != nullptr) {
-        *error = std::string("cannot write the event stream: ") + std::strerror(errno);
-    }
-    return false;
-}
 
 }  // namespace wren::tools

@@ -44,7 +44,6 @@ class EvemuWriter : public RecordingWriter {
   private:
     void writeComments(const libevdev* device, const std::string& node);
     void writeBits(const libevdev* device);
-    bool check(std::string* error);
 
     std::FILE* out = nullptr;
     std::int64_t previousReportUs = 0;

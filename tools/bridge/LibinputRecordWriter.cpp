@@ -94,7 +94,7 @@ bool LibinputRecordWriter::writeHeader(const libevdev* device, const std::string
         "  quirks: []\n"
         "  events:\n",
         out);
-    return check(error);
+    return check(out, error);
 }
 
 void LibinputRecordWriter::writeSystem() {
@@ -181,17 +181,8 @@ bool LibinputRecordWriter::write(const TouchEvent* events, int count, std::int64
         }
     }
     std::fflush(out);
-    return check(error);
+    return check(out, error);
 }
 
-bool LibinputRecordWriter::check(std::string* error) {
-    if (std::ferror(out) == 0) {
-        return true;
-    }
-    if (error != nullptr) {
-        *error = std::string("cannot write the recording: ") + std::strerror(errno);
-    }
-    return false;
-}
 
 }  // namespace wren::tools

@@ -39,7 +39,6 @@ class LibinputRecordWriter : public RecordingWriter {
   private:
     void writeSystem();
     void writeEvdev(const libevdev* device);
-    bool check(std::string* error);
 
     std::FILE* out = nullptr;
     bool frameOpen = false;

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "EventSink.h"
@@ -20,6 +21,18 @@ class RecordingWriter : public EventSink {
     // there is none (a dry run).
     virtual bool writeHeader(const libevdev* device, const std::string& node,
                              std::string* error) = 0;
+
+    // The last write failed because the output is a pipe whose reader went
+    // away (`head` had enough): a normal end for a dry run.
+    bool closedByReader() const;
+
+  protected:
+    // True while out has no write error; else false with "cannot write the
+    // recording: <reason>" in *error.
+    bool check(std::FILE* out, std::string* error);
+
+  private:
+    int writeErrno = 0;
 };
 
 }  // namespace wren::tools

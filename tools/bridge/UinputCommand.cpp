@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BridgeSession.h"
@@ -34,8 +35,10 @@ int fail(int code, const std::string& message) {
 }
 
 // Frames through the library into the sink until the input ends, a signal
-// asks for a stop or something fails; then every contact is released.
-int pump(FrameSource& source, DspLib& library, EventSink& sink) {
+// asks for a stop or something fails; then every contact is released. A
+// recording whose reader went away (closed) ends the run quietly.
+int pump(FrameSource& source, DspLib& library, EventSink& sink,
+         const RecordingWriter* closed = nullptr) {
     std::vector<unsigned char> buffer(
         static_cast<std::size_t>(BridgeSession::bufferBytes(source.frameBytes())));
     TouchEventMapper mapper;
@@ -56,6 +59,7 @@ int pump(FrameSource& source, DspLib& library, EventSink& sink) {
         const dspOutData out = library.process(buffer.data(), static_cast<int>(buffer.size()));
         const int count = mapper.map(out);
         if (count > 0 && !sink.write(mapper.events(), count, timeUs, &error)) {
+            if (closed != nullptr && closed->closedByReader()) return 0;
             code = fail(1, error);
             break;
         }
@@ -144,9 +148,9 @@ int runDry(const UinputOptions& options, FrameSource& source, DspLib& library) {
     }
     RecordingSink recording(description.get(), file.get());
     int code = file.get().writeHeader(description.get(), "", &error)
-                   ? pump(source, library, recording)
+                   ? pump(source, library, recording, &file.get())
                    : fail(1, error);
-    if (!file.close(&error) && code == 0) {
+    if (!file.close(&error) && code == 0 && !file.get().closedByReader()) {
         code = fail(1, error);
     }
     return code;
@@ -214,7 +218,13 @@ int runUinput(const UinputOptions& options) {
     if (checked != 0) {
         return checked;
     }
+    std::vector<sim::MemorySetting> settings;
+    std::string problem;
+    if (!options.memory.resolve(&settings, &problem)) {
+        return fail(2, problem);
+    }
     BridgeSession session("uinput");
+    session.setMemorySettings(std::move(settings));
     ShutdownSignals signals;
     std::unique_ptr<FrameSource> source;
     const int prepared =
@@ -224,8 +234,8 @@ int runUinput(const UinputOptions& options) {
                                &source)
             : session.openScenario(options.scenario, options.frameSize, options.config,
                                    options.senseMode, !options.dryRun, &source);
-    if (prepared != 0) {
-        return prepared;
+    if (prepared != 0 || source == nullptr) {
+        return prepared;  // 0 without a source: stopped before the input opened
     }
     return options.dryRun ? runDry(options, *source, session.library())
                           : runDevice(options, *source, session.library());

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "MemoryOptions.h"
 #include "UinputDevice.h"
 
 namespace wren::tools {
@@ -31,6 +32,7 @@ struct UinputOptions {
     std::string recordEvents;  // with a device: also record what it delivers here; empty = no
     RecordingFormat format = RecordingFormat::Evemu;  // of output and recordEvents
     DeviceOptions device;                             // name and screen size
+    MemoryOptions memory;  // --profile and --set, applied after the sense mode
 };
 
 // Runs the bridge: frames in, library, events out, until the input ends or

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
+#pragma once
+
+#include "DspSignalTap.h"
+#include "dspOutData.h"
+
+class DspLib;
+
+namespace wren::detail {
+
+// The record DspSignalTap::attach() installed, or nullptr. Read once per frame
+// by DspLib::process: this test is the whole cost of a detached tap.
+extern DspTapFrame* attachedTap;
+
+// Copies the chain's state after a frame into tap; out is the frame's output record.
+void fillTap(const DspLib& lib, const dspOutData& out, DspTapFrame& tap);
+
+}  // namespace wren::detail
