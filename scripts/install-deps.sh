@@ -14,6 +14,7 @@ if [[ ${1:-} == --ci ]]; then
   # The bridge's recordings read by the real clients: libevemu, and libinput's
   # analysis tools with the Python modules they import.
   packages+=(libevemu-dev evemu-tools libinput-tools python3-libevdev python3-yaml)
+  packages+=(clang-format abigail-tools)  # format and ABI checks (.ci/boundary.sh)
 fi
 
 missing=()

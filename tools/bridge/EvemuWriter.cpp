@@ -162,5 +162,4 @@ bool EvemuWriter::write(const TouchEvent* events, int count, std::int64_t timeUs
     return check(out, error);
 }
 
-
 }  // namespace wren::tools

@@ -184,5 +184,4 @@ bool LibinputRecordWriter::write(const TouchEvent* events, int count, std::int64
     return check(out, error);
 }
 
-
 }  // namespace wren::tools

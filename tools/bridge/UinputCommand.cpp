@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include <wren/DspLib.h>
 #include "BridgeSession.h"
 #include "CommandSupport.h"
-#include "DspLib.h"
 #include "EvemuWriter.h"
 #include "LibinputRecordWriter.h"
 #include "RecordingSink.h"
