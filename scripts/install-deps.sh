@@ -8,9 +8,11 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev nlohmann-json3-dev libevdev-dev)
 packages+=(scdoc mandoc groff-base)  # man pages, rendered at build time and linted by the tests
+packages+=(zlib1g-dev)  # wren inspect compresses the frame data of its page
 if [[ ${1:-} == --ci ]]; then
   # CI also builds the fuzz targets with clang and runs valgrind.
   packages+=(clang libclang-rt-dev valgrind)
+  packages+=(chromium tmux)  # wren inspect's page in a real browser, wren watch in a terminal
 fi
 
 missing=()
