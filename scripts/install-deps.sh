@@ -12,6 +12,7 @@ packages+=(zlib1g-dev)  # wren inspect compresses the frame data of its page
 if [[ ${1:-} == --ci ]]; then
   # CI also builds the fuzz targets with clang and runs valgrind.
   packages+=(clang libclang-rt-dev valgrind)
+  packages+=(clang-format abigail-tools)  # format and ABI checks (.ci/boundary.sh)
   packages+=(chromium tmux)  # wren inspect's page in a real browser, wren watch in a terminal
 fi
 

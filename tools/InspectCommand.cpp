@@ -10,14 +10,14 @@
 #include <sstream>
 #include <string>
 
+#include <wren/DspSignalTap.h>
+#include <wren/Memory.h>
 #include "AccuracySummary.h"
 #include "CaptureReader.h"
 #include "CommandSupport.h"
 #include "Commands.h"
-#include "DspSignalTap.h"
 #include "InspectData.h"
 #include "InspectPage.h"
-#include "Memory.h"
 #include "MemoryOptions.h"
 #include "ReplayRunner.h"
 #include "ScratchDir.h"

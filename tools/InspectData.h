@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <wren/DspSignalTap.h>
 #include "Capture.h"
-#include "DspSignalTap.h"
 
 namespace wren::tools {
 

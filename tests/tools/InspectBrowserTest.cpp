@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include <wren/DspSignalTap.h>
 #include "CaptureReader.h"
 #include "CaptureWriter.h"
-#include "DspSignalTap.h"
 #include "ReplayRunner.h"
 #include "RunWren.h"
 
