@@ -4,16 +4,21 @@
 // library in-process, with its summary.
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "EffectOptions.h"
+#include "FdStream.h"
 #include "MemoryOptions.h"
 #include "ProgressBar.h"
 #include "ReplaySession.h"
 #include "ScenarioLibrary.h"
+#include "ShutdownSignals.h"
 #include "Simulator.h"
 
 namespace wren::tools {
@@ -27,6 +32,7 @@ struct DemoArgs {
     std::string plot;
     wren::sim::SimulatorOptions options;
     MemoryOptions memory;
+    EffectOptions effects;
 };
 
 int runDemo(DemoArgs& args) {
@@ -37,6 +43,10 @@ int runDemo(DemoArgs& args) {
     }
     std::string error;
     if (!wren::sim::SensorLayout::parse(args.layout, &args.options.layout, &error)) {
+        printError("demo", error);
+        return 2;
+    }
+    if (!args.effects.resolve(&args.options, &error)) {
         printError("demo", error);
         return 2;
     }
@@ -58,20 +68,29 @@ int runDemo(DemoArgs& args) {
         printError("demo", error);
         return 1;
     }
+    // A stop request ends the run early; the session's scratch directory
+    // goes with it either way.
+    ShutdownSignals signals;
     ProgressBar progress("demo " + scenario.name, simulator.frameCount());
     wren::sim::CaptureFrame frame;
-    while (simulator.next(&frame)) {
+    while (!ShutdownSignals::requested() && simulator.next(&frame)) {
         session.frame(frame);
         progress.update(session.frames());
     }
     progress.finish();
+    if (ShutdownSignals::requested()) {
+        printError("demo", "interrupted");
+        return 1;
+    }
     std::cout << "wren demo: " << scenario.description << "\n";
     if (!session.finish(std::cout, &error)) {
         printError("demo", error);
         return 1;
     }
     std::cout.flush();
-    return std::cout ? 0 : 1;
+    if (std::cout || readerGone(STDOUT_FILENO)) return 0;
+    printError("demo", "cannot write standard output");
+    return 1;
 }
 
 }  // namespace
@@ -92,6 +111,7 @@ void registerDemoCommands(CLI::App& app, SubcommandList& commands, std::function
     sub->add_option("--screen-mm", args->screenMm, "Screen size WIDTHxHEIGHT in mm for the summary")
         ->capture_default_str();
     sub->add_option("--plot", args->plot, "Also draw the run into this SVG file");
+    args->effects.addTo(*sub, &args->options);
     args->memory.addTo(*sub);
     auto run = [args]() { return runDemo(*args); };
     commands.push_back({sub, run});

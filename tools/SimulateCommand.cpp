@@ -10,10 +10,12 @@
 #include "CaptureWriter.h"
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "EffectOptions.h"
 #include "MemoryOptions.h"
 #include "OutputFile.h"
 #include "ProgressBar.h"
 #include "ScenarioLibrary.h"
+#include "ShutdownSignals.h"
 #include "Simulator.h"
 
 namespace wren::tools {
@@ -27,6 +29,7 @@ struct SimulateArgs {
     int senseMode = 0;
     wren::sim::SimulatorOptions options;
     MemoryOptions memory;
+    EffectOptions effects;
 };
 
 std::string scenarioList() {
@@ -49,6 +52,10 @@ int runSimulate(SimulateArgs& args) {
         return 2;
     }
     args.options.senseMode = args.senseMode;
+    if (!args.effects.resolve(&args.options, &error)) {
+        printError("simulate", error);
+        return 2;
+    }
     std::vector<wren::sim::MemorySetting> settings;
     if (!args.memory.resolve(&settings, &error)) {
         printError("simulate", error);
@@ -69,16 +76,25 @@ int runSimulate(SimulateArgs& args) {
     wren::sim::CaptureHeader header = simulator.header();
     header.source += sourceSuffix(settings);
     writer.writeHeader(header);
+    ShutdownSignals signals;
     ProgressBar progress("simulate " + scenario.name, simulator.frameCount());
     wren::sim::CaptureFrame frame;
     long done = 0;
-    while (simulator.next(&frame)) {
+    // Frame by frame, so that a stop or a failed write leaves whole frames.
+    while (!ShutdownSignals::requested() && simulator.next(&frame)) {
         writer.writeFrame(frame);
+        if (!out.commit()) break;
         progress.update(++done);
     }
     progress.finish();
     if (!out.close(&error)) {
+        if (out.closedByReader()) return 0;
         printError("simulate", error);
+        return 1;
+    }
+    if (ShutdownSignals::requested()) {
+        printError("simulate", "interrupted after " + std::to_string(done) +
+                                   " frames; the capture holds them whole");
         return 1;
     }
     return 0;
@@ -124,6 +140,7 @@ void registerSimulateCommands(CLI::App& app, SubcommandList& commands) {
         ->check(CLI::IsMember({1, 2}));
     sub->add_option("-o,--output", args->output, "Capture file, - for standard output")
         ->capture_default_str();
+    args->effects.addTo(*sub, &args->options);
     args->memory.addTo(*sub, "noted in the capture header's source line");
     commands.push_back({sub, [args]() { return runSimulate(*args); }});
 }

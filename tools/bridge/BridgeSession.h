@@ -9,6 +9,7 @@
 
 #include "FrameSource.h"
 #include "MemoryFields.h"
+#include "ScenarioCapture.h"
 #include "SettingsScope.h"
 
 class DspLib;
@@ -26,9 +27,11 @@ class BridgeSession {
 
     // A live input of frameSize bytes per frame. The settings are the named
     // file, else the deployed lookup. senseMode 0 keeps the store's default.
-    // 2 when frameSize is 0 (not given) or does not fit the settings, 1 when
-    // the settings split frames so that the library would ignore them all or
-    // the input cannot be opened.
+    // 2 when the settings file is unusable, frameSize is 0 (not given) or
+    // does not fit the settings, or the settings split frames so that the
+    // library would ignore them all; 1 when the input cannot be opened. A
+    // stop request (SIGINT, SIGTERM) while the input opens gives 0 with
+    // *source left null.
     int openLive(const std::string& path, int frameSize, const std::string& config, int senseMode,
                  std::unique_ptr<FrameSource>* source);
 
@@ -37,8 +40,10 @@ class BridgeSession {
     // library's; senseMode 0 takes the scenario's.
     // Paced frames come at the scenario's own speed, for a real device;
     // unpaced ones as fast as they are asked for.
+    // adjust, when given, changes the scenario first (see ScenarioCapture).
     int openScenario(const std::string& name, int frameSize, const std::string& config,
-                     int senseMode, bool paced, std::unique_ptr<FrameSource>* source);
+                     int senseMode, bool paced, std::unique_ptr<FrameSource>* source,
+                     const ScenarioCapture::Adjust& adjust = nullptr);
 
     // Named settings that each open...() applies last, after the sense mode.
     void setMemorySettings(std::vector<sim::MemorySetting> settings) {
@@ -50,6 +55,9 @@ class BridgeSession {
     std::string settingsPath() const { return settings.filePath(); }
     // True when the settings file is a temporary one, removed at the end.
     bool temporarySettings() const { return settings.kind() == SettingsScope::Kind::Temporary; }
+    // Writes the store's settings to settingsPath(); until then the library
+    // works on a private copy. False with a message.
+    bool commitSettings(std::string* error) { return settings.commit(error); }
 
     // Bytes for a buffer that holds an input frame and whatever the library
     // may touch while processing it.
