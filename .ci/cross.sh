@@ -20,7 +20,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -qq -o DPkg::Lock::Timeout=600 "g++-$triple" qemu-user googletest >/dev/null
 
 # GoogleTest for the target, from Debian's sources.
-stage=$PWD/$build/stage
+stage=$build/stage
 if [[ ! -f $stage/lib/cmake/GTest/GTestConfig.cmake ]]; then
     cmake -S /usr/src/googletest -B "$build/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage" >/dev/null
