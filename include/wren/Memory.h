@@ -133,11 +133,13 @@ class WREN_API Memory {
     // its value replaced by an interpolation of its neighbours until it
     // moves again, or rises with them again.
     int deadSampleRepair = 0;
-    // Burst guard, 0 or 1; 0 is off. A frame whose noise floor (the median
-    // change of the line's samples since the last quiet frame) jumps above
-    // 1.5 times its running level plus 1.5 counts repeats the line of the
-    // last quiet frame, for at most 50 frames: interference starts no
-    // touches, and a held finger stays where it was.
+    // Burst guard, 0 or 1; 0 is off. A frame whose noise floor jumps (over
+    // the line, both the median change since the last quiet frame and the
+    // median absolute second difference exceed 1.5 times their running
+    // levels plus 1.5 counts: white noise moves every sample, and each one
+    // on its own, touches do neither) repeats the line of the last quiet
+    // frame, for at most 50 frames: interference starts no touches, and a
+    // held finger stays where it was.
     int burstGuard = 0;
     // Wide-object rejection, in samples, 0..128; 0 is off. A bump of the line
     // with more than this many consecutive samples at or above three quarters

@@ -20,16 +20,22 @@ bool DspHistoryJumpGuard::Collect(DspHistorySensor* pixels, int n, const int* sa
         DspHistorySensor& pixel = pixels[i];
         const int reading = samples[i] & 255;
         const int size = jumps[i] < 0 ? -jumps[i] : jumps[i];
+        if (held[i]) {
+            // Back to within half the jump that was held: a glitch, dropped.
+            held[i] = false;
+            if (2 * size <= heldSize[i]) {
+                pixel.Collect1(reading);
+                continue;
+            }
+        } else if (holdGlitches && (size > limit || IsSpike(n, i, limit))) {
+            held[i] = true;
+            heldSize[i] = size;
+            continue;
+        }
         if (pixel.IsFirstSamplePending() || size <= limit) {
             pixel.Collect1(reading);
-            held[i] = false;
             continue;
         }
-        if (holdGlitches && !held[i]) {
-            held[i] = true;
-            continue;
-        }
-        held[i] = false;
         if (options.stepCarryOver && (size > DspHistoryOptions::kMaxStep || IsStep(n, i, limit))) {
             pixel.TakeAsOffset(reading);
         } else if (size > DspHistoryOptions::kMaxStep) {
@@ -39,6 +45,14 @@ bool DspHistoryJumpGuard::Collect(DspHistorySensor* pixels, int n, const int* sa
         }
     }
     return whole;
+}
+
+bool DspHistoryJumpGuard::IsSpike(int n, int i, int limit) const {
+    const int size = jumps[i] < 0 ? -jumps[i] : jumps[i];
+    if (size * kSpikeDivisor <= limit || i == 0 || i == n - 1) return false;
+    const int left = jumps[i - 1] < 0 ? -jumps[i - 1] : jumps[i - 1];
+    const int right = jumps[i + 1] < 0 ? -jumps[i + 1] : jumps[i + 1];
+    return left * kSpikeNeighbourRatio <= size && right * kSpikeNeighbourRatio <= size;
 }
 
 bool DspHistoryJumpGuard::IsStep(int n, int i, int limit) const {
@@ -58,5 +72,8 @@ bool DspHistoryJumpGuard::IsStep(int n, int i, int limit) const {
 }
 
 void DspHistoryJumpGuard::Reset() {
-    for (bool& h : held) h = false;
+    for (int i = 0; i < kMaxPixels; ++i) {
+        held[i] = false;
+        heldSize[i] = 0;
+    }
 }

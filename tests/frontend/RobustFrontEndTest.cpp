@@ -1,0 +1,398 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
+// The robust front end's targets, end to end: the simulator's sensor effects
+// (corrupted bytes, ambient steps, dead and stuck samples, interference
+// bursts, flat objects) on a finger held still, replayed through the whole
+// library in single-touch mode with the robust profile, at 100 Hz, 1 count
+// of noise, 2 counts/min of drift, on a 223 x 126 mm screen. Each case runs
+// one seed (one replay per process); the seeds vary the finger's place and
+// pulse width (FWHM 1.5 to 4 samples). A case with the profile off shows the
+// fault each option is there for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "MemoryFields.h"
+#include "ReplayRunner.h"
+#include "ScenarioLibrary.h"
+#include "Simulator.h"
+#include "TempSettings.h"
+
+using namespace wren::sim;
+
+namespace {
+
+constexpr double kScreenWidthMm = 223.0;
+constexpr double kScreenHeightMm = 126.0;
+constexpr double kRateHz = 100.0;
+constexpr double kDownS = ScenarioLibrary::kSettleS;  // the finger lands here
+constexpr double kSettleS = 0.15;  // touch-down: first reports and smoothing
+constexpr double kLiftS = 0.15;    // lift: ramp and release
+constexpr double kPhantomGateMm = 10.0;  // a report further from the finger is not it
+
+// What a held finger's replay showed.
+struct HoldFigures {
+    int heldFrames = 0;       // frames the finger was down, after its settling
+    int reportedFrames = 0;   // ... in which it was reported, within the gate
+    int longestGap = 0;       // longest run of those frames without it
+    int phantomFrames = 0;    // reports of nothing: after the lift, or far from the finger
+    double errorP95Mm = 0.0;  // of the reports in the held frames
+    double jitterMaxMm = 0.0;  // largest distance of a report from their mean
+};
+
+struct Hold {
+    ScreenPoint at{0.4, 0.6};
+    double holdS = 4.0;
+    double widthSamples = 3.0;
+    // Events in seconds from the touch-down.
+    SensorEffects effects;
+    // A second contact that is never a touch (a palm), down with the finger.
+    bool palm = false;
+    ScreenPoint palmAt{0.8, 0.3};
+    double palmWidthSamples = 8.0;
+    double afterS = 3.0;  // watched after the lift
+};
+
+double distanceMm(double x0, double y0, double x1, double y1) {
+    const double dx = (x0 - x1) * kScreenWidthMm;
+    const double dy = (y0 - y1) * kScreenHeightMm;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+HoldFigures replayHold(const Hold& hold, const std::string& profile, std::uint64_t seed) {
+    Scenario scenario;
+    scenario.name = "robust-hold";
+    scenario.durationS = kDownS + hold.holdS + hold.afterS;
+    scenario.senseMode = 1;
+    Stroke finger;
+    finger.downS = kDownS;
+    finger.upS = kDownS + hold.holdS;
+    finger.path = Scenario::still(hold.at);
+    finger.widthSamples = hold.widthSamples;
+    scenario.fingers.push_back({finger});
+    if (hold.palm) {
+        Stroke palm = finger;
+        palm.path = Scenario::still(hold.palmAt);
+        palm.widthSamples = hold.palmWidthSamples;
+        palm.flatTop = true;
+        scenario.fingers.push_back({palm});
+    }
+    SimulatorOptions options;
+    options.rateHz = kRateHz;
+    options.seed = seed;
+    options.effects = hold.effects;
+    for (Glitch& glitch : options.effects.events.glitches) glitch.tS += kDownS;
+    for (AmbientStep& step : options.effects.events.steps) step.tS += kDownS;
+    for (InterferenceBurst& burst : options.effects.events.bursts) burst.startS += kDownS;
+    Simulator simulator(scenario, options);
+    const CaptureHeader header = simulator.header();
+
+    ReplaySettings settings;
+    settings.settingsPath = TempSettings::directory() + "/replay.ini";
+    std::string error;
+    EXPECT_TRUE(resolveMemorySettings(profile, {}, &settings.memorySettings, &error)) << error;
+    ReplayRunner runner;
+    EXPECT_TRUE(runner.start(header, settings, &error)) << error;
+
+    HoldFigures figures;
+    std::vector<double> xs, ys, errors;
+    int gap = 0;
+    CaptureFrame frame;
+    for (int index = 0; simulator.next(&frame); ++index) {
+        const dspOutData out = runner.step(frame);
+        const double tS = index / kRateHz;
+        const bool reported = out.touchCount > 0 && out.state1 > 0;
+        const bool near = reported && distanceMm(out.x1, out.y1, hold.at.x, hold.at.y) <=
+                                          kPhantomGateMm;
+        const bool held = tS >= kDownS + kSettleS && tS < kDownS + hold.holdS;
+        const bool lifted = tS >= kDownS + hold.holdS + kLiftS;
+        if (held) {
+            ++figures.heldFrames;
+            if (near) {
+                ++figures.reportedFrames;
+                xs.push_back(out.x1);
+                ys.push_back(out.y1);
+                errors.push_back(distanceMm(out.x1, out.y1, hold.at.x, hold.at.y));
+                gap = 0;
+            } else {
+                figures.longestGap = std::max(figures.longestGap, ++gap);
+            }
+        }
+        if (reported && (lifted || (tS >= kDownS && !near))) ++figures.phantomFrames;
+    }
+    if (!errors.empty()) {
+        std::sort(errors.begin(), errors.end());
+        const std::size_t rank = (errors.size() * 95 + 99) / 100;  // nearest rank
+        figures.errorP95Mm = errors[rank - 1];
+        double mx = 0, my = 0;
+        for (std::size_t i = 0; i < xs.size(); ++i) mx += xs[i], my += ys[i];
+        mx /= xs.size();
+        my /= ys.size();
+        for (std::size_t i = 0; i < xs.size(); ++i)
+            figures.jitterMaxMm = std::max(figures.jitterMaxMm, distanceMm(xs[i], ys[i], mx, my));
+    }
+    return figures;
+}
+
+// The seeds' finger places and pulse widths.
+Hold holdFor(std::uint64_t seed) {
+    static const ScreenPoint places[] = {{0.4, 0.6}, {0.27, 0.35}, {0.63, 0.52}, {0.52, 0.71}};
+    static const double widths[] = {3.0, 1.5, 4.0, 2.2};
+    Hold hold;
+    hold.at = places[seed % 4];
+    hold.widthSamples = widths[seed % 4];
+    return hold;
+}
+
+std::string caseName(const std::string& what, std::uint64_t seed) {
+    return what + "_seed" + std::to_string(seed);
+}
+
+}  // namespace
+
+namespace {
+
+std::ostream& operator<<(std::ostream& out, const HoldFigures& f) {
+    return out << "held " << f.heldFrames << " reported " << f.reportedFrames << " longest gap "
+               << f.longestGap << " phantom " << f.phantomFrames << " error p95 " << f.errorP95Mm
+               << " mm jitter max " << f.jitterMaxMm << " mm";
+}
+
+int sampleOf(double position, int samples) {
+    return static_cast<int>(std::lround(position * (samples - 1)));
+}
+
+// --- Corrupted bytes ---------------------------------------------------------
+
+// Bytes of one frame, 1.5 s into the hold, each XOR its mask; the sample is
+// given relative to the finger's peak sample on its line.
+struct GlitchCase {
+    const char* name;
+    struct Byte {
+        int line;
+        int fromPeak;
+        int mask;
+    };
+    std::vector<Byte> bytes;
+};
+
+void PrintTo(const GlitchCase& c, std::ostream* out) { *out << c.name; }
+
+const GlitchCase kGlitchCases[] = {
+    {"topBitUnderTheFingerA", {{kLineA, 0, 0x80}}},
+    {"topBitBesideTheFingerB", {{kLineB, 2, 0x80}}},
+    {"bit6UnderTheFingerA", {{kLineA, 0, 0x40}}},
+    {"allBitsUnderTheFingerB", {{kLineB, 0, 0xff}}},
+    {"bit5FarFromTheFingerOnBothLines", {{kLineA, 12, 0x20}, {kLineB, 9, 0x20}}},
+    {"threeBytesAndOneOnTheOtherLine",
+     {{kLineA, -1, 0x80}, {kLineA, 0, 0x80}, {kLineA, 1, 0x80}, {kLineB, 0, 0x40}}},
+};
+
+Hold glitchHold(const GlitchCase& c, std::uint64_t seed) {
+    Hold hold = holdFor(seed);
+    const FrameLayout layout;
+    for (const GlitchCase::Byte& byte : c.bytes) {
+        const int n = byte.line == kLineA ? layout.lineALength() : layout.lineBLength();
+        const double position = byte.line == kLineA ? hold.at.x : hold.at.y;
+        const int sample = std::min(n - 1, std::max(0, sampleOf(position, n) + byte.fromPeak));
+        hold.effects.events.glitches.push_back({1.5, byte.line, sample, byte.mask});
+    }
+    return hold;
+}
+
+class GlitchDuringAHold
+    : public ::testing::TestWithParam<std::tuple<GlitchCase, std::uint64_t>> {};
+
+TEST_P(GlitchDuringAHold, LosesTheFingerForAtMostOneFrameAndShowsNoPhantom) {
+    const auto& [glitch, seed] = GetParam();
+    const HoldFigures f = replayHold(glitchHold(glitch, seed), "robust", seed);
+    EXPECT_LE(f.longestGap, 1) << f;
+    EXPECT_EQ(f.phantomFrames, 0) << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Robust, GlitchDuringAHold,
+    ::testing::Combine(::testing::ValuesIn(kGlitchCases), ::testing::Values(1, 2, 3)),
+    [](const auto& info) {
+        return caseName(std::get<0>(info.param).name, std::get<1>(info.param));
+    });
+
+TEST(GlitchDuringAHoldByDefault, ATopBitFlipRestartsTheLineAndTheFingerIsLost) {
+    const HoldFigures f = replayHold(glitchHold(kGlitchCases[0], 1), "", 1);
+    EXPECT_GT(f.longestGap, 100) << f;
+}
+
+// --- Ambient steps -----------------------------------------------------------
+
+struct StepCase {
+    const char* name;
+    AmbientStep step;  // at 1.5 s into the hold
+};
+
+void PrintTo(const StepCase& c, std::ostream* out) { *out << c.name; }
+
+const StepCase kStepCases[] = {
+    {"plus130BothLines", {1.5, 130.0, -1, 0, -1}},
+    {"minus130BothLines", {1.5, -130.0, -1, 0, -1}},
+    {"plus130FirstHalfOfLineA", {1.5, 130.0, kLineA, 0, 19}},
+    {"minus130SecondHalfOfLineB", {1.5, -130.0, kLineB, 12, -1}},
+    {"plus70PartOfLineB", {1.5, 70.0, kLineB, 4, 16}},
+};
+
+class StepDuringAHold : public ::testing::TestWithParam<std::tuple<StepCase, std::uint64_t>> {};
+
+TEST_P(StepDuringAHold, TheFingerIsBackWithinHalfASecondAndLeavesNoPhantom) {
+    const auto& [step, seed] = GetParam();
+    Hold hold = holdFor(seed);
+    hold.effects.events.steps.push_back(step.step);
+    const HoldFigures f = replayHold(hold, "robust", seed);
+    EXPECT_LE(f.longestGap, 50) << f;
+    EXPECT_EQ(f.phantomFrames, 0) << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Robust, StepDuringAHold,
+    ::testing::Combine(::testing::ValuesIn(kStepCases), ::testing::Values(1, 2, 3)),
+    [](const auto& info) {
+        return caseName(std::get<0>(info.param).name, std::get<1>(info.param));
+    });
+
+TEST(StepDuringAHoldByDefault, AStepOf130RestartsTheLineAndTheFingerIsLost) {
+    Hold hold = holdFor(1);
+    hold.effects.events.steps.push_back(kStepCases[0].step);
+    const HoldFigures f = replayHold(hold, "", 1);
+    EXPECT_GT(f.longestGap, 100) << f;
+}
+
+// --- Long holds --------------------------------------------------------------
+
+class LongHold : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(LongHold, TenMinutesAreReportedInEveryFrameAndLeaveNoPhantom) {
+    Hold hold = holdFor(GetParam());
+    hold.holdS = 600.0;
+    const HoldFigures f = replayHold(hold, "robust", GetParam());
+    EXPECT_EQ(f.longestGap, 0) << f;
+    EXPECT_EQ(f.phantomFrames, 0) << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Robust, LongHold, ::testing::Values(1, 2, 3));
+
+TEST(LongHoldByDefault, AStillFingerIsAbsorbedWithinAboutAMinute) {
+    Hold hold = holdFor(1);
+    hold.holdS = 90.0;
+    const HoldFigures f = replayHold(hold, "", 1);
+    EXPECT_GT(f.longestGap, 1000) << f;
+}
+
+// --- Dead and stuck samples --------------------------------------------------
+
+struct FaultCase {
+    const char* name;
+    SampleFault::Kind kind;
+    int line;
+    int fromPeak;
+    int value;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+const FaultCase kFaultCases[] = {
+    {"deadUnderTheFingerA", SampleFault::Kind::Dead, kLineA, 0, 0},
+    {"deadBesideTheFingerB", SampleFault::Kind::Dead, kLineB, 1, 0},
+    {"deadUnderTheFingerB", SampleFault::Kind::Dead, kLineB, 0, 0},
+    {"stuckAt255UnderTheFingerB", SampleFault::Kind::Stuck, kLineB, 0, 255},
+    {"stuckAt0BesideTheFingerA", SampleFault::Kind::Stuck, kLineA, -1, 0},
+};
+
+class FaultySample : public ::testing::TestWithParam<std::tuple<FaultCase, std::uint64_t>> {};
+
+TEST_P(FaultySample, UnderOrBesideAFingerCostsAtMostAMillimetreAndAHalf) {
+    const auto& [fault, seed] = GetParam();
+    Hold hold = holdFor(seed);
+    const FrameLayout layout;
+    const int n = fault.line == kLineA ? layout.lineALength() : layout.lineBLength();
+    const int peak = sampleOf(fault.line == kLineA ? hold.at.x : hold.at.y, n);
+    hold.effects.faults.push_back({fault.kind, fault.line, peak + fault.fromPeak, fault.value});
+    const HoldFigures f = replayHold(hold, "robust", seed);
+    EXPECT_LE(f.errorP95Mm, 1.5) << f;
+    EXPECT_LE(f.jitterMaxMm, 0.5) << f;
+    EXPECT_EQ(f.phantomFrames, 0) << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Robust, FaultySample,
+    ::testing::Combine(::testing::ValuesIn(kFaultCases), ::testing::Values(1, 2, 3)),
+    [](const auto& info) {
+        return caseName(std::get<0>(info.param).name, std::get<1>(info.param));
+    });
+
+// --- Interference bursts -----------------------------------------------------
+
+class Burst : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(Burst, OfTenCountsForATenthOfASecondStartsNoTouchAndCostsAHeldFingerAtMostTheBurst) {
+    Hold hold = holdFor(GetParam());
+    // One burst before the touch, one during the hold, one after the lift.
+    hold.effects.events.bursts = {{-2.0, 0.1, 10.0}, {1.5, 0.1, 10.0}, {hold.holdS + 1.0, 0.1, 10.0}};
+    const HoldFigures f = replayHold(hold, "robust", GetParam());
+    EXPECT_EQ(f.phantomFrames, 0) << f;
+    EXPECT_LE(f.longestGap, 10) << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Robust, Burst, ::testing::Values(1, 2, 3, 4, 5, 6));
+
+TEST(BurstByDefault, GivesFalseTouches) {
+    int phantoms = 0;
+    for (std::uint64_t seed : {1}) {
+        Hold hold = holdFor(seed);
+        hold.effects.events.bursts = {{-2.0, 0.1, 10.0}, {hold.holdS + 1.0, 0.1, 10.0}};
+        phantoms += replayHold(hold, "", seed).phantomFrames;
+    }
+    EXPECT_GT(phantoms, 0);
+}
+
+// --- Palms -------------------------------------------------------------------
+
+struct PalmCase {
+    const char* name;
+    ScreenPoint at;
+    double widthSamples;
+};
+
+// Away from every seed's finger on both lines (a palm that overlaps a
+// finger on a line hides it there: the two lines cannot tell them apart).
+void PrintTo(const PalmCase& c, std::ostream* out) { *out << c.name; }
+
+const PalmCase kPalmCases[] = {
+    {"thirtyOneMillimetres", {0.86, 0.08}, 5.6},
+    {"fortyFiveMillimetres", {0.9, 0.05}, 8.0},
+    {"twelveSamplesAtTheCorner", {0.97, 0.0}, 12.0},
+};
+
+class PalmBesideAFinger : public ::testing::TestWithParam<std::tuple<PalmCase, std::uint64_t>> {};
+
+TEST_P(PalmBesideAFinger, IsNeverReportedWhileTheFingerIs) {
+    const auto& [palm, seed] = GetParam();
+    Hold hold = holdFor(seed);
+    hold.palm = true;
+    hold.palmAt = palm.at;
+    hold.palmWidthSamples = palm.widthSamples;
+    const HoldFigures f = replayHold(hold, "robust", seed);
+    EXPECT_EQ(f.phantomFrames, 0) << f;
+    EXPECT_GE(f.reportedFrames, 0.95 * f.heldFrames) << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Robust, PalmBesideAFinger,
+    ::testing::Combine(::testing::ValuesIn(kPalmCases), ::testing::Values(1, 2, 3)),
+    [](const auto& info) {
+        return caseName(std::get<0>(info.param).name, std::get<1>(info.param));
+    });
+
+}  // namespace
