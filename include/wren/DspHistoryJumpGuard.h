@@ -50,5 +50,5 @@ class DspHistoryJumpGuard {
 
     bool held[kMaxPixels] = {};
     int heldSize[kMaxPixels] = {};  // size of the jump being held, counts
-    int jumps[kMaxPixels] = {};  // this frame's jump of each pixel, counts
+    int jumps[kMaxPixels] = {};     // this frame's jump of each pixel, counts
 };
