@@ -86,7 +86,11 @@ TEST(CommandEnd, AClosedOutputIsANormalEnd) {
         const std::string err = path("err");
         ASSERT_EQ(shell("($W " + args + " 2> " + err + "; echo $? > " + rc + ") | head -c 100 > /dev/null"), 0);
         EXPECT_EQ(slurp(rc), "0\n");
-        EXPECT_EQ(slurp(err), "");
+        // record warns that a file is read faster than real time; nothing else.
+        const std::string text = slurp(err);
+        EXPECT_TRUE(text.empty() || text.find("faster than real time") != std::string::npos)
+            << text;
+        EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 1) << text;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "CommandSupport.h"
 #include "DspLib.h"
 #include "EvemuWriter.h"
+#include "RealTimeWatch.h"
 #include "ShutdownSignals.h"
 #include "TouchEventMapper.h"
 #include "UinputDevice.h"
@@ -29,12 +30,13 @@ int fail(int code, const std::string& message) {
 
 // Frames through the library into the sink until the input ends, a signal
 // asks for a stop or something fails; then every contact is released.
-int pump(FrameSource& source, DspLib& library, EventSink& sink) {
+int pump(FrameSource& source, const std::string& input, DspLib& library, EventSink& sink) {
     std::vector<unsigned char> buffer(
         static_cast<std::size_t>(BridgeSession::bufferBytes(source.frameBytes())));
     TouchEventMapper mapper;
     std::string error;
     std::int64_t lastUs = 0;
+    RealTimeWatch watch;
     int code = 0;
     while (!ShutdownSignals::requested()) {
         std::int64_t timeUs = 0;
@@ -47,6 +49,9 @@ int pump(FrameSource& source, DspLib& library, EventSink& sink) {
             break;
         }
         lastUs = timeUs;
+        if (!source.timestamped() && watch.add(monotonicUs())) {
+            printError("uinput", RealTimeWatch::warning(input));
+        }
         const dspOutData out = library.process(buffer.data(), static_cast<int>(buffer.size()));
         const int count = mapper.map(out);
         if (count > 0 && !sink.write(mapper.events(), count, timeUs, &error)) {
@@ -104,7 +109,7 @@ int runUinput(const UinputOptions& options) {
         }
         EvemuWriter writer(out);
         int code = writer.writeHeader(name.c_str(), &error)
-                       ? pump(*source, session.library(), writer)
+                       ? pump(*source, options.input, session.library(), writer)
                        : fail(1, error);
         if (toFile && std::fclose(out) != 0 && code == 0) {
             code = fail(1, "cannot write " + options.output + ": " + std::strerror(errno));
@@ -120,7 +125,7 @@ int runUinput(const UinputOptions& options) {
     std::printf("wren uinput: created \"%s\"%s%s\n", name.c_str(), node.empty() ? "" : " at ",
                 node.c_str());
     std::fflush(stdout);
-    const int code = pump(*source, session.library(), device);
+    const int code = pump(*source, options.input, session.library(), device);
     device.destroy();
     return code;
 }
