@@ -159,8 +159,8 @@ bool CaptureReader::readHeader(CaptureHeader* out, CaptureError* error) {
     if (f.size() != 2 || !parseInt(f[1], &version))
         return fail(error, "expected \"wren-capture <version>\"");
     if (version < 1 || version > CaptureHeader::kVersion)
-        return fail(error, "unsupported capture version " + f[1] +
-                               " (this reader reads versions 1 and 2)");
+        return fail(
+            error, "unsupported capture version " + f[1] + " (this reader reads versions 1 and 2)");
     CaptureHeader parsed;
     captureVersion = version;
     unsigned seen = 0;
@@ -264,8 +264,8 @@ bool CaptureReader::parseSetting(const std::vector<std::string>& f, CaptureHeade
     for (const CaptureSetting& earlier : h->settings)
         if (earlier.name == name) return fail(error, "setting " + name + " appears twice");
     if (static_cast<int>(h->settings.size()) >= CaptureHeader::kMaxSettings)
-        return fail(error, "more than " + std::to_string(CaptureHeader::kMaxSettings) +
-                               " settings");
+        return fail(error,
+                    "more than " + std::to_string(CaptureHeader::kMaxSettings) + " settings");
     h->settings.push_back({name, f[2]});
     return true;
 }

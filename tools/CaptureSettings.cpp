@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "Memory.h"
+#include <wren/Memory.h>
 #include "NumberText.h"
 #include "SettingsCatalog.h"
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <wren/DspLib.h>
+#include <wren/Memory.h>
 #include "CaptureSettings.h"
 #include "CaptureWriter.h"
 #include "CommandSupport.h"
 #include "Commands.h"
-#include "DspLib.h"
-#include "Memory.h"
 #include "FrameReader.h"
 #include "MemoryOptions.h"
 #include "OutputFile.h"
@@ -170,8 +170,8 @@ int runRecord(const RecordArgs& args) {
         }
         if (watch.add(monotonicUs())) {
             progress.finish();
-            printError("record", RealTimeWatch::warning(args.input == "-" ? "standard input"
-                                                                         : args.input));
+            printError("record",
+                       RealTimeWatch::warning(args.input == "-" ? "standard input" : args.input));
         }
         // The capture's timestamps never go backwards, even if the wall clock is set back.
         const std::int64_t now = wallClockUs();

@@ -22,7 +22,8 @@ bool ReplaySession::chooseSettings(wren::sim::ReplaySettings* settings, std::str
     settings->calibrationFromLayout = !request.config.exists && !fromCapture;
     settings->senseMode = request.senseMode;
     for (const wren::sim::MemorySetting& field : captureFields) {
-        const bool overridden = request.senseMode != 0 && std::string(field.field->name) == "senseMode";
+        const bool overridden =
+            request.senseMode != 0 && std::string(field.field->name) == "senseMode";
         if (!overridden) settings->memorySettings.push_back(field);
     }
     settings->memorySettings.insert(settings->memorySettings.end(), request.memorySettings.begin(),

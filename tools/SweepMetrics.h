@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dspOutData.h"
+#include <wren/dspOutData.h>
 
 namespace wren::tools {
 

@@ -236,8 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CalibrateCommand, ATighterCheckLimitRefusesWhatTheDefaultAccepts) {
     // A 2.2 mm miss of the top left target shows as about 2 mm at the
     // bottom right check.
-    const auto result = runWrenCaptured({"calibrate", "--simulate", "--simulate-miss",
-                                         "top-left:0.01,0", "--check-limit-mm", "1"});
+    const auto result = runWrenCaptured(
+        {"calibrate", "--simulate", "--simulate-miss", "top-left:0.01,0", "--check-limit-mm", "1"});
     EXPECT_EQ(result.code, 1);
     EXPECT_NE(result.err.find("bottom right check touch was reported"), std::string::npos)
         << result.err;

@@ -83,9 +83,9 @@ int touchFrames(const std::string& csv) {
 
 TEST(CaptureSettings, RecordStoresTheSettingsFileAndTheNamedSettings) {
     // A 56-sample frame, which the device sends as 64 bytes.
-    ASSERT_EQ(run("simulate tap --frame-size 56 --split0 18 --split1 18 -o " + path("t56.capture"))
-                  .exit,
-              0);
+    ASSERT_EQ(
+        run("simulate tap --frame-size 56 --split0 18 --split1 18 -o " + path("t56.capture")).exit,
+        0);
     const wren::sim::Capture simulated = read(slurp(path("t56.capture")));
     spit(path("frames.bin"), rawFrames(simulated));
     spit(path("device.ini"),
@@ -104,8 +104,8 @@ TEST(CaptureSettings, RecordStoresTheSettingsFileAndTheNamedSettings) {
     EXPECT_EQ(settings.size(), recorded.header.settings.size()) << "each name once";
     EXPECT_EQ(settings["MaxSize"], "56");
     EXPECT_EQ(settings["Threshold"], "12");
-    EXPECT_EQ(settings["Sensitivity"], "10");               // the default, also stored
-    EXPECT_EQ(settings["Calib_Ref_TL_SA"], "0.123457");      // the float the library read
+    EXPECT_EQ(settings["Sensitivity"], "10");            // the default, also stored
+    EXPECT_EQ(settings["Calib_Ref_TL_SA"], "0.123457");  // the float the library read
     EXPECT_EQ(settings["smoothTime"], "0.3");
     EXPECT_EQ(settings["senseMode"], "1");
     EXPECT_EQ(slurp(path("device.ini")),
@@ -113,10 +113,9 @@ TEST(CaptureSettings, RecordStoresTheSettingsFileAndTheNamedSettings) {
         << "read, never written";
 
     // The command line wins over the file; the bytes follow the frame size.
-    const Outcome sized = run("record --input " + path("frames.bin") + " --config " +
-                              path("device.ini") +
-                              " --frame-size 20 --split0 6 --split1 6 --count 10 -o " +
-                              path("rec20.capture"));
+    const Outcome sized =
+        run("record --input " + path("frames.bin") + " --config " + path("device.ini") +
+            " --frame-size 20 --split0 6 --split1 6 --count 10 -o " + path("rec20.capture"));
     ASSERT_EQ(sized.exit, 0) << sized.err;
     const wren::sim::Capture twenty = read(slurp(path("rec20.capture")));
     EXPECT_EQ(twenty.header.frameBytes, 30) << "20 + (40 - 20) / 2";
@@ -156,8 +155,8 @@ TEST(CaptureSettings, ReplayStartsFromTheCapturesSettingsUnlessOverridden) {
     EXPECT_EQ(touchFrames(deaf.out), 0);
 
     spit(path("normal.ini"), "Threshold=10\n");
-    const Outcome configured = run("replay " + path("deaf.capture") + " --config " +
-                                   path("normal.ini"));
+    const Outcome configured =
+        run("replay " + path("deaf.capture") + " --config " + path("normal.ini"));
     ASSERT_EQ(configured.exit, 0) << configured.err;
     EXPECT_GT(touchFrames(configured.out), 20) << "--config replaces the capture's file settings";
 

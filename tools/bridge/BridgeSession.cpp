@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include <wren/DspLib.h>
+#include <wren/Memory.h>
 #include "CaptureFrameSource.h"
 #include "CommandSupport.h"
-#include "DspLib.h"
 #include "LiveFrameSource.h"
-#include "Memory.h"
 #include "ScenarioCapture.h"
 #include "ShutdownSignals.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "FrameSource.h"
-#include "ScenarioCapture.h"
 #include "MemoryFields.h"
+#include "ScenarioCapture.h"
 #include "SettingsScope.h"
 
 class DspLib;

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include <wren/DspCalibrate.h>
+#include <wren/DspLib.h>
+#include <wren/Memory.h>
 #include "BridgeSession.h"
 #include "CalibrationPlan.h"
 #include "CheckTouch.h"
 #include "CommandSupport.h"
-#include "DspCalibrate.h"
-#include "DspLib.h"
-#include "Memory.h"
 #include "ShutdownSignals.h"
 
 namespace wren::tools {
@@ -49,8 +49,7 @@ class TargetDisplay {
             shown = target;
             std::printf("Touch the %s target at %s and hold still (%d of %d)\n",
                         plan.targets[target].name.c_str(),
-                        describePosition(plan.targets[target], size).c_str(), target + 1,
-                        kTargets);
+                        describePosition(plan.targets[target], size).c_str(), target + 1, kTargets);
             drawMap(target, -1);
             std::fflush(stdout);
             drawn = -1;
@@ -68,10 +67,11 @@ class TargetDisplay {
 
     void showCheck(int check) {
         finishBar();
-        std::printf("Lift the finger, then touch the %s check point at %s and hold still "
-                    "(check %d of %d)\n",
-                    plan.checks[check].name.c_str(),
-                    describePosition(plan.checks[check], size).c_str(), check + 1, kChecks);
+        std::printf(
+            "Lift the finger, then touch the %s check point at %s and hold still "
+            "(check %d of %d)\n",
+            plan.checks[check].name.c_str(), describePosition(plan.checks[check], size).c_str(),
+            check + 1, kChecks);
         drawMap(kTargets, check);
         std::fflush(stdout);
     }
@@ -159,9 +159,9 @@ class CalibrationRun {
 
 bool CalibrationRun::step(dspOutData* out, std::int64_t* timeUs, int* code) {
     std::string error;
-    const FrameSource::Status status =
-        ShutdownSignals::requested() ? FrameSource::Status::End
-                                     : source.next(buffer.data(), timeUs, &error);
+    const FrameSource::Status status = ShutdownSignals::requested()
+                                           ? FrameSource::Status::End
+                                           : source.next(buffer.data(), timeUs, &error);
     if (status == FrameSource::Status::Frame) {
         *out = library.process(buffer.data(), static_cast<int>(buffer.size()));
         return true;
@@ -306,10 +306,10 @@ int runCalibrate(const CalibrateOptions& options) {
                           error);
     };
     const int prepared =
-        options.simulate ? session.openScenario("calibration", options.frameSize, options.config,
-                                                0, false, &source, follow)
-                         : session.openLive(options.input, options.frameSize, options.config, 0,
-                                            &source);
+        options.simulate
+            ? session.openScenario("calibration", options.frameSize, options.config, 0, false,
+                                   &source, follow)
+            : session.openLive(options.input, options.frameSize, options.config, 0, &source);
     if (prepared != 0) {
         return prepared;
     }

@@ -11,15 +11,15 @@ namespace wren::tools {
 
 // What `wren calibrate` was asked to do.
 struct CalibrateOptions {
-    std::string input;      // device node, FIFO, file or "-"; empty with simulate
-    bool simulate = false;  // run against the simulator's calibration scenario
-    int frameSize = 0;      // bytes per input frame (required with input)
-    std::string config;     // settings file; empty = temporary when simulating, else deployed
-    MemoryOptions memory;   // --profile and --set, applied once the settings are read
-    std::string screenMm;   // "WxH" in mm: positions in mm, and the check's scale
-    bool show = false;      // draw a map of the screen with each target on stdout
-    double checkLimitMm = 5.0;         // largest error a check touch may show
-    std::vector<std::string> misses;   // simulated mis-touches, "top-left:DX,DY"
+    std::string input;          // device node, FIFO, file or "-"; empty with simulate
+    bool simulate = false;      // run against the simulator's calibration scenario
+    int frameSize = 0;          // bytes per input frame (required with input)
+    std::string config;         // settings file; empty = temporary when simulating, else deployed
+    MemoryOptions memory;       // --profile and --set, applied once the settings are read
+    std::string screenMm;       // "WxH" in mm: positions in mm, and the check's scale
+    bool show = false;          // draw a map of the screen with each target on stdout
+    double checkLimitMm = 5.0;  // largest error a check touch may show
+    std::vector<std::string> misses;  // simulated mis-touches, "top-left:DX,DY"
 };
 
 // Runs a three-point calibration: asks the library to start one, feeds it

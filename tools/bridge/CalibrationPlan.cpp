@@ -7,14 +7,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Memory.h"
+#include <wren/Memory.h>
 
 namespace wren::tools {
 
 namespace {
 
-const char* const kTargetKeys[CalibrationPlan::kTargets] = {"top-left", "top-right",
-                                                             "bottom-left"};
+const char* const kTargetKeys[CalibrationPlan::kTargets] = {"top-left", "top-right", "bottom-left"};
 
 bool parseNumber(const char* begin, const char* end, double* value) {
     const auto result = std::from_chars(begin, end, *value);
@@ -28,8 +27,7 @@ CalibrationPlan CalibrationPlan::fromSettings(const Memory& m) {
     plan.targets[0] = {"top left", m.Calib_Ref_TL_SX, m.Calib_Ref_TL_SY};
     plan.targets[1] = {"top right", m.Calib_Ref_TR_SX, m.Calib_Ref_TR_SY};
     plan.targets[2] = {"bottom left", m.Calib_Ref_BL_SX, m.Calib_Ref_BL_SY};
-    plan.checks[0] = {"centre",
-                      (plan.targets[1].x + plan.targets[2].x) / 2.0,
+    plan.checks[0] = {"centre", (plan.targets[1].x + plan.targets[2].x) / 2.0,
                       (plan.targets[1].y + plan.targets[2].y) / 2.0};
     plan.checks[1] = {"bottom right", plan.targets[1].x + plan.targets[2].x - plan.targets[0].x,
                       plan.targets[1].y + plan.targets[2].y - plan.targets[0].y};
@@ -69,9 +67,10 @@ std::string drawScreenMap(const std::vector<ScreenMark>& marks, const std::strin
 }
 
 bool parseTargetMiss(const std::string& text, TargetMiss* miss, std::string* error) {
-    const std::string usage = "--simulate-miss takes TARGET:DX,DY with TARGET top-left, "
-                              "top-right or bottom-left and offsets in screen units, not \"" +
-                              text + "\"";
+    const std::string usage =
+        "--simulate-miss takes TARGET:DX,DY with TARGET top-left, "
+        "top-right or bottom-left and offsets in screen units, not \"" +
+        text + "\"";
     const std::size_t colon = text.find(':');
     const std::size_t comma = text.find(',', colon == std::string::npos ? 0 : colon);
     if (colon == std::string::npos || comma == std::string::npos) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "dspOutData.h"
+#include <wren/dspOutData.h>
 
 namespace wren::tools {
 
