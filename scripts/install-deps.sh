@@ -7,6 +7,7 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev nlohmann-json3-dev libevdev-dev)
+packages+=(scdoc mandoc groff-base)  # man pages, rendered at build time and linted by the tests
 if [[ ${1:-} == --ci ]]; then
   # CI also builds the fuzz targets with clang and runs valgrind.
   packages+=(clang libclang-rt-dev valgrind)
@@ -23,4 +24,4 @@ sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+"${sudo[@]}" apt-get install -y -qq -o DPkg::Lock::Timeout=600 "${missing[@]}"

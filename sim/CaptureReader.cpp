@@ -72,6 +72,25 @@ std::string restOfLine(const std::string& text, const std::string& key) {
     return text.substr(start, end - start);
 }
 
+// Undoes the writer's \\ and \xHH; any other backslash stays as it is, as
+// in captures written before sources were escaped.
+std::string unescapedSource(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+            out.push_back('\\');
+            ++i;
+        } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
+                   hexDigit(text[i + 2]) >= 0 && hexDigit(text[i + 3]) >= 0) {
+            out.push_back(static_cast<char>(hexDigit(text[i + 2]) * 16 + hexDigit(text[i + 3])));
+            i += 3;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 CaptureReader::CaptureReader(std::istream& stream) : in(stream) {}
@@ -220,7 +239,7 @@ bool CaptureReader::parseHeaderLine(const std::string& text, CaptureHeader* h, u
     }
     if (key == "source") {
         if (!once(kSource)) return false;
-        h->source = restOfLine(text, key);
+        h->source = unescapedSource(restOfLine(text, key));
         return true;
     }
     if (key == "F" || key == "T") return fail(error, "frame line before the \"data\" line");

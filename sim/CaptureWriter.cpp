@@ -13,6 +13,35 @@ std::string CaptureError::message() const {
     return "line " + std::to_string(line) + ": " + reason;
 }
 
+namespace {
+
+// The source as one line the reader gives back unchanged: a backslash, a
+// control character (a newline in a device path) and a blank at either end
+// (which the reader would trim) are written as \\ and \xHH. Capped so the
+// line stays far below the reader's line limit.
+std::string escapedSource(const std::string& source) {
+    constexpr std::size_t kMaxSourceBytes = 1000;  // at most 4000 written, under the 4096 line limit
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    const std::size_t length = source.size() < kMaxSourceBytes ? source.size() : kMaxSourceBytes;
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(source[i]);
+        const bool atEnd = i == 0 || i + 1 == length;
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c == 0x7f || (atEnd && c == ' ')) {
+            out += "\\x";
+            out.push_back(digits[c >> 4]);
+            out.push_back(digits[c & 15]);
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 CaptureWriter::CaptureWriter(std::ostream& stream) : out(stream) {}
 
 void CaptureWriter::writeHeader(const CaptureHeader& header) {
@@ -31,7 +60,7 @@ void CaptureWriter::writeHeader(const CaptureHeader& header) {
     if (header.truthFingers > 0)
         text += "truth-fingers " + std::to_string(header.truthFingers) + "\n";
     if (header.calibrationRun) text += "calibration-run yes\n";
-    if (!header.source.empty()) text += "source " + header.source + "\n";
+    if (!header.source.empty()) text += "source " + escapedSource(header.source) + "\n";
     text += "data\n";
     out << text;
     truthFingers = header.truthFingers;

@@ -4,16 +4,20 @@
 // library in-process, with its summary.
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "CommandSupport.h"
+#include "FdStream.h"
 #include "Commands.h"
 #include "MemoryOptions.h"
 #include "ProgressBar.h"
 #include "ReplaySession.h"
 #include "ScenarioLibrary.h"
+#include "ShutdownSignals.h"
 #include "Simulator.h"
 
 namespace wren::tools {
@@ -58,20 +62,29 @@ int runDemo(DemoArgs& args) {
         printError("demo", error);
         return 1;
     }
+    // A stop request ends the run early; the session's scratch directory
+    // goes with it either way.
+    ShutdownSignals signals;
     ProgressBar progress("demo " + scenario.name, simulator.frameCount());
     wren::sim::CaptureFrame frame;
-    while (simulator.next(&frame)) {
+    while (!ShutdownSignals::requested() && simulator.next(&frame)) {
         session.frame(frame);
         progress.update(session.frames());
     }
     progress.finish();
+    if (ShutdownSignals::requested()) {
+        printError("demo", "interrupted");
+        return 1;
+    }
     std::cout << "wren demo: " << scenario.description << "\n";
     if (!session.finish(std::cout, &error)) {
         printError("demo", error);
         return 1;
     }
     std::cout.flush();
-    return std::cout ? 0 : 1;
+    if (std::cout || readerGone(STDOUT_FILENO)) return 0;
+    printError("demo", "cannot write standard output");
+    return 1;
 }
 
 }  // namespace

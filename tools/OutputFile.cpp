@@ -2,38 +2,52 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "OutputFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 
 namespace wren::tools {
 
 bool OutputFile::open(const std::string& path, std::string* error) {
+    if (path == "-") {
+        name = "standard output";
+        buffer.attach(STDOUT_FILENO);
+        return true;
+    }
     name = path;
-    toStdout = path == "-";
-    if (toStdout) return true;
-    file.open(path, std::ios::binary | std::ios::trunc);
-    if (!file) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
         if (error) *error = "cannot create " + path + ": " + std::strerror(errno);
         return false;
     }
+    buffer.attach(fd);
     return true;
 }
 
-std::ostream& OutputFile::stream() {
-    return toStdout ? std::cout : file;
-}
-
-bool OutputFile::close(std::string* error) {
-    std::ostream& out = stream();
-    out.flush();
-    const bool ok = static_cast<bool>(out);
-    if (!toStdout) file.close();
-    if (!ok || (!toStdout && file.fail())) {
-        if (error) *error = "cannot write " + (toStdout ? std::string("standard output") : name);
+bool OutputFile::commit() {
+    if (!out || !buffer.commit()) {
+        out.setstate(std::ios::badbit);
         return false;
     }
     return true;
+}
+
+bool OutputFile::close(std::string* error) {
+    out.flush();
+    const bool ok = buffer.close() && static_cast<bool>(out);
+    if (!ok && error) *error = failure();
+    return ok;
+}
+
+bool OutputFile::closedByReader() const {
+    return buffer.error() == EPIPE;
+}
+
+std::string OutputFile::failure() const {
+    const int why = buffer.error();
+    return "cannot write " + name + (why != 0 ? std::string(": ") + std::strerror(why) : "");
 }
 
 }  // namespace wren::tools

@@ -5,7 +5,6 @@
 
 #include <sys/time.h>
 
-#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,16 +17,11 @@
 #include "MemoryOptions.h"
 #include "OutputFile.h"
 #include "ProgressBar.h"
+#include "ShutdownSignals.h"
 
 namespace wren::tools {
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void onStopSignal(int) {
-    stopRequested = 1;
-}
 
 struct RecordArgs {
     std::string input;
@@ -46,14 +40,12 @@ std::int64_t wallClockUs() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_usec;
 }
 
-// Without SA_RESTART, so that a blocked read returns and the reader sees the flag.
-void installStopHandlers() {
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+// A reader of standard output that went away ends the recording normally.
+int writeFailed(const OutputFile& out, long recorded) {
+    if (out.closedByReader()) return 0;
+    printError("record", out.failure() + " (the " + std::to_string(recorded) +
+                             " frames before it are kept whole)");
+    return 1;
 }
 
 int runRecord(const RecordArgs& args) {
@@ -67,8 +59,13 @@ int runRecord(const RecordArgs& args) {
         printError("record", error);
         return 2;
     }
+    // Before the input opens: a FIFO waits there for its writer.
+    ShutdownSignals signals;
     FrameReader reader;
+    reader.setStopFlag(ShutdownSignals::flag());
     if (!reader.open(args.input, args.frameSize, &error)) {
+        // Stopped while a FIFO waited for its writer: the usual way to end.
+        if (ShutdownSignals::requested()) return 0;
         printError("record", error);
         return 1;
     }
@@ -77,8 +74,6 @@ int runRecord(const RecordArgs& args) {
         printError("record", error);
         return 1;
     }
-    installStopHandlers();
-    reader.setStopFlag(&stopRequested);
 
     wren::sim::CaptureHeader header;
     header.frameSize = args.frameSize;
@@ -89,7 +84,7 @@ int runRecord(const RecordArgs& args) {
     header.source = "record " + args.input + sourceSuffix(settings);
     wren::sim::CaptureWriter writer(out.stream());
     writer.writeHeader(header);
-    writer.flush();
+    if (!out.commit()) return writeFailed(out, 0);
 
     ProgressBar progress("record", args.count);
     wren::sim::CaptureFrame frame;
@@ -97,7 +92,7 @@ int runRecord(const RecordArgs& args) {
     std::int64_t lastUs = 0;
     long recorded = 0;
     int status = 0;
-    while (args.count == 0 || recorded < args.count) {
+    while ((args.count == 0 || recorded < args.count) && !ShutdownSignals::requested()) {
         const FrameReader::Status result = reader.next(frame.bytes.data(), &error);
         if (result == FrameReader::Status::End) break;
         if (result != FrameReader::Status::Frame) {
@@ -116,16 +111,18 @@ int runRecord(const RecordArgs& args) {
         frame.timestampUs = now > lastUs ? now : lastUs;
         lastUs = frame.timestampUs;
         writer.writeFrame(frame);
-        // Flushed per frame, so that a crash or a pulled device keeps what came before.
-        writer.flush();
+        // Written out per frame, so that a crash or a pulled device keeps what
+        // came before; a failed write (a full disk) ends the recording at
+        // once, with the file cut back to its last whole frame.
+        if (!out.commit()) {
+            progress.finish();
+            return writeFailed(out, recorded);
+        }
         ++recorded;
         progress.update(recorded);
     }
     progress.finish();
-    if (!out.close(&error)) {
-        printError("record", error);
-        return 1;
-    }
+    if (!out.close(&error)) return writeFailed(out, recorded);
     return status;
 }
 

@@ -3,7 +3,9 @@
 // wren replay: the library over a capture, with output records, summary and plot.
 #include <CLI/CLI.hpp>
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,10 +13,12 @@
 #include "CaptureReader.h"
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "FdStream.h"
 #include "MemoryOptions.h"
 #include "OutputFile.h"
 #include "ProgressBar.h"
 #include "ReplaySession.h"
+#include "ShutdownSignals.h"
 
 namespace wren::tools {
 
@@ -33,14 +37,30 @@ struct ReplayArgs {
     MemoryOptions memory;
 };
 
+// A read error of the input reads as the end of the capture to the reader;
+// say what it was.
+std::string readFailure(const FdInput& input, const wren::sim::CaptureError& error) {
+    if (input.failed()) return std::strerror(input.error());
+    return error.message();
+}
+
+int interrupted(int frames) {
+    printError("replay", "interrupted after " + std::to_string(frames) +
+                             " frames; the records written are whole");
+    return 1;
+}
+
 int runReplay(const ReplayArgs& args) {
     ReplayRequest request;
-    request.configPath = args.config;
+    std::string error;
+    if (!args.config.empty() && !request.config.load(args.config, false, &error)) {
+        printError("replay", error);
+        return 2;
+    }
     request.senseMode = args.senseMode;
     request.summary = args.summary;
     request.summaryAsJson = args.summaryFormat == "json";
     request.plotPath = args.plot;
-    std::string error;
     if (!args.memory.resolve(&request.memorySettings, &error)) {
         printError("replay", error);
         return 2;
@@ -56,16 +76,13 @@ int runReplay(const ReplayArgs& args) {
         return 2;
     }
 
-    std::ifstream file;
-    std::istream* in = &std::cin;
-    if (args.input != "-") {
-        file.open(args.input, std::ios::binary);
-        if (!file) {
-            printError("replay", "cannot open " + args.input);
-            return 1;
-        }
-        in = &file;
+    ShutdownSignals signals;
+    FdInput input;
+    if (!input.open(args.input, ShutdownSignals::flag(), &error)) {
+        printError("replay", error);
+        return 1;
     }
+    std::istream in(&input);
     const std::string name = args.input == "-" ? "standard input" : args.input;
 
     // Records go to -o, or to standard output unless a summary or a plot is
@@ -80,11 +97,12 @@ int runReplay(const ReplayArgs& args) {
         request.records = &records.stream();
     }
 
-    wren::sim::CaptureReader reader(*in);
+    wren::sim::CaptureReader reader(in);
     wren::sim::CaptureHeader header;
     wren::sim::CaptureError captureError;
     if (!reader.readHeader(&header, &captureError)) {
-        printError("replay", name + ": " + captureError.message());
+        if (ShutdownSignals::requested()) return interrupted(0);
+        printError("replay", name + ": " + readFailure(input, captureError));
         return 1;
     }
     ReplaySession session;
@@ -94,21 +112,32 @@ int runReplay(const ReplayArgs& args) {
     }
     ProgressBar progress("replay", 0);
     wren::sim::CaptureFrame frame;
-    for (;;) {
+    while (!ShutdownSignals::requested()) {
         const auto result = reader.next(&frame, &captureError);
         if (result == wren::sim::CaptureReader::Result::End) break;
         if (result == wren::sim::CaptureReader::Result::Error) {
             progress.finish();
             if (wantRecords) records.close(nullptr);
-            printError("replay", name + ": " + captureError.message());
+            // A line cut short by the stop request is no fault of the capture.
+            if (ShutdownSignals::requested()) return interrupted(session.frames());
+            printError("replay", name + ": " + readFailure(input, captureError));
             return 1;
         }
         session.frame(frame);
+        // Each record is a whole line: one frame's worth at a time reaches
+        // the output, and a reader that went away ends the replay.
+        if (wantRecords && !records.commit()) break;
         progress.update(session.frames());
     }
     progress.finish();
     if (wantRecords && !records.close(&error)) {
+        if (records.closedByReader()) return 0;
         printError("replay", error);
+        return 1;
+    }
+    if (ShutdownSignals::requested()) return interrupted(session.frames());
+    if (input.failed()) {
+        printError("replay", name + ": " + std::strerror(input.error()));
         return 1;
     }
     if (!session.finish(std::cout, &error)) {
@@ -117,6 +146,7 @@ int runReplay(const ReplayArgs& args) {
     }
     std::cout.flush();
     if (!std::cout) {
+        if (readerGone(STDOUT_FILENO)) return 0;
         printError("replay", "cannot write standard output");
         return 1;
     }
@@ -136,8 +166,7 @@ void registerReplayCommands(CLI::App& app, SubcommandList& commands) {
         "layout implies; a --config file is read, never written. The capture's frame size and "
         "split always apply.\n");
     sub->add_option("capture", args->input, "Capture file, - for standard input")->required();
-    sub->add_option("--config", args->config, "Settings file to start from (read only)")
-        ->check(CLI::ExistingFile);
+    sub->add_option("--config", args->config, "Settings file to start from (read only)");
     sub->add_option("--sense-mode", args->senseMode,
                     "1 single touch, 2 dual touch (default: the capture's, else 1)")
         ->check(CLI::IsMember({1, 2}));

@@ -2,30 +2,11 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "ReplaySession.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "SummaryJson.h"
 
 namespace wren::tools {
-
-namespace {
-
-bool readFile(const std::string& path, std::string* text, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        if (error) *error = "cannot read settings file " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    *text = content.str();
-    return true;
-}
-
-}  // namespace
 
 bool ReplaySession::start(const wren::sim::CaptureHeader& h, const ReplayRequest& r,
                           std::string* error) {
@@ -36,9 +17,8 @@ bool ReplaySession::start(const wren::sim::CaptureHeader& h, const ReplayRequest
         return false;
     }
     wren::sim::ReplaySettings settings;
-    if (!request.configPath.empty() && !readFile(request.configPath, &settings.baseSettings, error))
-        return false;
-    settings.calibrationFromLayout = request.configPath.empty();
+    if (request.config.exists) settings.baseSettings = request.config.text;
+    settings.calibrationFromLayout = !request.config.exists;
     settings.senseMode = request.senseMode;
     settings.memorySettings = request.memorySettings;
     if (!scratch.create(error)) return false;

@@ -13,12 +13,13 @@
 #include "OutputRecordWriter.h"
 #include "ReplayRunner.h"
 #include "ScratchDir.h"
+#include "SettingsFile.h"
 #include "SvgPlot.h"
 
 namespace wren::tools {
 
 struct ReplayRequest {
-    std::string configPath;           // settings file to start from; "" for the built-in defaults
+    SettingsFile config;              // settings to start from when it exists, else the built-in defaults
     int senseMode = 0;                // 1 or 2 overrides the capture's
     std::ostream* records = nullptr;  // per-frame output records, or none
     OutputRecordWriter::Format format = OutputRecordWriter::Format::Csv;

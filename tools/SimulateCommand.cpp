@@ -14,6 +14,7 @@
 #include "OutputFile.h"
 #include "ProgressBar.h"
 #include "ScenarioLibrary.h"
+#include "ShutdownSignals.h"
 #include "Simulator.h"
 
 namespace wren::tools {
@@ -69,16 +70,25 @@ int runSimulate(SimulateArgs& args) {
     wren::sim::CaptureHeader header = simulator.header();
     header.source += sourceSuffix(settings);
     writer.writeHeader(header);
+    ShutdownSignals signals;
     ProgressBar progress("simulate " + scenario.name, simulator.frameCount());
     wren::sim::CaptureFrame frame;
     long done = 0;
-    while (simulator.next(&frame)) {
+    // Frame by frame, so that a stop or a failed write leaves whole frames.
+    while (!ShutdownSignals::requested() && simulator.next(&frame)) {
         writer.writeFrame(frame);
+        if (!out.commit()) break;
         progress.update(++done);
     }
     progress.finish();
     if (!out.close(&error)) {
+        if (out.closedByReader()) return 0;
         printError("simulate", error);
+        return 1;
+    }
+    if (ShutdownSignals::requested()) {
+        printError("simulate", "interrupted after " + std::to_string(done) +
+                                   " frames; the capture holds them whole");
         return 1;
     }
     return 0;

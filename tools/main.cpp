@@ -4,8 +4,11 @@
 // when it is built in. Without a subcommand it runs the demo.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
+#include <exception>
 #include <functional>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "CommandSupport.h"
@@ -16,11 +19,37 @@
 #include "bridge/BridgeCommands.h"
 #endif
 
+namespace {
+
+int runCommand(int argc, char** argv);
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // A closed output shows up as a write error (EPIPE) that each command
+    // treats as the end of its job, instead of killing it mid-record.
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::string sub = argc > 1 && argv[1][0] != '-' ? std::string(" ") + argv[1] : "";
+    try {
+        return runCommand(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "wren" << sub << ": out of memory\n";
+    } catch (const std::exception& e) {
+        std::cerr << "wren" << sub << ": " << e.what() << "\n";
+    } catch (...) {
+        std::cerr << "wren" << sub << ": unexpected failure\n";
+    }
+    return 1;
+}
+
+namespace {
+
+int runCommand(int argc, char** argv) {
     CLI::App app{
         "wren: touch-frame signal processing without hardware: simulate, record and replay "
         "captures.\n"
         "Without a subcommand, runs the demo scenario and prints its summary."};
+    app.set_version_flag("--version", "wren " WREN_VERSION_STRING);
     app.require_subcommand(0, 1);
     wren::tools::SubcommandList commands;
     std::function<int()> demo;
@@ -28,6 +57,7 @@ int main(int argc, char** argv) {
     wren::tools::registerSimulateCommands(app, commands);
     wren::tools::registerReplayCommands(app, commands);
     wren::tools::registerRecordCommands(app, commands);
+    wren::tools::registerConfigCommands(app, commands);
 #if defined(WREN_HAVE_BRIDGE)
     registerBridgeCommands(app, commands);
 #endif
@@ -53,3 +83,5 @@ int main(int argc, char** argv) {
     }
     return demo();
 }
+
+}  // namespace

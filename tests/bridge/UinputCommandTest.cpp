@@ -113,8 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
                     FrameSizeCase{"max20_30", "MaxSize=20\nSplit0=8\nSplit1=6\n", "30", 0, ""},
                     FrameSizeCase{"max20_20", "MaxSize=20\nSplit0=8\nSplit1=6\n", "20", 2,
                                   "pass --frame-size 30"},
-                    FrameSizeCase{"split_too_long", "Split0=60\n", "64", 1,
-                                  "do not describe a frame the library can split"}));
+                    FrameSizeCase{"split_too_long", "Split0=60\n", "64", 2,
+                                  "do not describe a frame the library can split"},
+                    // No frame size fits; the hint must not suggest one.
+                    FrameSizeCase{"max_size_zero", "MaxSize=0\n", "64", 2,
+                                  "MaxSize=0, which is no frame size the library takes (9..256)"},
+                    FrameSizeCase{"max_size_300", "MaxSize=300\n", "300", 2,
+                                  "set MaxSize there"}));
 
 TEST(UinputCommand, UsageErrorsGiveTwo) {
     const std::string config = settingsFile("");

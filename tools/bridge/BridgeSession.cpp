@@ -14,6 +14,14 @@
 
 namespace wren::tools {
 
+namespace {
+
+// The frame sizes the library splits (MaxSize).
+constexpr int kMinFrameSize = 9;
+constexpr int kMaxFrameSize = 256;
+
+}  // namespace
+
 int BridgeSession::fail(int code, const std::string& message) const {
     printError(command, message);
     return code;
@@ -29,7 +37,11 @@ int BridgeSession::startLibrary(const std::string& config, SettingsScope::Kind f
     std::string error;
     // The settings path must be set before the library first reads its file.
     if (!settings.select(config, fallback, &error)) {
-        return fail(1, error);
+        return fail(2, error);
+    }
+    if (fallback != SettingsScope::Kind::Temporary && !settings.fileExisted()) {
+        printError(command, "settings file " + settingsPath() +
+                                " does not exist; starting from the built-in defaults");
     }
     lib = DspLib::getInstance();
     if (senseMode != 0) {
@@ -45,6 +57,12 @@ int BridgeSession::checkFrameSize(int frameSize) const {
     // MaxSize bytes would leave part of the readings stale.
     const int inForce = lib->GetFrameSize();
     const int expected = DspLib::requiredBufferSize(inForce);
+    if (inForce < kMinFrameSize || inForce > kMaxFrameSize) {
+        return fail(2, settingsPath() + " has MaxSize=" + std::to_string(inForce) +
+                           ", which is no frame size the library takes (" +
+                           std::to_string(kMinFrameSize) + ".." + std::to_string(kMaxFrameSize) +
+                           "); set MaxSize there to the samples per frame");
+    }
     if (frameSize == expected) {
         return 0;
     }
@@ -67,7 +85,7 @@ int BridgeSession::checkSplit() const {
     if (fits) {
         return 0;
     }
-    return fail(1, "the settings in " + settingsPath() + " (MaxSize=" + std::to_string(length) +
+    return fail(2, "the settings in " + settingsPath() + " (MaxSize=" + std::to_string(length) +
                        ", Split0=" + std::to_string(s0) + ", Split1=" + std::to_string(s1) +
                        ") do not describe a frame the library can split; every frame would be "
                        "ignored");
@@ -90,7 +108,7 @@ int BridgeSession::openLive(const std::string& path, int frameSize, const std::s
     auto live = std::make_unique<LiveFrameSource>();
     std::string error;
     if (!live->open(path, frameSize, ShutdownSignals::flag(), &error)) {
-        return fail(1, error);
+        return ShutdownSignals::requested() ? 0 : fail(1, error);
     }
     *source = std::move(live);
     return 0;

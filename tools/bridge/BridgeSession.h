@@ -26,9 +26,11 @@ class BridgeSession {
 
     // A live input of frameSize bytes per frame. The settings are the named
     // file, else the deployed lookup. senseMode 0 keeps the store's default.
-    // 2 when frameSize is 0 (not given) or does not fit the settings, 1 when
-    // the settings split frames so that the library would ignore them all or
-    // the input cannot be opened.
+    // 2 when the settings file is unusable, frameSize is 0 (not given) or
+    // does not fit the settings, or the settings split frames so that the
+    // library would ignore them all; 1 when the input cannot be opened. A
+    // stop request (SIGINT, SIGTERM) while the input opens gives 0 with
+    // *source left null.
     int openLive(const std::string& path, int frameSize, const std::string& config, int senseMode,
                  std::unique_ptr<FrameSource>* source);
 
@@ -50,6 +52,9 @@ class BridgeSession {
     std::string settingsPath() const { return settings.filePath(); }
     // True when the settings file is a temporary one, removed at the end.
     bool temporarySettings() const { return settings.kind() == SettingsScope::Kind::Temporary; }
+    // Writes the store's settings to settingsPath(); until then the library
+    // works on a private copy. False with a message.
+    bool commitSettings(std::string* error) { return settings.commit(error); }
 
     // Bytes for a buffer that holds an input frame and whatever the library
     // may touch while processing it.

@@ -120,6 +120,9 @@ int runCalibrate(const CalibrateOptions& options) {
     if (prepared != 0) {
         return prepared;
     }
+    if (source == nullptr) {
+        return fail(1, "interrupted; settings left unchanged");
+    }
 
     DspLib& library = session.library();
     const DspCalibrate* engine = DspCalibrate::getInstance();
@@ -150,10 +153,10 @@ int runCalibrate(const CalibrateOptions& options) {
             display.show(kTargets - 1, kCapturedCount);
             display.finishBar();
             library.stopCalibrate();
-            // stopCalibrate has written the file; writing it once more is the
-            // only way to learn whether that worked.
-            if (!Memory::getInstance()->writeFile()) {
-                return fail(1, "cannot write the settings file " + session.settingsPath());
+            // stopCalibrate has written the library's private copy; the
+            // settings file itself changes only here.
+            if (!session.commitSettings(&error)) {
+                return fail(1, error);
             }
             printReferences(session.settingsPath(), session.temporarySettings());
             return 0;

@@ -2,70 +2,67 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "SettingsScope.h"
 
-#include <stdlib.h>
-
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
+#include <fstream>
 
 #include "Memory.h"
 
 namespace wren::tools {
 
-SettingsScope::~SettingsScope() {
-    if (!temporaryDirectory.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(temporaryDirectory, ignored);
-    }
-}
+namespace {
 
-bool SettingsScope::select(const std::string& path, Kind fallback, std::string* error) {
-    if (!path.empty()) {
-        selected = Kind::Named;
-        Memory::setFilePath(path.c_str());
-        // The store refuses paths it cannot hold and falls back to the
-        // deployed file; never let a demo or a test write there by accident.
-        if (path != Memory::getFilePath()) {
-            if (error != nullptr) {
-                *error = "settings file path is too long: " + path;
-            }
-            return false;
-        }
-        return true;
-    }
-    selected = fallback;
-    if (fallback != Kind::Temporary) {
-        Memory::setFilePath(nullptr);
-        return true;
-    }
-    std::error_code failure;
-    std::filesystem::path base = std::filesystem::temp_directory_path(failure);
-    if (failure) {
-        base = "/tmp";
-    }
-    std::string pattern = (base / "wren-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        if (error != nullptr) {
-            *error = "cannot make a temporary settings directory in " + base.string() + ": " +
-                     std::strerror(errno);
-        }
+// The store keeps paths shorter than this; a longer one would silently
+// fall back to the deployed file.
+constexpr std::size_t kMaxPathLength = 4095;
+
+bool pointLibraryAt(const std::string& path, std::string* error) {
+    if (path.size() > kMaxPathLength) {
+        if (error) *error = "settings file path is too long: " + path;
         return false;
     }
-    temporaryDirectory = pattern;
-    const std::string file = temporaryDirectory + "/wrenconfig.ini";
-    Memory::setFilePath(file.c_str());
-    if (file != Memory::getFilePath()) {
-        if (error != nullptr) {
-            *error = "temporary settings path is too long: " + file;
-        }
-        return false;
-    }
+    Memory::setFilePath(path.c_str());
     return true;
 }
 
-std::string SettingsScope::filePath() const {
-    const char* path = Memory::getFilePath();
-    return path != nullptr ? path : "";
+}  // namespace
+
+bool SettingsScope::select(const std::string& path, Kind fallback, std::string* error) {
+    selected = path.empty() ? fallback : Kind::Named;
+    if (!scratch.create(error)) return false;
+    const std::string copy = scratch.file("wrenconfig.ini");
+    if (selected == Kind::Temporary) {
+        file.path = copy;
+        file.exists = false;
+        return pointLibraryAt(copy, error);
+    }
+    std::string real = path;
+    if (selected == Kind::Deployed) {
+        Memory::setFilePath(nullptr);
+        real = Memory::getFilePath();
+    }
+    if (real.size() > kMaxPathLength) return pointLibraryAt(real, error);
+    if (!file.load(real, true, error)) return false;
+    if (file.exists) {
+        std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+        out << file.text;
+        out.close();
+        if (!out) {
+            if (error) *error = "cannot copy " + real + " to " + copy + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return pointLibraryAt(copy, error);
+}
+
+bool SettingsScope::commit(std::string* error) {
+    if (!pointLibraryAt(file.path, error)) return false;
+    if (!Memory::getInstance()->writeFile()) {
+        if (error) *error = "cannot write the settings file " + file.path;
+        return false;
+    }
+    file.exists = true;
+    return true;
 }
 
 }  // namespace wren::tools

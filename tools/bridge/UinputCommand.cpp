@@ -86,8 +86,8 @@ int runUinput(const UinputOptions& options) {
                                &source)
             : session.openScenario(options.scenario, options.frameSize, options.config,
                                    options.senseMode, !options.dryRun, &source);
-    if (prepared != 0) {
-        return prepared;
+    if (prepared != 0 || source == nullptr) {
+        return prepared;  // 0 without a source: stopped before the input opened
     }
 
     const std::string name =

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
+// Every subcommand over inputs a user gets wrong: each ends with the
+// documented exit code (1 runtime failure, 2 usage or settings error), says
+// on stderr what is wrong, writes nothing to stdout, never hangs, and
+// creates no settings file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "TempSettings.h"
+
+namespace {
+
+std::string path(const std::string& name) {
+    return TempSettings::directory() + "/" + name;
+}
+
+std::string slurp(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const std::string& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+struct Outcome {
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs "wren <args>" with every settings lookup pointed into the test's
+// directory; standard input is empty unless the case names a file.
+Outcome run(const std::string& args, const std::string& input = "/dev/null") {
+    const std::string command = "WREN_CONFIG='" + path("deployed.ini") + "' timeout 30 '" +
+                                WREN_COMMAND + "' " + args + " < " + input + " > '" +
+                                path("out") + "' 2> '" + path("err") + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(path("out")), slurp(path("err"))};
+}
+
+bool bridgeBuiltIn() {
+    return run("--help").out.find("uinput") != std::string::npos;
+}
+
+struct BadInput {
+    const char* args;  // DIR, FIFO, BIG, CAP, JUNK, NEW stand for the fixtures below
+    int exit;
+    const char* says;  // a part of the message
+    bool bridge = false;
+    bool prompts = false;  // calibrate has told the person what to touch before the input ended
+};
+
+const BadInput kCases[] = {
+    {"frobnicate", 2, "wren: "},
+    {"demo --scenario nope", 2, "--scenario"},
+    {"demo --screen-mm 0x0", 2, "--screen-mm takes WIDTHxHEIGHT"},
+    {"simulate tap --frame-size 5", 2, "--frame-size"},
+    {"simulate tap -o DIR/", 1, "cannot create"},
+    {"replay", 2, "capture is required"},
+    {"replay DIR", 1, "is a directory"},
+    {"replay DIR/missing.capture", 1, "No such file or directory"},
+    {"replay JUNK", 1, "not a wren capture"},
+    {"replay CAP --config DIR", 2, "is a directory"},
+    {"replay CAP --config DIR/missing/wren.ini", 2, "does not exist"},
+    {"replay CAP --config DIR/missing.ini", 2, "does not exist"},
+    {"replay CAP --config /dev/zero", 2, "is not a regular file"},
+    {"replay CAP --config FIFO", 2, "is not a regular file"},
+    {"replay CAP --config BIG", 2, "larger than 8192 bytes"},
+    {"replay CAP --format xml", 2, "--format"},
+    {"replay CAP --plot DIR/missing/p.svg", 1, "cannot write plot"},
+    {"record --frame-size 64", 2, "--input is required"},
+    {"record --input DIR --frame-size 64", 1, "is a directory"},
+    {"record --input DIR/missing --frame-size 64", 1, "No such file or directory"},
+    {"record --input - --frame-size 64 -o DIR/missing/x", 1, "cannot create"},
+    {"record --input - --frame-size 20 --split0 12 --split1 12", 2, "--split0 + --split1"},
+    {"uinput --input /dev/null --frame-size 64 --config DIR --dry-run", 2, "is a directory", true},
+    {"uinput --input /dev/null --frame-size 64 --config DIR/missing/x.ini --dry-run", 2,
+     "the directory", true},
+    {"uinput --input /dev/null --frame-size 64 --config /dev/zero --dry-run", 2,
+     "is not a regular file", true},
+    {"uinput --input /dev/null --frame-size 64 --config FIFO --dry-run", 2, "is not a regular file",
+     true},
+    {"uinput --input /dev/null --frame-size 64 --config BIG --dry-run", 2, "larger than", true},
+    {"uinput --input /dev/null --frame-size 40 --dry-run", 2, "does not match the settings", true},
+    {"uinput --input /dev/null --frame-size 40 --config NEW --dry-run", 2,
+     "does not match the settings", true},
+    {"uinput --input DIR/missing --frame-size 64 --config NEW --dry-run", 1,
+     "No such file or directory", true},
+    {"uinput --input /dev/null --dry-run", 2, "--frame-size is required", true},
+    {"uinput --simulate nope --dry-run", 2, "unknown scenario", true},
+    {"calibrate", 2, "give exactly one of --input PATH and --simulate", true},
+    {"calibrate --input /dev/null --frame-size 64 --config NEW", 1,
+     "input ended before the calibration finished", true, true},
+    {"calibrate --input /dev/null --frame-size 64", 1, "input ended before the calibration", true,
+     true},
+    {"calibrate --simulate --config DIR", 2, "is a directory", true},
+    {"calibrate --simulate --config /dev/zero", 2, "is not a regular file", true},
+};
+
+std::string substituted(std::string args, const std::string& dir) {
+    const std::pair<const char*, std::string> names[] = {
+        {"DIR", dir},
+        {"FIFO", dir + "/settings.fifo"},
+        {"BIG", dir + "/big.ini"},
+        {"CAP", dir + "/tap.capture"},
+        {"JUNK", dir + "/junk.capture"},
+        {"NEW", dir + "/new.ini"},
+    };
+    for (const auto& [name, value] : names) {
+        for (std::size_t at = args.find(name); at != std::string::npos; at = args.find(name, at)) {
+            args.replace(at, std::strlen(name), value);
+            at += value.size();
+        }
+    }
+    return args;
+}
+
+}  // namespace
+
+TEST(BadInput, EverySubcommandFailsClearlyAndLeavesNoSettingsFile) {
+    const std::string dir = path("fixtures");
+    std::filesystem::create_directory(dir);
+    ASSERT_EQ(::mkfifo((dir + "/settings.fifo").c_str(), 0600), 0);
+    spit(dir + "/big.ini", std::string(10000, '#'));
+    spit(dir + "/junk.capture", "this is not a capture\n");
+    ASSERT_EQ(run("simulate tap -o " + dir + "/tap.capture").exit, 0);
+    const bool bridge = bridgeBuiltIn();
+    for (const BadInput& c : kCases) {
+        if (c.bridge && !bridge) continue;
+        const std::string args = substituted(c.args, dir);
+        SCOPED_TRACE(args);
+        const Outcome r = run(args);
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_EQ(r.err.rfind("wren", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        if (!c.prompts) {
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_FALSE(std::filesystem::exists(path("deployed.ini"))) << "created the deployed file";
+        EXPECT_FALSE(std::filesystem::exists(dir + "/new.ini")) << "created the named file";
+        EXPECT_FALSE(std::filesystem::exists(dir + "/missing.ini"));
+    }
+    // The fixtures are as they were.
+    EXPECT_EQ(slurp(dir + "/big.ini"), std::string(10000, '#'));
+}
