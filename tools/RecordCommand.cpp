@@ -14,6 +14,7 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "FrameReader.h"
+#include "InputOptions.h"
 #include "MemoryOptions.h"
 #include "OutputFile.h"
 #include "ProgressBar.h"
@@ -32,6 +33,7 @@ struct RecordArgs {
     int split1 = 24;
     double rateHz = 0.0;
     MemoryOptions memory;
+    InputOptions reading;
 };
 
 std::int64_t wallClockUs() {
@@ -63,6 +65,7 @@ int runRecord(const RecordArgs& args) {
     ShutdownSignals signals;
     FrameReader reader;
     reader.setStopFlag(ShutdownSignals::flag());
+    reader.setOptions(args.reading.readerOptions("record"));
     if (!reader.open(args.input, args.frameSize, &error)) {
         // Stopped while a FIFO waited for its writer: the usual way to end.
         if (ShutdownSignals::requested()) return 0;
@@ -122,6 +125,8 @@ int runRecord(const RecordArgs& args) {
         progress.update(recorded);
     }
     progress.finish();
+    const std::string mended = reader.summary();
+    if (!mended.empty()) printError("record", "input: " + mended);
     if (!out.close(&error)) return writeFailed(out, recorded);
     return status;
 }
@@ -155,6 +160,7 @@ void registerRecordCommands(CLI::App& app, SubcommandList& commands) {
     sub->add_option("-o,--output", args->output, "Capture file, - for standard output")
         ->capture_default_str();
     args->memory.addTo(*sub, "noted in the capture header's source line");
+    args->reading.addTo(*sub);
     commands.push_back({sub, [args]() { return runRecord(*args); }});
 }
 

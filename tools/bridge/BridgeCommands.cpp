@@ -52,6 +52,7 @@ void registerUinput(CLI::App& app, wren::tools::SubcommandList& commands) {
     sub->add_option("--name", options->deviceName,
                     "Name of the device (default: \"wren touchscreen\")");
     options->memory.addTo(*sub);
+    options->reading.addTo(*sub);
     commands.push_back({sub, [options] { return wren::tools::runUinput(*options); }});
 }
 
@@ -69,6 +70,7 @@ void registerCalibrate(CLI::App& app, wren::tools::SubcommandList& commands) {
                     "Settings file to calibrate (default: WREN_CONFIG, then /etc/wrenconfig.ini; "
                     "a temporary file with --simulate)");
     options->memory.addTo(*sub);
+    options->reading.addTo(*sub);
     commands.push_back({sub, [options] { return wren::tools::runCalibrate(*options); }});
 }
 

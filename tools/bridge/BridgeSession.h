@@ -47,6 +47,9 @@ class BridgeSession {
         memorySettings = std::move(settings);
     }
 
+    // How openLive() reads its input; set before it.
+    void setReaderOptions(const FrameReader::Options& options) { readerOptions = options; }
+
     // Valid after a successful open...().
     DspLib& library() { return *lib; }
     std::string settingsPath() const { return settings.filePath(); }
@@ -67,6 +70,7 @@ class BridgeSession {
     int fail(int code, const std::string& message) const;
 
     std::string command;
+    FrameReader::Options readerOptions;
     SettingsScope settings;
     DspLib* lib = nullptr;
     std::vector<sim::MemorySetting> memorySettings;

@@ -111,6 +111,7 @@ int runCalibrate(const CalibrateOptions& options) {
     }
     BridgeSession session("calibrate");
     session.setMemorySettings(std::move(settings));
+    session.setReaderOptions(options.reading.readerOptions("calibrate"));
     ShutdownSignals signals;
     std::unique_ptr<FrameSource> source;
     const int prepared = options.simulate ? session.openScenario("calibration", options.frameSize,

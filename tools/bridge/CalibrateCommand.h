@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "InputOptions.h"
 #include "MemoryOptions.h"
 
 namespace wren::tools {
@@ -15,6 +16,7 @@ struct CalibrateOptions {
     int frameSize = 0;      // bytes per input frame (required with input)
     std::string config;     // settings file; empty = temporary when simulating, else deployed
     MemoryOptions memory;   // --profile and --set, applied once the settings are read
+    InputOptions reading;    // serial settings and frame sync of a live input
 };
 
 // Runs a three-point calibration: asks the library to start one, feeds it

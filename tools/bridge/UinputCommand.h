@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "InputOptions.h"
 #include "MemoryOptions.h"
 
 namespace wren::tools {
@@ -20,6 +21,7 @@ struct UinputOptions {
     std::string output;      // dry-run destination; empty or "-" = standard output
     std::string deviceName;  // empty = UinputDevice::kDefaultName
     MemoryOptions memory;    // --profile and --set, applied after the sense mode
+    InputOptions reading;    // serial settings and frame sync of a live input
 };
 
 // Runs the bridge: frames in, library, events out, until the input ends or
