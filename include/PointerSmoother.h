@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
+#include "OneEuroFilter.h"
 #include "PointerAB.h"
 
 // The smoothing stages shared by the single- and dual-touch output ends, one
@@ -22,6 +23,12 @@
 // counts as 0 and one outside the int range saturates. A window below 1
 // averages only the current input. With framesPerPoll at 8 or below the window
 // stage is skipped.
+//
+// With the setting smoothFilter at 1 both stages give way to a one-euro
+// filter (OneEuroFilter) in sensor units: every touching input comes out at
+// once, filtered, with its own state; an input that is not touching comes
+// out as it is and restarts the filter. The sample period is the length of
+// the last poll period over its frames (10 ms until two polls have run).
 class PointerSmoother {
   public:
     static constexpr int kHistorySize = 256;  // raw inputs kept
@@ -44,6 +51,8 @@ class PointerSmoother {
   private:
     void windowStage(PointerAB const& in);
     void threeFrameStage();
+    void oneEuroStage(PointerAB const& in);
+    void measurePeriod();
 
     PointerAB smoothed;               // result of the smoothing stages
     PointerAB recent[kRecentSize];    // last three window averages
@@ -56,4 +65,8 @@ class PointerSmoother {
     int framesPerPoll = 50;           // frames per slow poll; 8 or fewer skip the window stage
     float radius = 0.02f;             // largest per-axis distance still averaged, sensor units
     int window = 5;                   // most history entries averaged, frames
+    int filter = 0;                   // copy of smoothFilter: 0 window stages, 1 one-euro
+    OneEuroFilter oneEuro;
+    double periodS = 0.01;      // one frame, seconds, for the one-euro filter
+    long long lastPollMs = -1;  // slow clock at the previous poll; -1 before the first
 };

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "DspLib.h"
+#include <wren/DspLib.h>
 
 namespace wren::sim {
 
@@ -26,17 +26,40 @@ const FrameLayout& FrameBuilder::layout() const {
 
 namespace {
 
+// sigma of a Gaussian edge whose own FWHM is 2 samples
+constexpr double kFlatEdgeSigma = 2.0 / 2.3548200450309493;
+
 double bumpAt(const Bump& bump, double centre, int sample) {
     const double distance = sample - centre;
     if (bump.width <= 0.0) return std::lround(centre) == sample ? bump.height : 0.0;
     // FWHM = 2 sqrt(2 ln 2) sigma
-    const double sigma = bump.width / (2.0 * std::sqrt(2.0 * std::log(2.0)));
+    const double halfMaxAt = std::sqrt(2.0 * std::log(2.0));
+    const double plateau = bump.width / 2.0 - kFlatEdgeSigma * halfMaxAt;
+    if (bump.shape == PulseShape::FlatTop && plateau > 0.0) {
+        const double beyond = std::fabs(distance) - plateau;
+        if (beyond <= 0.0) return bump.height;
+        return bump.height * std::exp(-0.5 * (beyond / kFlatEdgeSigma) * (beyond / kFlatEdgeSigma));
+    }
+    const double sigma = bump.width / (2.0 * halfMaxAt);
     return bump.height * std::exp(-0.5 * (distance / sigma) * (distance / sigma));
 }
 
-unsigned char wrapCount(double value) {
+unsigned char digitiseCount(double value, Digitise digitise) {
     const long rounded = std::lround(value);
+    if (digitise == Digitise::Clip)
+        return static_cast<unsigned char>(rounded < 0 ? 0 : rounded > 255 ? 255 : rounded);
     return static_cast<unsigned char>(((rounded % 256) + 256) % 256);
+}
+
+bool isDead(const LineSignal& signal, int i) {
+    return static_cast<std::size_t>(i) < signal.dead.size() && signal.dead[i];
+}
+
+double touchAt(const LineSignal& signal, int i, int n) {
+    double sum = 0.0;
+    if (isDead(signal, i)) return sum;
+    for (const Bump& bump : signal.bumps) sum += bumpAt(bump, bump.pos * (n - 1), i);
+    return sum;
 }
 
 unsigned char sampleOr0(const std::vector<unsigned char>& samples, int index) {
@@ -51,8 +74,18 @@ std::vector<unsigned char> FrameBuilder::renderLine(const LineSignal& signal, in
         double value = signal.baseline;
         if (static_cast<std::size_t>(i) < signal.perPixelOffset.size())
             value += signal.perPixelOffset[i];
+        if (isDead(signal, i)) {
+            samples[i] = digitiseCount(value, signal.digitise);
+            continue;
+        }
+        // Added bump by bump, as without crosstalk, so that the plain model's
+        // samples stay bit for bit what they always were.
         for (const Bump& bump : signal.bumps) value += bumpAt(bump, bump.pos * (n - 1), i);
-        samples[i] = wrapCount(value);
+        if (signal.crosstalk != 0.0) {
+            if (i > 0) value += signal.crosstalk * touchAt(signal, i - 1, n);
+            if (i + 1 < n) value += signal.crosstalk * touchAt(signal, i + 1, n);
+        }
+        samples[i] = digitiseCount(value, signal.digitise);
     }
     return samples;
 }

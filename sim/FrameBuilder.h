@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "SensorEffects.h"
+
 namespace wren::sim {
 
 // How the facade cuts a frame: frameSize bytes, the first split0 samples and
@@ -20,12 +22,15 @@ struct FrameLayout {
     int lineBLength() const;
 };
 
-// One finger's rise on a line: a Gaussian whose full width at half maximum is
-// `width` samples, centred at pos * (n - 1) on a line of n samples.
+// One contact's rise on a line, centred at pos * (n - 1) on a line of n
+// samples, whose full width at half maximum is `width` samples: a Gaussian,
+// or a plateau whose edges fall as a Gaussian of 2 samples' FWHM (a flat top
+// narrower than those edges allow is a Gaussian).
 struct Bump {
     double pos = 0.5;     // position on the line, 0 = first sample, 1 = last
     double height = 0.0;  // peak rise above the baseline, in counts
     double width = 3.0;   // FWHM in samples; <= 0 puts the whole height on the nearest sample
+    PulseShape shape = PulseShape::Gaussian;
 };
 
 // What one sensor line reads, before rounding.
@@ -33,6 +38,10 @@ struct LineSignal {
     double baseline = 40.0;  // flat background in counts (readings wrap mod 256)
     std::vector<Bump> bumps;
     std::vector<double> perPixelOffset;  // extra counts per sample; missing entries count 0
+    // Share of each sample's touch signal (its bumps) added to each neighbour.
+    double crosstalk = 0.0;
+    std::vector<bool> dead;  // samples that see no bumps; missing entries are alive
+    Digitise digitise = Digitise::Wrap;
 };
 
 // Builds the bytes a host hands to DspLib::process so that, after the
@@ -43,9 +52,10 @@ class FrameBuilder {
 
     const FrameLayout& layout() const;
 
-    // The n samples of one line: baseline + offsets + bumps, rounded to the
-    // nearest count (halves away from zero) and wrapped mod 256. n <= 0 gives
-    // an empty vector.
+    // The n samples of one line: baseline + offsets + bumps (+ crosstalk from
+    // the neighbours' bumps; none on a dead sample), rounded to the nearest
+    // count (halves away from zero) and wrapped mod 256 or clipped to 0..255.
+    // n <= 0 gives an empty vector.
     static std::vector<unsigned char> renderLine(const LineSignal& signal, int n);
 
     // Frame bytes for these two lines, DspLib::requiredBufferSize(frameSize)

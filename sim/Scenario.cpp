@@ -23,6 +23,8 @@ FingerSample Scenario::sample(int finger, double tS, double rampS) const {
     const Stroke& stroke = strokes[k];
     out.strengthA = stroke.strengthA;
     out.strengthB = stroke.strengthB;
+    out.widthSamples = stroke.widthSamples;
+    out.flatTop = stroke.flatTop;
     if (tS < stroke.downS) {
         out.position = stroke.path(stroke.downS);
         return out;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "SensorEffects.h"
+
 namespace wren::sim {
 
 // A position in normalised screen coordinates: x 0 left .. 1 right, y 0 top .. 1 bottom.
@@ -25,6 +27,11 @@ struct Stroke {
     // pressed at an angle or a small fingertip reads weaker on one line.
     double strengthA = 1.0;
     double strengthB = 1.0;
+    // FWHM of the contact's rise in samples; 0 takes the simulator's finger width.
+    double widthSamples = 0.0;
+    // A flat-topped contact (a palm, a flattened finger) whatever the
+    // simulator's finger shape.
+    bool flatTop = false;
 };
 
 // What one finger does at one instant.
@@ -35,6 +42,8 @@ struct FingerSample {
         0.0;  // 0..1 share of the full bump: ramps in after touch-down and out after lift
     double strengthA = 1.0;  // of the stroke in force (or the last one)
     double strengthB = 1.0;
+    double widthSamples = 0.0;  // of the stroke in force; 0 = the simulator's
+    bool flatTop = false;
 };
 
 // A timeline of fingers. Every finger is a list of strokes in time order that
@@ -47,6 +56,7 @@ class Scenario {
     int senseMode = 1;            // merge path the scenario is meant for: 1 single, 2 dual touch
     bool calibrationRun = false;  // the host runs a three-point calibration during it
     std::vector<std::vector<Stroke>> fingers;
+    SensorEvents events;  // glitches, ambient steps and bursts that belong to the scenario
 
     // Finger f at time tS. The bump ramps linearly from 0 at touch-down to
     // full after rampS, and back to 0 over rampS after the lift (held at the

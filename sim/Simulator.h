@@ -10,6 +10,7 @@
 #include "FrameBuilder.h"
 #include "GaussianNoise.h"
 #include "Scenario.h"
+#include "SensorEffects.h"
 #include "SensorLayout.h"
 
 namespace wren::sim {
@@ -28,6 +29,7 @@ struct SimulatorOptions {
     double baselineMaxCounts = 230.0;  // with a finger on top, high samples wrap past 255
     double rampS = 0.02;               // touch-down and lift ramp of the bump
     std::int64_t startUs = 1780315200LL * 1000000LL;  // first timestamp (2026-06-01 12:00 UTC)
+    SensorEffects effects;  // clipping, faults, glitches, steps, ...; all off by default
 };
 
 // Turns a scenario into capture frames with ground truth: per frame, every
@@ -35,7 +37,9 @@ struct SimulatorOptions {
 // a and one on line B at b, on top of a per-sample background, a linear drift
 // per sample and Gaussian noise; readings are rounded and wrapped to 8 bits
 // and laid out as the host hands them to the library. Deterministic for a
-// seed.
+// seed. The effects of options.effects and the scenario's own events come on
+// top; each draws its randomness from a stream of its own, so that with all
+// of them off the frames are exactly the plain model's.
 class Simulator {
   public:
     Simulator(Scenario scenario, SimulatorOptions options);
@@ -55,14 +59,26 @@ class Simulator {
 
   private:
     std::vector<double> background(int n, GaussianNoise& random) const;
+    // Counts the events add to sample i of a line at tS (ambient steps and
+    // burst noise).
+    double eventCounts(int line, int i, double tS);
+    void applyFaultsAndGlitches(int line, std::vector<unsigned char>& samples) const;
+    std::int64_t timestampUs();
+    // The frame at index, whether or not it will be dropped; false past the end.
+    bool render(CaptureFrame* frame);
 
     Scenario scenario;
     SimulatorOptions options;
     FrameBuilder builder;
     GaussianNoise noise;
+    GaussianNoise burstNoise;
+    GaussianNoise timing;                // jitter and dropped frames
+    SensorEvents events;                 // the scenario's and the options'
     std::vector<double> baseA, baseB;    // counts
     std::vector<double> driftA, driftB;  // counts per minute
+    std::vector<bool> deadA, deadB;
     int index = 0;
+    std::int64_t lastUs = 0;
 };
 
 }  // namespace wren::sim

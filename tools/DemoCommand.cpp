@@ -11,8 +11,9 @@
 #include <string>
 
 #include "CommandSupport.h"
-#include "FdStream.h"
 #include "Commands.h"
+#include "EffectOptions.h"
+#include "FdStream.h"
 #include "MemoryOptions.h"
 #include "ProgressBar.h"
 #include "ReplaySession.h"
@@ -31,6 +32,7 @@ struct DemoArgs {
     std::string plot;
     wren::sim::SimulatorOptions options;
     MemoryOptions memory;
+    EffectOptions effects;
 };
 
 int runDemo(DemoArgs& args) {
@@ -41,6 +43,10 @@ int runDemo(DemoArgs& args) {
     }
     std::string error;
     if (!wren::sim::SensorLayout::parse(args.layout, &args.options.layout, &error)) {
+        printError("demo", error);
+        return 2;
+    }
+    if (!args.effects.resolve(&args.options, &error)) {
         printError("demo", error);
         return 2;
     }
@@ -105,6 +111,7 @@ void registerDemoCommands(CLI::App& app, SubcommandList& commands, std::function
     sub->add_option("--screen-mm", args->screenMm, "Screen size WIDTHxHEIGHT in mm for the summary")
         ->capture_default_str();
     sub->add_option("--plot", args->plot, "Also draw the run into this SVG file");
+    args->effects.addTo(*sub, &args->options);
     args->memory.addTo(*sub);
     auto run = [args]() { return runDemo(*args); };
     commands.push_back({sub, run});

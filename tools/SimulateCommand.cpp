@@ -10,6 +10,7 @@
 #include "CaptureWriter.h"
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "EffectOptions.h"
 #include "MemoryOptions.h"
 #include "OutputFile.h"
 #include "ProgressBar.h"
@@ -28,6 +29,7 @@ struct SimulateArgs {
     int senseMode = 0;
     wren::sim::SimulatorOptions options;
     MemoryOptions memory;
+    EffectOptions effects;
 };
 
 std::string scenarioList() {
@@ -50,6 +52,10 @@ int runSimulate(SimulateArgs& args) {
         return 2;
     }
     args.options.senseMode = args.senseMode;
+    if (!args.effects.resolve(&args.options, &error)) {
+        printError("simulate", error);
+        return 2;
+    }
     std::vector<wren::sim::MemorySetting> settings;
     if (!args.memory.resolve(&settings, &error)) {
         printError("simulate", error);
@@ -134,6 +140,7 @@ void registerSimulateCommands(CLI::App& app, SubcommandList& commands) {
         ->check(CLI::IsMember({1, 2}));
     sub->add_option("-o,--output", args->output, "Capture file, - for standard output")
         ->capture_default_str();
+    args->effects.addTo(*sub, &args->options);
     args->memory.addTo(*sub, "noted in the capture header's source line");
     commands.push_back({sub, [args]() { return runSimulate(*args); }});
 }

@@ -6,15 +6,46 @@
 
 #include "Memory.h"
 #include "SaturatingTrunc.h"
+#include "TimeUtil.h"
 
 void PointerSmoother::PollSlow() {
     const Memory* memory = Memory::getInstance();
     framesPerPoll = memory->framesPerPoll;
     radius = memory->smoothRadius;
-    window = saturatingTrunc(memory->smoothTime * static_cast<float>(framesPerPoll));
+    window = wren::detail::saturatingTrunc(memory->smoothTime * static_cast<float>(framesPerPoll));
+    filter = memory->smoothFilter;
+    if (filter == 1) {
+        oneEuro.Configure(memory->oneEuroMinCutoff, memory->oneEuroBeta,
+                          memory->oneEuroDerivativeCutoff);
+        measurePeriod();
+    }
+}
+
+void PointerSmoother::measurePeriod() {
+    const long long now = TimeUtil::currentTimeMillis();
+    if (lastPollMs >= 0 && now > lastPollMs && framesPerPoll > 0) {
+        periodS = static_cast<double>(now - lastPollMs) / 1000.0 / framesPerPoll;
+    }
+    lastPollMs = now;
+}
+
+void PointerSmoother::oneEuroStage(PointerAB const& in) {
+    if (in.state == 0) {
+        oneEuro.Reset();
+        smoothed.Copy(in);
+        return;
+    }
+    double a = in.a;
+    double b = in.b;
+    oneEuro.Filter(periodS, a, b);
+    smoothed.init(in.state, static_cast<float>(a), static_cast<float>(b));
 }
 
 void PointerSmoother::push(PointerAB const& in) {
+    if (filter == 1) {
+        oneEuroStage(in);
+        return;
+    }
     history[historyIndex].Copy(in);
     windowStage(in);
     historyIndex = (historyIndex + 1) % kHistorySize;

@@ -6,7 +6,8 @@
 // while it is armed. Armed, the library runs 100,000 frames in each sense mode
 // (touch and lift phases, about 500 slow polls) and a whole three-point
 // calibration with stopCalibrate and setConfig, which also write the
-// settings file; once with the signal tap detached and once attached. Everything
+// settings file; once with the signal tap detached and once attached, and
+// each of those at the defaults and with the quality profile. Everything
 // the test itself needs is prepared before arming,
 // and nothing is asserted while armed (an assertion may allocate).
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "FrameDriver.h"
 #include "GaussianNoise.h"
 #include "Memory.h"
+#include "MemoryFields.h"
 #include "dspConfig.h"
 
 extern "C" {
@@ -157,7 +160,12 @@ LineSignal noisy(GaussianNoise& noise, int n, std::vector<Bump> bumps) {
     return line;
 }
 
-class ZeroAllocation : public ::testing::TestWithParam<std::tuple<int, bool>> {
+// senseMode, signal tap attached, --profile applied ("" none; "robust" runs
+// every optional stage of the front end, "quality" those and the accuracy
+// options).
+using AllocationCase = std::tuple<int, bool, const char*>;
+
+class ZeroAllocation : public ::testing::TestWithParam<AllocationCase> {
   protected:
     // Frames of each kind, built before the counter is armed.
     void prepare() {
@@ -203,6 +211,11 @@ class ZeroAllocation : public ::testing::TestWithParam<std::tuple<int, bool>> {
 TEST_P(ZeroAllocation, FramesSlowPollsAndACalibrationRunNeverAllocate) {
     Memory::getInstance()->senseMode = std::get<0>(GetParam());
     const bool tapOn = std::get<1>(GetParam());
+    std::vector<wren::sim::MemorySetting> settings;
+    std::string error;
+    ASSERT_TRUE(wren::sim::resolveMemorySettings(std::get<2>(GetParam()), {}, &settings, &error))
+        << error;
+    wren::sim::applyMemorySettings(settings, *Memory::getInstance());
     prepare();
     if (tapOn) {
         ASSERT_TRUE(DspSignalTap::attach(&tap));
@@ -277,10 +290,13 @@ TEST(ZeroAllocationHook, CountsAllocationsWhileArmed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SenseModes, ZeroAllocation,
-                         ::testing::Combine(::testing::Values(1, 2), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Bool(),
+                                            ::testing::Values("", "robust", "quality")),
+                         [](const ::testing::TestParamInfo<AllocationCase>& info) {
+                             const std::string profile = std::get<2>(info.param);
                              return "senseMode" + std::to_string(std::get<0>(info.param)) +
-                                    (std::get<1>(info.param) ? "_tapOn" : "_tapOff");
+                                    (std::get<1>(info.param) ? "_tapOn" : "_tapOff") +
+                                    (profile.empty() ? "" : "_" + profile);
                          });
 
 }  // namespace

@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "ChainAccess.h"
 #include "DspLib.h"
 #include "Memory.h"
 
 using wren::sim::Bump;
+using wren::sim::Digitise;
 using wren::sim::FrameBuilder;
 using wren::sim::FrameLayout;
 using wren::sim::LineSignal;
+using wren::sim::PulseShape;
 
 namespace {
 
@@ -118,7 +121,7 @@ TEST_P(FrameBuilderThroughFacade, SplitterSeesExactlyTheLines) {
     std::vector<unsigned char> frame = builder.buildFromSamples(a, b);
     lib->process(frame.data(), static_cast<int>(frame.size()));
 
-    const DspSplitter& splitter = *lib;
+    const DspSplitter& splitter = chainOf(lib);
     ASSERT_EQ(splitter.GetLengthA(), layout.lineALength());
     ASSERT_EQ(splitter.GetLengthB(), layout.lineBLength());
     EXPECT_EQ(std::vector<int>(splitter.GetLineA(), splitter.GetLineA() + a.size()), asInts(a));
@@ -141,8 +144,9 @@ TEST_P(FrameBuilderThroughFacade, RenderedBumpsArriveUnchanged) {
 
     const std::vector<unsigned char> a = FrameBuilder::renderLine(lineA, layout.lineALength());
     const std::vector<unsigned char> b = FrameBuilder::renderLine(lineB, layout.lineBLength());
-    EXPECT_EQ(std::vector<int>(lib->GetLineA(), lib->GetLineA() + a.size()), asInts(a));
-    EXPECT_EQ(std::vector<int>(lib->GetLineB(), lib->GetLineB() + b.size()), asInts(b));
+    const DspProcess& chain = chainOf(lib);
+    EXPECT_EQ(std::vector<int>(chain.GetLineA(), chain.GetLineA() + a.size()), asInts(a));
+    EXPECT_EQ(std::vector<int>(chain.GetLineB(), chain.GetLineB() + b.size()), asInts(b));
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameSizes, FrameBuilderThroughFacade,
@@ -155,3 +159,69 @@ INSTANTIATE_TEST_SUITE_P(FrameSizes, FrameBuilderThroughFacade,
                                     std::to_string(info.param.split0) + "x" +
                                     std::to_string(info.param.split1);
                          });
+
+// The sensor effects a line can carry: clipping, crosstalk, dead samples and
+// the flat-topped pulse, each against the plain rendering.
+TEST(FrameBuilderEffects, ClippingSaturatesWhereWrappingWraps) {
+    LineSignal signal;
+    signal.baseline = 0.0;
+    signal.perPixelOffset = {240.0, -7.0, 100.0};
+    signal.bumps = {Bump{0.0, 40.0, 0.0}};  // all 40 counts on sample 0
+    const std::vector<unsigned char> wrapped = FrameBuilder::renderLine(signal, 3);
+    signal.digitise = Digitise::Clip;
+    const std::vector<unsigned char> clipped = FrameBuilder::renderLine(signal, 3);
+    EXPECT_EQ(wrapped, (std::vector<unsigned char>{24, 249, 100}));
+    EXPECT_EQ(clipped, (std::vector<unsigned char>{255, 0, 100}));
+}
+
+TEST(FrameBuilderEffects, CrosstalkLeaksTheTouchSignalToBothNeighboursOnly) {
+    LineSignal signal;
+    signal.baseline = 50.0;
+    signal.bumps = {Bump{0.5, 100.0, 0.0}};  // sample 5 of 11
+    signal.crosstalk = 0.1;
+    const std::vector<unsigned char> line = FrameBuilder::renderLine(signal, 11);
+    for (int i = 0; i < 11; ++i) {
+        const int expected = i == 5 ? 150 : (i == 4 || i == 6) ? 60 : 50;
+        EXPECT_EQ(line[i], expected) << "sample " << i;
+    }
+}
+
+TEST(FrameBuilderEffects, DeadSampleSeesNoTouchAndLeaksNone) {
+    LineSignal signal;
+    signal.baseline = 50.0;
+    signal.perPixelOffset = {0, 0, 0, 0, 0, 3.0};
+    signal.bumps = {Bump{0.5, 100.0, 3.0}};
+    signal.crosstalk = 0.2;
+    signal.dead.assign(11, false);
+    signal.dead[5] = true;
+    const std::vector<unsigned char> line = FrameBuilder::renderLine(signal, 11);
+    signal.dead.clear();
+    const std::vector<unsigned char> alive = FrameBuilder::renderLine(signal, 11);
+    EXPECT_EQ(line[5], 53) << "background and offset only";
+    EXPECT_GT(alive[5], 150);
+    EXPECT_LT(line[4], alive[4]) << "the dead sample's own signal no longer leaks";
+}
+
+TEST(FrameBuilderEffects, FlatTopHoldsItsHeightAndHalvesAtTheSameWidth) {
+    LineSignal signal;
+    signal.baseline = 0.0;
+    signal.bumps = {Bump{0.5, 100.0, 9.0, PulseShape::FlatTop}};  // centre at sample 20 of 41
+    const std::vector<unsigned char> flat = FrameBuilder::renderLine(signal, 41);
+    signal.bumps[0].shape = PulseShape::Gaussian;
+    const std::vector<unsigned char> round = FrameBuilder::renderLine(signal, 41);
+    for (int d = 0; d <= 3; ++d) {
+        EXPECT_EQ(flat[20 - d], 100) << d;
+        EXPECT_EQ(flat[20 + d], 100) << d;
+    }
+    EXPECT_EQ(round[23], 73);  // 100 exp(-0.5 (3 / 3.822)^2)
+    // Both fall through half height between 4 and 5 samples out (FWHM 9).
+    for (const auto* line : {&flat, &round}) {
+        EXPECT_GT((*line)[24], 50);
+        EXPECT_LT((*line)[25], 50);
+    }
+    // A flat top narrower than its own edges is the Gaussian.
+    signal.bumps = {Bump{0.5, 100.0, 2.0, PulseShape::FlatTop}};
+    const std::vector<unsigned char> narrowFlat = FrameBuilder::renderLine(signal, 41);
+    signal.bumps[0].shape = PulseShape::Gaussian;
+    EXPECT_EQ(narrowFlat, FrameBuilder::renderLine(signal, 41));
+}

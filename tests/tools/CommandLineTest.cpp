@@ -134,7 +134,8 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
 TEST(CommandLine, ReplayOfAMissingFile) {
     const Result r = runWren("replay /nonexistent/capture.txt --summary");
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err, "wren replay: cannot open /nonexistent/capture.txt: No such file or directory\n");
+    EXPECT_EQ(r.err,
+              "wren replay: cannot open /nonexistent/capture.txt: No such file or directory\n");
     EXPECT_EQ(r.out, "");
 }
 
@@ -378,4 +379,29 @@ TEST(CommandLine, SimulateNotesTheSettingsInTheCapture) {
     ASSERT_TRUE(wren::sim::CaptureReader::readAll(in, &parsed, nullptr));
     EXPECT_NE(parsed.header.source.find(" set smoothTime=0.1 areaMode=1"), std::string::npos)
         << parsed.header.source;
+}
+
+TEST(CommandLine, SimulateAndDemoTakeTheSensorEffects) {
+    const Result r = runWren(
+        "simulate hold --clip --glitch 5:A:16:0x80 --ambient-step 5:-150:B --dead A:3 "
+        "--stuck B:2=255 --burst 5:0.1:8 --crosstalk 0.05 --jitter-us 100 --drop-rate 0.01 "
+        "--pulse-width 4 --pulse-shape flat");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    for (const char* text : {"shape=flat", "digitise=clip", "dead=A:3", "stuck=B:2=255",
+                             "glitch=5:A:16:128", "ambient-step=5:-150:B ", "burst=5:0.1:8"})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text;
+    const struct {
+        const char* args;
+        const char* message;
+    } faults[] = {
+        {"simulate hold --glitch 5:A:16", "wren simulate: glitch \"5:A:16\" is not"},
+        {"simulate hold --dead A:40", "wren simulate: sample 40 is not on line A"},
+        {"demo --ambient-step soon:5", "wren demo: ambient step \"soon:5\" is not"},
+        {"demo --burst 1:2", "wren demo: burst \"1:2\" is not"},
+    };
+    for (const auto& f : faults) {
+        const Result bad = runWren(f.args);
+        EXPECT_EQ(bad.exit, 2) << f.args;
+        EXPECT_EQ(bad.err.rfind(f.message, 0), 0u) << bad.err;
+    }
 }

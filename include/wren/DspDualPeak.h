@@ -6,6 +6,7 @@
 
 #include "DspDualPeakTables.h"
 #include "DspPeak.h"
+#include "PeakRefiner.h"
 
 class DspSense;
 
@@ -28,10 +29,13 @@ class DspDualPeak {
     // lineIndex (0 line A, 1 line B) and lastLine (true for line B, which
     // completes the frame) unchanged to the sense stage. values holds count
     // filtered samples. A line of 5 samples or fewer, or a null values
-    // pointer, leaves both results cleared and forwards nothing.
-    void push(int count, int lineIndex, bool lastLine, const float* values);
+    // pointer, leaves both results cleared and forwards nothing. unfiltered,
+    // when given, is the line before the matched filter (count samples): with
+    // the setting peakFit on, the positions are refined on it (PeakRefiner).
+    void push(int count, int lineIndex, bool lastLine, const float* values,
+              const float* unfiltered = nullptr);
 
-    // Slow poll: forwards to the sense stage.
+    // Slow poll: reloads the refiner's settings and forwards to the sense stage.
     void PollSlow();
 
     // Clears primary and secondary to (-1, 0.5, 0.0).
@@ -72,6 +76,8 @@ class DspDualPeak {
     const DspPeak& GetPrimary() const { return primary; }
     const DspPeak& GetSecondary() const { return secondary; }
 
+    const PeakRefiner& GetRefiner() const { return refiner; }
+
     // Lines forwarded to the sense stage since construction (wraps).
     std::uint32_t GetForwardedLines() const { return forwardedLines; }
 
@@ -96,4 +102,5 @@ class DspDualPeak {
     float fitValue = 0.0f;                 // fitted value of the peak being fitted
     DspSense& sense;
     std::uint32_t forwardedLines = 0;
+    PeakRefiner refiner;  // opt-in sub-sample estimator, off by default
 };

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
+#pragma once
+
+// One-euro filter: Casiez, Roussel, Vogel, "1 Euro Filter: A Simple
+// Speed-based Low-pass Filter for Noisy Input in Interactive Systems",
+// CHI 2012. A first-order low-pass filter whose cutoff rises with the
+// pointer's speed: a slow or resting pointer is smoothed hard (little
+// jitter), a fast one lightly (little lag).
+//
+// Per sample, with the sample period T (seconds) and
+// alpha(fc) = 1 / (1 + 1 / (2 pi fc T)):
+//   speed  = |x - x_prev| / T           (raw samples)
+//   dx     = alpha(derivativeCutoff) speed + (1 - alpha(derivativeCutoff)) dx_prev
+//   fc     = minCutoff + beta dx
+//   x_filt = alpha(fc) x + (1 - alpha(fc)) x_prev_filtered
+// Both axes share the cutoff, taken from the speed of the point (the length
+// of its step), so the filtered point lags along its path and a straight
+// line stays straight. The first sample after construction or Reset() is
+// passed through as it is, with speed 0.
+class OneEuroFilter {
+  public:
+    // minCutoff and derivativeCutoff in Hz (above 0), beta in Hz per unit of
+    // speed (units of x and y per second, at least 0).
+    void Configure(double minCutoff, double beta, double derivativeCutoff);
+    // Starts afresh with the next sample.
+    void Reset() { primed = false; }
+    // Filters one sample (x, y) taken period seconds (above 0) after the
+    // previous one, in place.
+    void Filter(double period, double& x, double& y);
+
+    // The smoothing factor of a first-order low-pass filter of cutoff Hz at
+    // this sample period (seconds).
+    static double Alpha(double cutoff, double period);
+    // The speed estimate after the last sample, units per second.
+    double Speed() const { return speed; }
+
+  private:
+    double minCutoff = 1.0;         // Hz
+    double beta = 0.0;              // Hz per (unit / s)
+    double derivativeCutoff = 1.0;  // Hz
+    bool primed = false;            // a previous sample exists
+    double lastX = 0.0;             // previous filtered sample
+    double lastY = 0.0;
+    double rawX = 0.0;  // previous sample as it came
+    double rawY = 0.0;
+    double speed = 0.0;  // filtered speed, units per second
+};

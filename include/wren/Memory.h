@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "WrenExport.h"
+
+// The library's one settings store: plain public fields that every stage
+// reads, persisted in part to a key=value text file.
+//
+// The file lives at "/etc/wrenconfig.ini" unless setFilePath() names another
+// path, or, when no path was set, the environment variable WREN_CONFIG does
+// (read with secure_getenv, so a set-uid host cannot be redirected).
+//
+// Most stages copy what they need in their PollSlow(), so a change made here
+// reaches them at the next slow poll (about every two seconds); the splitter
+// reads Split0 and Split1 on every frame.
+class WREN_API Memory {
+  public:
+    static constexpr const char* kDefaultFilePath = "/etc/wrenconfig.ini";
+
+    int senseMode = 1;  // merge path: 1 single touch, 2 dual touch (not in the file)
+    int EventEnable = 1;
+    int MaxSize = 64;  // bytes per frame
+    int Split0 = 20;   // samples of the first frame segment (line A, forwards)
+    int Split1 = 24;   // samples of the second segment (line B)
+    int Sensitivity = 10;
+    int Threshold = 10;
+    int edgeStretchLeft = 0;
+    int edgeStretchTop = 0;
+    int edgeStretchRight = 0;
+    int edgeStretchBottom = 0;
+    // Active-area mode (not in the file): 0 drops points outside the box below,
+    // 2 maps the unit square into the box and drops points outside the unit
+    // square, any other value does neither. Starts at 0, which with the default
+    // box (0,0)-(1,1) only drops points outside the screen.
+    int areaMode = 0;
+    float areaLeft = 0.0f;
+    float areaTop = 0.0f;
+    float areaBottom = 1.0f;
+    float areaRight = 1.0f;
+    int calibCountTL = 0;
+    float Calib_Ref_TL_SA = 0.1f;
+    float Calib_Ref_TL_SB = 0.1f;
+    float Calib_Ref_TL_SX = 0.1f;
+    float Calib_Ref_TL_SY = 0.1f;
+    int calibCountTR = 0;
+    float Calib_Ref_TR_SA = 0.9f;
+    float Calib_Ref_TR_SB = 0.1f;
+    float Calib_Ref_TR_SX = 0.9f;
+    float Calib_Ref_TR_SY = 0.1f;
+    int calibCountBL = 0;
+    float Calib_Ref_BL_SA = 0.1f;
+    float Calib_Ref_BL_SB = 0.9f;
+    float Calib_Ref_BL_SX = 0.1f;
+    float Calib_Ref_BL_SY = 0.9f;
+    int calibRequest = 0;        // set by DspLib::startCalibrate, cleared by the calibration engine
+    int calibStop = 0;           // set by DspLib::stopCalibrate, cleared by the calibration engine
+    int calibDone = 0;           // raised by the engine after the third target
+    float smoothRadius = 0.02f;  // largest per-axis step still averaged, sensor units (0..1)
+    // Smoothing window as a share of one slow-poll period (not seconds): the
+    // window is smoothTime x framesPerPoll frames, and a poll period lasts
+    // about two seconds, so 0.2 at 100 Hz averages up to 40 frames (0.4 s).
+    float smoothTime = 0.2f;
+    int framesPerPoll = 0;  // frames of the last two-second slow-poll period; 0 before the first
+
+    // Accurate positions and low-lag smoothing (opt-in; none is in the
+    // settings file). With every one at its default the output records are
+    // those of the plain chain, bit for bit. Read at the slow poll.
+    //
+    // peakFit: sub-sample estimator of the peak finder. 0 (default) the
+    // three-point parabola with the sine-table corrections; 1 a least-squares
+    // Gaussian fit on the unfiltered line, which also locates touches whose
+    // pulse the end of the line cuts (see PeakRefiner). Other values act as 0.
+    int peakFit = 0;
+    // peakFitWidth: full width at half maximum of a finger's pulse for
+    // peakFit 1, in samples, 0.8 to 9.4 (outside that range it is limited to
+    // it); 0 (default) learns the width from the touches themselves, per
+    // region of each line.
+    float peakFitWidth = 0.0f;
+    // smoothFilter: smoothing of each pointer. 0 (default) the moving window
+    // of smoothTime and smoothRadius followed by the three-frame mean; 1 a
+    // one-euro filter (see OneEuroFilter) with the three settings below, with
+    // no window and no three-frame stage. Other values act as 0.
+    int smoothFilter = 0;
+    // oneEuroMinCutoff: the filter's cutoff at rest, Hz, 0.01 to 100
+    // (default 0.25). Lower: less jitter at rest, more lag on slow moves.
+    float oneEuroMinCutoff = 0.25f;
+    // oneEuroBeta: how fast the cutoff rises with the pointer's speed, Hz per
+    // sensor unit per second (a sensor unit is the length of a line), 0 to
+    // 1000 (default 25: on a 223 mm line 0.11 Hz per mm/s). Higher: less lag
+    // on fast moves, more jitter while moving.
+    float oneEuroBeta = 25.0f;
+    // oneEuroDerivativeCutoff: cutoff of the speed estimate, Hz, 0.01 to 100
+    // (default 1).
+    float oneEuroDerivativeCutoff = 1.0f;
+
+    // Robust front end: opt-in guards of the history stage against what real
+    // sensor lines do (corrupted bytes, ambient steps, long holds, dead
+    // samples, interference, palms). Every one is off at its default, and with
+    // all of them off the chain computes exactly what it always has. They are
+    // not in the settings file; the history stages read them at each slow poll.
+    //
+    // Glitch hold, in counts (raw reading units), 0..120; 0 is off. A sample
+    // whose reading jumps by more than this from one frame to the next keeps
+    // its last value for that frame; a reading that is back within the limit
+    // in the next frame drops the jump as a glitch, one still beyond it is a
+    // step (see stepCarryOver). 48 holds flips of the two top bits, never a
+    // finger, which rises at most its height (about 40 counts) per frame.
+    int glitchHoldCounts = 0;
+    // Step carry-over, 0 or 1; 0 is off. A persistent jump larger than 120
+    // counts (or larger than glitchHoldCounts when that is on) no longer
+    // restarts the line: the sample keeps its baseline, shifted by the step,
+    // so a finger that is present stays reported. Off, such a jump clears the
+    // line's history and a held finger vanishes until it lifts.
+    int stepCarryOver = 0;
+    // Baseline hold under a touch, in seconds, 0..3600; 0 is off. A sample
+    // under a touch (within 4 samples of a peak of its line above 0.9 x
+    // Threshold and at least 4 counts above its baseline) stores no period
+    // means, so a finger held still is not absorbed after about a minute; when
+    // its reading falls back (the finger lifted) the baseline restarts from
+    // there. After this many seconds under a touch the sample learns again, so
+    // an object left on the screen is eventually taken as background.
+    float touchBaselineHoldS = 0.0f;
+    // Dead-sample repair, 0 or 1; 0 is off. A sample whose reading has not
+    // changed for 50 frames while both neighbours moved is taken as dead or
+    // stuck, and its value is replaced by an interpolation of its neighbours
+    // until it moves again.
+    int deadSampleRepair = 0;
+    // Burst guard, 0 or 1; 0 is off. A frame whose noise floor (the median
+    // change of the line's samples since the last quiet frame) jumps above
+    // 1.5 times its running level plus 1.5 counts repeats the line of the
+    // last quiet frame, for at most 50 frames: interference starts no
+    // touches, and a held finger stays where it was.
+    int burstGuard = 0;
+    // Wide-object rejection, in samples, 0..128; 0 is off. A bump of the line
+    // with more than this many consecutive samples at or above three quarters
+    // of its height is a wide flat object (palm, sleeve), not a finger (a
+    // finger spans at most 3 such samples, two side by side at most 4), and
+    // is removed from the line down to where its flanks end; a finger beside
+    // it stays.
+    int wideObjectSamples = 0;
+
+    static Memory* instance;
+
+    // The one store, created with the defaults above on first use. Never null.
+    static Memory* getInstance();
+
+    // Settings file path for every later read and write. nullptr, "" or a path
+    // of 4096 characters or more returns to the default lookup (WREN_CONFIG,
+    // then kDefaultFilePath).
+    static void setFilePath(const char* path);
+    // The path in force.
+    static const char* getFilePath();
+
+    // Reads the file; if it cannot be opened, writes one with the current values.
+    void loadConfig();
+    // Replaces the file with the 22 persisted settings. The new content goes to
+    // a temporary file beside it that is synced and renamed over the old one,
+    // so a crash or a full disk leaves the old file whole. False on any failure,
+    // with the old file untouched.
+    bool writeFile();
+    // 0 when the latest writeFile() succeeded or none has run yet, else the
+    // errno value of its failure (EACCES, ENOSPC, ...). setConfig() and
+    // stopCalibrate() report nothing themselves; a host that must know
+    // whether their settings reached the file asks here right after the call.
+    static int getLastWriteError();
+    // Reads the file into the store. False when it cannot be opened (store
+    // unchanged). Unknown lines are skipped; malformed values read as 0.
+    bool readFile();
+
+    // Format and write one "%s=%d\n" or "%s=%f\n" line to an open file; false when it
+    // could not be written. writeFile() formats the same lines into one buffer.
+    static bool writeInt(FILE* file, const char* key, int value);
+    static bool writeFloat(FILE* file, const char* key, float value);
+    // Parses the value found key-length-plus-one characters into line. Out of
+    // range numbers saturate: ints to INT_MIN/INT_MAX, floats to +-FLT_MAX when
+    // they lie within half a float step of it, else to +-infinity.
+    static int readInt(const char* line, const char* key);
+    static float readFloat(const char* line, const char* key);
+
+  private:
+    Memory() = default;
+    // The 22 persisted lines into buffer; returns their length, 0 if they do not fit.
+    std::size_t formatFile(char* buffer, std::size_t capacity) const;
+    bool replaceFile() const;
+    void readLine(const char* line);
+};

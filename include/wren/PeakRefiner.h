@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
+#pragma once
+
+#include "DspPeak.h"
+#include "PulseFit.h"
+#include "PulseWidthMap.h"
+
+// Opt-in sub-sample estimator of the peak finder (setting peakFit): replaces
+// the positions that the three-point parabola and its sine-table corrections
+// give with a least-squares Gaussian fit (PulseFit) on the unfiltered line,
+// with the pulse width learned from the line itself (PulseWidthMap) unless
+// the setting peakFitWidth fixes it. Heights stay as the peak finder gives
+// them (filtered-line units), so thresholds mean what they meant.
+//
+// Two candidates whose fitting windows overlap are fitted together as two
+// pulses, so that neither pulls the other. Every fit that fails leaves the
+// peak finder's position. One instance per peak finder; fixed storage.
+class PeakRefiner {
+  public:
+    // A secondary peak below this share of the primary's filtered level is
+    // noise or a side lobe of the filter: it is neither refined nor fitted
+    // together with the primary.
+    static constexpr double kSecondaryShare = 0.2;
+    // A primary peak below this share of the Threshold setting (in filtered
+    // units) is no touch the sense stage would take: left as it is.
+    static constexpr double kLevelShare = 0.5;
+    // Pulse widths the fit accepts, as standard deviations in samples.
+    static constexpr double kMinSigma = 0.35;
+    static constexpr double kMaxSigma = 4.0;
+    // The width taken before anything is learned: 3 samples at half maximum.
+    static constexpr double kStartSigma = 3.0 / 2.3548200450309493;
+
+    // Reloads peakFit, peakFitWidth, Threshold and senseMode from the settings store; a change of
+    // either forgets what was learned.
+    void PollSlow();
+    bool Enabled() const { return mode == 1; }
+
+    // Refines primary and secondary (as the peak finder set them from the
+    // filtered line) on unfiltered, the count samples the filter was given.
+    // filtered is the filtered line, whose levels decide which peaks count.
+    void Refine(int count, const float* filtered, const float* unfiltered, DspPeak& primary,
+                DspPeak& secondary);
+
+    // Standard deviation (samples) the next fit at position (samples) uses.
+    double SigmaAt(double position, int count) const;
+    const PulseWidthMap& GetWidths() const { return widths; }
+
+  private:
+    // Samples each side of a pulse's centre that its fit uses.
+    static int HalfWindow(double sigma);
+    bool FitOne(int count, const float* unfiltered, DspPeak& peak);
+    bool FitTwo(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary);
+
+    int mode = 0;             // copy of peakFit: 0 off, 1 Gaussian fit
+    float fixedFwhm = 0.0f;   // copy of peakFitWidth, samples; 0 = learn
+    float threshold = 10.0f;  // copy of Threshold, filtered-line units
+    int senseMode = 1;        // copy of senseMode: secondaries are refined in mode 2 only
+    // Fits near each zone of the width map until its next lesson: a zone
+    // learns from its first fit and then from every kLearnEvery-th.
+    int fitsToLesson[PulseWidthMap::kZones] = {};
+    PulseWidthMap widths;     // learned standard deviations
+    PulseFit::Result result;  // the last fit
+};

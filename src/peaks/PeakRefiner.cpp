@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
+#include "PeakRefiner.h"
+
+#include <cmath>
+
+#include "ClampToRange.h"
+#include "Memory.h"
+
+namespace {
+
+constexpr double kFwhmPerSigma = 2.3548200450309493;  // 2 sqrt(2 ln 2)
+
+// A width lesson is taken only from a pulse this many times above the fit's
+// residual scatter, and only when the width the fit asks for is within this
+// share of the one it used: a palm, two fingers or a glitch teach nothing.
+constexpr double kLearnSignalToNoise = 8.0;
+constexpr double kLearnLargestStep = 0.3;
+// Fits one pulse may take while it walks towards its width.
+constexpr int kWidthSearches = 4;
+constexpr int kLearnEvery = 4;
+
+double Centre(const DspPeak& peak, int count) {
+    return static_cast<double>(peak.pos) * (count - 1);
+}
+
+void SetCentre(DspPeak& peak, int count, double centre) {
+    peak.pos = static_cast<float>(wren::detail::clampToRange(centre / (count - 1), 0.0, 1.0));
+}
+
+}  // namespace
+
+void PeakRefiner::PollSlow() {
+    const Memory* memory = Memory::getInstance();
+    const int newMode = memory->peakFit;
+    const float newFwhm = memory->peakFitWidth;
+    if (newMode != mode || !(newFwhm == fixedFwhm)) {
+        widths.Reset();
+        for (int& wait : fitsToLesson) wait = 0;
+    }
+    mode = newMode;
+    fixedFwhm = newFwhm;
+    threshold = static_cast<float>(memory->Threshold);
+    senseMode = memory->senseMode;
+}
+
+int PeakRefiner::HalfWindow(double sigma) {
+    // Three standard deviations hold all but 0.3 % of what the samples tell
+    // about the centre.
+    return wren::detail::clampToRange(static_cast<int>(std::ceil(3.0 * sigma)), 2, 8);
+}
+
+double PeakRefiner::SigmaAt(double position, int count) const {
+    if (fixedFwhm > 0.0f) {
+        return wren::detail::clampToRange(static_cast<double>(fixedFwhm) / kFwhmPerSigma, kMinSigma,
+                                          kMaxSigma);
+    }
+    const double learned = widths.At(position, count);
+    return learned > 0.0 ? wren::detail::clampToRange(learned, kMinSigma, kMaxSigma) : kStartSigma;
+}
+
+void PeakRefiner::Refine(int count, const float* filtered, const float* unfiltered,
+                         DspPeak& primary, DspPeak& secondary) {
+    if (mode != 1 || unfiltered == nullptr || count < 2 || primary.index < 0) return;
+    const double primaryLevel = filtered[primary.index];
+    if (!(primaryLevel >= kLevelShare * threshold)) return;
+    const bool secondaryCounts =
+        secondary.index >= 0 && filtered[secondary.index] >= kSecondaryShare * primaryLevel;
+    if (secondaryCounts) {
+        // Fitted together when either pulse still reads above about 10 % of
+        // its height inside the other's window.
+        const double sigma = SigmaAt(Centre(primary, count), count);
+        const int reach = HalfWindow(sigma) + static_cast<int>(std::ceil(2.0 * sigma));
+        const int apart = primary.index > secondary.index ? primary.index - secondary.index
+                                                          : secondary.index - primary.index;
+        if (apart <= reach && FitTwo(count, unfiltered, primary, secondary)) return;
+    }
+    FitOne(count, unfiltered, primary);
+    // The single-touch path reads only the primary peak.
+    if (secondaryCounts && senseMode == 2) FitOne(count, unfiltered, secondary);
+}
+
+bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak) {
+    const double start = Centre(peak, count);
+    double sigma = SigmaAt(start, count);
+    const int centre = peak.index;
+    // Only a window that the line does not cut is symmetric about the pulse,
+    // where the width does not trade against the centre: only such a fit
+    // teaches the width.
+    const bool learn = fixedFwhm <= 0.0f;
+    for (int search = 0;; ++search) {
+        const int half = HalfWindow(sigma);
+        const int first = centre - half < 0 ? 0 : centre - half;
+        const int last = centre + half > count - 1 ? count - 1 : centre + half;
+        const bool whole = centre - half >= 0 && centre + half <= count - 1;
+        // The width is learned from every kLearnEvery-th fit: it changes
+        // slowly, and a lesson costs a larger solve.
+        int& wait = fitsToLesson[widths.NearestZone(start, count)];
+        const bool lesson = learn && whole && (search > 0 || wait == 0);
+        if (learn && whole && search == 0) wait = wait == 0 ? kLearnEvery - 1 : wait - 1;
+        if (!PulseFit::Fit(unfiltered, first, last, sigma, 1, &start, &result, lesson)) {
+            return false;
+        }
+        if (!lesson) break;
+        const double step = result.widthStep;
+        if (std::fabs(step) < kLearnLargestStep * sigma) {
+            if (result.height[0] > kLearnSignalToNoise * result.residualRms) {
+                widths.Learn(result.centre[0], count, sigma + step);
+            }
+            break;
+        }
+        // The width in use is far off (nothing learned yet here, or the
+        // pulse changed): walk towards the width the fit asks for and fit
+        // again, a width fit by alternation, as long as the walk lasts.
+        if (search + 1 >= kWidthSearches) break;
+        const double limited = step > 0.0 ? kLearnLargestStep * sigma : -kLearnLargestStep * sigma;
+        const double walked = wren::detail::clampToRange(sigma + limited, kMinSigma, kMaxSigma);
+        if (walked == sigma) break;
+        sigma = walked;
+    }
+    SetCentre(peak, count, result.centre[0]);
+    return true;
+}
+
+bool PeakRefiner::FitTwo(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary) {
+    const double starts[2] = {Centre(primary, count), Centre(secondary, count)};
+    const double sigma = SigmaAt(0.5 * (starts[0] + starts[1]), count);
+    const int half = HalfWindow(sigma);
+    const int low = primary.index < secondary.index ? primary.index : secondary.index;
+    const int high = primary.index < secondary.index ? secondary.index : primary.index;
+    const int first = low - half < 0 ? 0 : low - half;
+    int last = high + half > count - 1 ? count - 1 : high + half;
+    if (last - first + 1 > PulseFit::kMaxSamples) last = first + PulseFit::kMaxSamples - 1;
+    if (!PulseFit::Fit(unfiltered, first, last, sigma, 2, starts, &result)) return false;
+    // Two pulses that fall onto each other are one pulse: fit it alone.
+    if (std::fabs(result.centre[0] - result.centre[1]) < 0.5) return false;
+    SetCentre(primary, count, result.centre[0]);
+    SetCentre(secondary, count, result.centre[1]);
+    return true;
+}

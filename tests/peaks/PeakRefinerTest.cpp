@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
+#include "PeakRefiner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "DspConvolve.h"
+#include "Memory.h"
+
+namespace {
+
+constexpr double kFwhmPerSigma = 2.3548200450309493;
+constexpr int kCount = 40;             // line A of the 64-byte frame
+constexpr double kMmPerSample = 5.72;  // 223 mm over 39 sample steps
+constexpr double kGain = 0.75;         // history gain at Sensitivity 10
+constexpr double kBaseline = 100.0;    // counts, a whole number as the history's baseline
+
+// The line the history stage hands to the filter for pulses of this FWHM
+// (samples), height (counts) and noise (counts): readings rounded to whole
+// counts, the baseline taken off, times the gain.
+struct LineMaker {
+    double fwhm = 3.0;
+    double height = 40.0;
+    double noise = 0.0;
+    std::mt19937_64 random{1};
+    std::normal_distribution<double> normal{0.0, 1.0};
+
+    std::vector<float> Make(std::vector<double> centres) {
+        const double sigma = fwhm / kFwhmPerSigma;
+        std::vector<float> line(kCount);
+        for (int i = 0; i < kCount; ++i) {
+            double y = kBaseline + noise * normal(random);
+            for (double c : centres)
+                y += height * std::exp(-(i - c) * (i - c) / (2 * sigma * sigma));
+            line[static_cast<std::size_t>(i)] =
+                static_cast<float>((std::round(y) - kBaseline) * kGain);
+        }
+        return line;
+    }
+};
+
+// Fisher information of the centre of one pulse, per unit noise variance.
+double CentreInformation(double fwhm, double height, double centre) {
+    const double sigma = fwhm / kFwhmPerSigma;
+    double info = 0.0;
+    for (int i = 0; i < kCount; ++i) {
+        const double u = i - centre;
+        const double slope = height * std::exp(-u * u / (2 * sigma * sigma)) * u / (sigma * sigma);
+        info += slope * slope;
+    }
+    return info;
+}
+
+class PeakRefinerTest : public ::testing::Test {
+  protected:
+    // A fresh filter (nothing learned) unless keep, polled with these settings.
+    void Configure(int peakFit, float width = 0.0f, bool keep = false) {
+        if (!keep) filter = std::make_unique<DspConvolve>();
+        Memory::getInstance()->peakFit = peakFit;
+        Memory::getInstance()->peakFitWidth = width;
+        filter->PollSlow();
+    }
+    // Centre of the primary peak in samples.
+    double Primary(const std::vector<float>& line) {
+        filter->push(kCount, 0, false, line.data());
+        return filter->GetPeakFinder().GetPrimary().pos * (kCount - 1.0);
+    }
+    double Secondary() const { return filter->GetPeakFinder().GetSecondary().pos * (kCount - 1.0); }
+    const PeakRefiner& Refiner() const { return filter->GetPeakFinder().GetRefiner(); }
+
+    std::unique_ptr<DspConvolve> filter;
+};
+
+}  // namespace
+
+TEST_F(PeakRefinerTest, OffLeavesThePeakFinderAsItIs) {
+    Configure(0);
+    LineMaker maker;
+    maker.noise = 1.5;
+    for (double c : {0.2, 7.3, 19.5, 38.9}) {
+        const std::vector<float> line = maker.Make({c, c + 9.0});
+        filter->push(kCount, 0, false, line.data());
+        DspDualPeak reference;
+        reference.push(kCount, 0, false, filter->GetOutput());
+        for (int k = 0; k < 2; ++k) {
+            const DspPeak& a = k == 0 ? reference.GetPrimary() : reference.GetSecondary();
+            const DspPeak& b = k == 0 ? filter->GetPeakFinder().GetPrimary()
+                                      : filter->GetPeakFinder().GetSecondary();
+            EXPECT_EQ(a.index, b.index);
+            EXPECT_EQ(a.pos, b.pos);
+            EXPECT_EQ(a.value, b.value);
+        }
+    }
+}
+
+TEST_F(PeakRefinerTest, LocatesExactPulsesAcrossTheLineAndAtItsEnds) {
+    for (double fwhm : {1.5, 2.0, 3.0, 4.0}) {
+        Configure(1);
+        LineMaker maker;
+        maker.fwhm = fwhm;
+        // Teach the width in the middle of the line first.
+        for (int i = 0; i < 40; ++i) Primary(maker.Make({19.0 + 0.05 * i}));
+        EXPECT_NEAR(Refiner().SigmaAt(19.5, kCount) * kFwhmPerSigma, fwhm, 0.03 * fwhm);
+        // Rounding to whole counts and the learned width's last percent move a
+        // centre by up to about 0.05 sample (0.3 mm) where the end of the line
+        // cuts the pulse; the plain parabola is 0.3 to 0.6 sample off there.
+        for (double c : {0.09, 0.35, 1.0, 2.6, 10.25, 20.5, 30.71, 37.4, 38.65, 38.91}) {
+            const double found = Primary(maker.Make({c}));
+            EXPECT_NEAR(found, c, c < 3.0 || c > 36.0 ? 0.05 : 0.02)
+                << "fwhm " << fwhm << " centre " << c;
+        }
+    }
+}
+
+TEST_F(PeakRefinerTest, UsesAFixedWidthWhenGiven) {
+    Configure(1, 4.0f);
+    LineMaker maker;
+    maker.fwhm = 2.0;
+    for (int i = 0; i < 20; ++i) Primary(maker.Make({20.3}));
+    EXPECT_NEAR(Refiner().SigmaAt(20.3, kCount) * kFwhmPerSigma, 4.0, 1e-9);
+    Configure(1, 0.0f, true);
+    EXPECT_NEAR(Refiner().SigmaAt(20.3, kCount), PeakRefiner::kStartSigma, 1e-12)
+        << "a change of setting forgets what was learned";
+}
+
+TEST_F(PeakRefinerTest, LearnsADifferentWidthAtEachEndOfTheLine) {
+    Configure(1);
+    LineMaker narrow;
+    narrow.fwhm = 2.0;
+    LineMaker wide;
+    wide.fwhm = 4.0;
+    for (int i = 0; i < 60; ++i) {
+        Primary(narrow.Make({8.0 + 0.1 * (i % 10)}));
+        Primary(wide.Make({31.0 + 0.1 * (i % 10)}));
+    }
+    EXPECT_NEAR(Refiner().SigmaAt(8.5, kCount) * kFwhmPerSigma, 2.0, 0.1);
+    EXPECT_NEAR(Refiner().SigmaAt(31.5, kCount) * kFwhmPerSigma, 4.0, 0.2);
+}
+
+TEST_F(PeakRefinerTest, FitsTwoNearbyFingersTogether) {
+    Configure(1);
+    LineMaker maker;
+    for (int i = 0; i < 40; ++i) Primary(maker.Make({19.0 + 0.05 * i}));
+    // 20 mm and 24 mm apart on a 223 mm line.
+    for (double apart : {3.5, 4.2}) {
+        const double first = 15.3;
+        Primary(maker.Make({first, first + apart}));
+        const double a = std::min(Primary(maker.Make({first, first + apart})), Secondary());
+        const double b = std::max(Primary(maker.Make({first, first + apart})), Secondary());
+        EXPECT_NEAR(a, first, 0.02) << apart;
+        EXPECT_NEAR(b, first + apart, 0.02) << apart;
+    }
+}
+
+// The estimator's figures at the battery's conditions (40 counts, noise 1
+// and 2 counts, FWHM 1.5 to 4 samples), with a margin: bias at most 0.1 mm
+// rms over the sub-sample phase, jitter at most 1.15 times the Cramer-Rao
+// bound at every phase, no heavy tail (99.9 % of frames within 4 sigma).
+TEST_F(PeakRefinerTest, IsUnbiasedAndReachesTheCramerRaoBound) {
+    for (double noise : {1.0, 2.0}) {
+        for (double fwhm : {1.5, 2.0, 3.0, 4.0}) {
+            Configure(1);
+            LineMaker maker;
+            maker.fwhm = fwhm;
+            maker.noise = noise;
+            maker.random.seed(static_cast<unsigned>(fwhm * 10 + noise));
+            for (int i = 0; i < 40; ++i) Primary(maker.Make({19.0 + 0.05 * i}));
+            double biasSquares = 0.0;
+            int phases = 0;
+            int outside = 0;
+            int frames = 0;
+            for (double phase = 0.0; phase < 0.99; phase += 0.1) {
+                const double centre = 18.0 + phase;
+                const int n = 1000;
+                std::vector<double> errors;
+                for (int f = 0; f < n; ++f)
+                    errors.push_back(Primary(maker.Make({centre})) - centre);
+                double mean = 0.0;
+                for (double e : errors) mean += e / n;
+                double variance = 0.0;
+                for (double e : errors) variance += (e - mean) * (e - mean) / (n - 1);
+                // Whole-count rounding adds 1/12 count^2 of noise.
+                const double bound = std::sqrt((noise * noise + 1.0 / 12.0) /
+                                               CentreInformation(fwhm, maker.height, centre));
+                const double sd = std::sqrt(variance);
+                EXPECT_LT(sd, 1.15 * bound)
+                    << "noise " << noise << " fwhm " << fwhm << " phase " << phase;
+                for (double e : errors) outside += std::fabs(e - mean) > 4.0 * sd ? 1 : 0;
+                frames += n;
+                biasSquares += mean * mean;
+                ++phases;
+            }
+            const double biasMm = std::sqrt(biasSquares / phases) * kMmPerSample;
+            EXPECT_LT(biasMm, 0.1) << "noise " << noise << " fwhm " << fwhm;
+            EXPECT_LE(outside, frames / 1000) << "noise " << noise << " fwhm " << fwhm;
+        }
+    }
+}
