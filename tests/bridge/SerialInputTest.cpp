@@ -155,6 +155,17 @@ std::string readLine(int fd) {
     return line;
 }
 
+// Reads until count bytes are in data + at, or the pipe ends; returns the bytes read.
+std::size_t readExactly(int fd, unsigned char* data, std::size_t count) {
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(fd, data + got, count - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
 // The bridge as a service starts it: a session of its own, no controlling
 // terminal. The frame hangs up (its side of the pty closes) and comes back
 // at the same name (a new pty behind the symlink, as udev's by-id names
@@ -210,7 +221,7 @@ TEST(SerialInput, HangUpIsReportedAndWaitedOutInItsOwnSession) {
     ASSERT_TRUE(first->write(before));
     // The child has read both frames once they are back on outPipe.
     std::vector<unsigned char> got(4 * kSize);
-    ASSERT_EQ(::read(outPipe[0], got.data(), 2 * kSize), 2 * kSize);
+    ASSERT_EQ(readExactly(outPipe[0], got.data(), 2 * kSize), 2u * kSize);
 
     first->closeAll();
     const std::string hungUp = readLine(errPipe[0]);
@@ -225,12 +236,7 @@ TEST(SerialInput, HangUpIsReportedAndWaitedOutInItsOwnSession) {
     EXPECT_NE(back.find("is back"), std::string::npos) << back;
     const std::vector<unsigned char> after = awkwardFrames(2, kSize);
     ASSERT_TRUE(second.write(after));
-    std::size_t at = 2 * kSize;
-    while (at < got.size()) {
-        const ssize_t n = ::read(outPipe[0], got.data() + at, got.size() - at);
-        if (n <= 0) break;
-        at += static_cast<std::size_t>(n);
-    }
+    EXPECT_EQ(readExactly(outPipe[0], got.data() + 2 * kSize, 2 * kSize), 2u * kSize);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
