@@ -6,7 +6,9 @@ install(TARGETS wren EXPORT wrenTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/wren
+# Only the headers under include/wren/: the host API and what its class
+# definitions need. The internal headers in include/ stay in the tree.
+install(DIRECTORY include/wren/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/wren
   FILES_MATCHING PATTERN "*.h")
 
 install(EXPORT wrenTargets

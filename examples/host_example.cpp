@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "DspLib.h"
-#include "Memory.h"
-#include "TimeUtil.h"
+#include <wren/DspLib.h>
+#include <wren/Memory.h>
+#include <wren/TimeUtil.h>
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "FrameClock.h"
 #include "FuzzInput.h"
 #include "Memory.h"
+#include "ScratchSettings.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void writeField(FuzzInput& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static std::string path = "/tmp/wren-fuzz-session-" + std::to_string(getpid()) + ".ini";
+    static const std::string path = scratchSettingsPath("session");
     Memory::setFilePath(path.c_str());
     std::atexit([] { unlink(Memory::getFilePath()); });
     sessionClock();

@@ -10,9 +10,10 @@
 #include <string>
 
 #include "Memory.h"
+#include "ScratchSettings.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static std::string path = "/tmp/wren-fuzz-settings-" + std::to_string(getpid()) + ".ini";
+    static const std::string path = scratchSettingsPath("settings");
     Memory::setFilePath(path.c_str());
     std::atexit([] { unlink(Memory::getFilePath()); });
     return 0;

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
+namespace wren::detail {
+
 // x limited to lo..hi (lo <= hi): lo when x < lo or x is a NaN, hi when
 // x > hi, else x. The one limit the stages' CLAMP operations share; a NaN
 // sample or setting lands on the lower bound, so an index derived from the
@@ -12,3 +14,5 @@ constexpr T clampToRange(T x, T lo, T hi) {
     if (x > hi) return hi;
     return x;
 }
+
+}  // namespace wren::detail

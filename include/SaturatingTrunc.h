@@ -6,6 +6,8 @@
 #include <limits>
 #include <type_traits>
 
+namespace wren::detail {
+
 // value (a float or a double) truncated towards zero into an int without
 // undefined behaviour: a NaN reads as 0 and values beyond the int range
 // saturate. Settings read from the host (a smoothing time, a threshold) and
@@ -20,3 +22,5 @@ inline int saturatingTrunc(Real value) {
     if (value <= -kTwoTo31) return std::numeric_limits<int>::min();
     return static_cast<int>(value);
 }
+
+}  // namespace wren::detail

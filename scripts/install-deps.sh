@@ -11,6 +11,7 @@ packages+=(scdoc mandoc groff-base)  # man pages, rendered at build time and lin
 if [[ ${1:-} == --ci ]]; then
   # CI also builds the fuzz targets with clang and runs valgrind.
   packages+=(clang libclang-rt-dev valgrind)
+  packages+=(clang-format abigail-tools)  # format and ABI checks (.ci/boundary.sh)
 fi
 
 missing=()

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <wren/dspOutData.h>
 #include "Capture.h"
 #include "ReplayRunner.h"
-#include "dspOutData.h"
 
 namespace wren::sim {
 

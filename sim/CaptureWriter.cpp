@@ -20,7 +20,8 @@ namespace {
 // (which the reader would trim) are written as \\ and \xHH. Capped so the
 // line stays far below the reader's line limit.
 std::string escapedSource(const std::string& source) {
-    constexpr std::size_t kMaxSourceBytes = 1000;  // at most 4000 written, under the 4096 line limit
+    constexpr std::size_t kMaxSourceBytes =
+        1000;  // at most 4000 written, under the 4096 line limit
     static const char digits[] = "0123456789abcdef";
     std::string out;
     const std::size_t length = source.size() < kMaxSourceBytes ? source.size() : kMaxSourceBytes;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "DspLib.h"
+#include <wren/DspLib.h>
 
 namespace wren::sim {
 

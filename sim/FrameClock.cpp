@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "FrameClock.h"
 
-#include "TimeUtil.h"
+#include <wren/TimeUtil.h>
 
 namespace wren::sim {
 

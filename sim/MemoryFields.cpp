@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 #include "NumberText.h"
 
@@ -84,15 +85,44 @@ const std::vector<MemoryField>& memoryFields() {
                    "one-euro filter: rise of the cutoff with the pointer's speed"),
         floatField("oneEuroDerivativeCutoff", &Memory::oneEuroDerivativeCutoff, "Hz", 0.01, 100, 1,
                    "one-euro filter: cutoff of the speed estimate"),
+        intField("glitchHoldCounts", &Memory::glitchHoldCounts, "counts", 0, 120, 0,
+                 "glitch hold: a one-frame jump of a sample beyond this is held for a frame and "
+                 "dropped when the reading comes back (0 off)"),
+        intField("stepCarryOver", &Memory::stepCarryOver, "", 0, 1, 0,
+                 "step carry-over: a persistent jump shifts the sample's baseline instead of "
+                 "restarting the line, so a present finger stays (0 off)"),
+        floatField("touchBaselineHoldS", &Memory::touchBaselineHoldS, "s", 0, 3600, 0,
+                   "baseline hold: a sample under a touch does not learn its baseline for up "
+                   "to this long, so a still finger is not absorbed (0 off)"),
+        intField("deadSampleRepair", &Memory::deadSampleRepair, "", 0, 1, 0,
+                 "dead-sample repair: a sample stuck for 50 frames while its neighbours move "
+                 "is interpolated from them (0 off)"),
+        intField("burstGuard", &Memory::burstGuard, "", 0, 1, 0,
+                 "burst guard: a frame whose noise floor jumps repeats the last quiet line, so "
+                 "interference starts no touch (0 off)"),
+        intField("wideObjectSamples", &Memory::wideObjectSamples, "samples", 0, 128, 0,
+                 "wide-object rejection: a bump wider than this at three quarters of its height "
+                 "(palm, sleeve) is removed from its line (0 off)"),
     };
     return fields;
 }
+
+// The robust front end's options as the robust profile (and every profile
+// that includes it) sets them; their measured effect is in the README.
+constexpr const char* kRobustSettings[] = {
+    "glitchHoldCounts=48", "stepCarryOver=1", "touchBaselineHoldS=900",
+    "deadSampleRepair=1",  "burstGuard=1",    "wideObjectSamples=4",
+};
 
 // The profiles. `robust` gathers the front end's robustness options;
 // `quality` is robust plus the accuracy options.
 const std::vector<MemoryProfile>& memoryProfiles() {
     static const std::vector<MemoryProfile> profiles = {
-        {"robust", "robust front end: survives glitches, ambient steps and long holds", {}, {}},
+        {"robust",
+         "robust front end: survives glitches, ambient steps, long holds, dead samples, "
+         "interference bursts and palms",
+         {},
+         {std::begin(kRobustSettings), std::end(kRobustSettings)}},
         {"quality",
          "the robust profile plus the accuracy options (edges, estimator, smoothing)",
          {"robust"},

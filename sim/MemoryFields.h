@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Memory.h"
+#include <wren/Memory.h>
 
 namespace wren::sim {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <wren/dspOutData.h>
 #include "BatteryScenarios.h"
 #include "Capture.h"
 #include "MemoryFields.h"
 #include "Simulator.h"
-#include "dspOutData.h"
 
 namespace wren::sim {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "DspCalibrate.h"
-#include "DspLib.h"
-#include "Memory.h"
+#include <wren/DspCalibrate.h>
+#include <wren/DspLib.h>
+#include <wren/Memory.h>
 
 namespace wren::sim {
 
@@ -75,7 +75,7 @@ bool ReplayRunner::start(const CaptureHeader& h, const ReplaySettings& settings,
             *sensorA[i] = static_cast<float>(a);
             *sensorB[i] = static_cast<float>(b);
         }
-        DspCalibrate::getInstance()->Calibrate();
+        DspCalibrate::getInstance()->PostRead();
     }
     if (h.calibrationRun) {
         lib->startCalibrate();

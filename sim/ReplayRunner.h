@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <wren/dspOutData.h>
 #include "Capture.h"
 #include "FrameClock.h"
 #include "MemoryFields.h"
-#include "dspOutData.h"
 
 namespace wren::sim {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "DspLib.h"
+#include <wren/DspLib.h>
 
 namespace wren::sim {
 

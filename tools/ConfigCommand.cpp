@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <wren/Memory.h>
 #include "CommandSupport.h"
 #include "Commands.h"
-#include "Memory.h"
 #include "SettingsCatalog.h"
 #include "SettingsLint.h"
 

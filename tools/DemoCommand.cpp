@@ -11,9 +11,9 @@
 #include <string>
 
 #include "CommandSupport.h"
+#include "Commands.h"
 #include "EffectOptions.h"
 #include "FdStream.h"
-#include "Commands.h"
 #include "MemoryOptions.h"
 #include "ProgressBar.h"
 #include "ReplaySession.h"

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "dspOutData.h"
+#include <wren/dspOutData.h>
 
 namespace wren::tools {
 

@@ -19,8 +19,8 @@
 namespace wren::tools {
 
 struct ReplayRequest {
-    SettingsFile config;              // settings to start from when it exists, else the built-in defaults
-    int senseMode = 0;                // 1 or 2 overrides the capture's
+    SettingsFile config;  // settings to start from when it exists, else the built-in defaults
+    int senseMode = 0;    // 1 or 2 overrides the capture's
     std::ostream* records = nullptr;  // per-frame output records, or none
     OutputRecordWriter::Format format = OutputRecordWriter::Format::Csv;
     bool summary = false;

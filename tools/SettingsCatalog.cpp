@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Memory.h"
+#include <wren/Memory.h>
 
 namespace wren::tools {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "Memory.h"
+#include <wren/Memory.h>
 #include "SettingsCatalog.h"
 
 namespace wren::tools {

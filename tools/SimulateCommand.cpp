@@ -9,8 +9,8 @@
 
 #include "CaptureWriter.h"
 #include "CommandSupport.h"
-#include "EffectOptions.h"
 #include "Commands.h"
+#include "EffectOptions.h"
 #include "MemoryOptions.h"
 #include "OutputFile.h"
 #include "ProgressBar.h"

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <vector>
 
+#include <wren/dspOutData.h>
 #include "Capture.h"
-#include "dspOutData.h"
 
 namespace wren::tools {
 

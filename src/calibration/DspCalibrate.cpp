@@ -27,6 +27,30 @@ void DspCalibrate::SetSM(int newState) {
     state = newState;
 }
 
+int DspCalibrate::GetSM() const {
+    return state;
+}
+
+bool DspCalibrate::IsIdle() const {
+    return state == 0 || state == 1;
+}
+
+bool DspCalibrate::IsPress() const {
+    return state >= 2 && state <= 4;
+}
+
+bool DspCalibrate::IsCalibrated() const {
+    return state == 1;
+}
+
+int DspCalibrate::GetOrient() const {
+    return orientation;
+}
+
+bool DspCalibrate::WasCancelled() const {
+    return cancelled;
+}
+
 void DspCalibrate::push(PointerAB const& p) {
     Update(p);
 }
@@ -98,11 +122,13 @@ void DspCalibrate::StartCapture() {
     memory->calibCountTL = 0;
     memory->calibCountTR = 0;
     memory->calibCountBL = 0;
+    cancelled = false;
     state = 2;
 }
 
 void DspCalibrate::CancelCapture() {
     stopRequest = false;
+    cancelled = true;
     active.M(backup);
     Orient();  // also zeroes the three counts
     ResetAreas();

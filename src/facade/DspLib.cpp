@@ -21,6 +21,10 @@ DspLib* DspLib::getInstance() {
     return instance;
 }
 
+int DspLib::GetFrameSize() const {
+    return frameSize;
+}
+
 int DspLib::requiredBufferSize(int frameSize) {
     if (frameSize >= 16 && frameSize <= 39) return frameSize + (40 - frameSize) / 2;
     if (frameSize == 56) return 64;
@@ -44,7 +48,7 @@ dspOutData DspLib::process(unsigned char* frame) {
     Push(frameSize, 1, frame);
     updateHistory();
     if (wren::detail::attachedTap != nullptr)
-        wren::detail::fillTap(*this, outData, *wren::detail::attachedTap);
+        wren::detail::fillTap(*this, *this, outData, *wren::detail::attachedTap);
     return outData;
 }
 

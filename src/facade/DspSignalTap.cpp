@@ -19,8 +19,8 @@ namespace {
 // through the chain when line B's peak finder forwarded one more.
 std::uint32_t lastForwarded = 0;
 
-std::uint32_t forwardedLines(const DspLib& lib) {
-    return lib.GetHistoryB().GetConvolve().GetPeakFinder().GetForwardedLines();
+std::uint32_t forwardedLines(const DspSplitter& chain) {
+    return chain.GetHistoryB().GetConvolve().GetPeakFinder().GetForwardedLines();
 }
 
 void copyPeak(const DspPeak& peak, bool taken, DspTapPeak& out) {
@@ -96,8 +96,8 @@ void fillSensing(const DspSense& sense, DspTapSensing& out) {
 
 }  // namespace
 
-void fillTap(const DspLib& lib, const dspOutData& out, DspTapFrame& tap) {
-    const std::uint32_t forwarded = forwardedLines(lib);
+void fillTap(const DspLib& lib, const DspProcess& chain, const dspOutData& out, DspTapFrame& tap) {
+    const std::uint32_t forwarded = forwardedLines(chain);
     const DspSense& sense = *DspSense::getInst();
     const Memory& memory = *Memory::getInstance();
     ++tap.frames;
@@ -106,10 +106,10 @@ void fillTap(const DspLib& lib, const dspOutData& out, DspTapFrame& tap) {
     tap.frameSize = lib.GetFrameSize();
     tap.split0 = memory.Split0;
     tap.split1 = memory.Split1;
-    tap.framesLastPeriod = lib.GetFramesLastPeriod();
+    tap.framesLastPeriod = chain.GetFramesLastPeriod();
     tap.threshold = static_cast<int>(sense.GetThreshold());
-    fillLine(lib, 0, sense, tap.lines[0]);
-    fillLine(lib, 1, sense, tap.lines[1]);
+    fillLine(chain, 0, sense, tap.lines[0]);
+    fillLine(chain, 1, sense, tap.lines[1]);
     fillSensing(sense, tap.sensing);
     tap.touchCount = out.touchCount;
     tap.x[0] = out.x1;
@@ -128,7 +128,9 @@ bool DspSignalTap::attach(DspTapFrame* frame) {
     if (frame != nullptr) {
         frame->frames = 0;
         wren::detail::lastForwarded =
-            DspLib::instance != nullptr ? wren::detail::forwardedLines(*DspLib::instance) : 0;
+            DspLib::instance != nullptr
+                ? wren::detail::forwardedLines(static_cast<const DspSplitter&>(*DspLib::instance))
+                : 0;
     }
     wren::detail::attachedTap = frame;
     return true;

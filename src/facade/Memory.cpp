@@ -58,6 +58,8 @@ constexpr int kPieceSize = 64;
 constexpr std::size_t kPathCapacity = 4096;
 char explicitPath[kPathCapacity] = {};
 
+int lastWriteError = 0;  // errno of the latest writeFile(), 0 after a success
+
 // Every persisted line fits: the longest key, '=', a float printed with "%f"
 // (at most 48 characters), a newline.
 constexpr std::size_t kLineCapacity = 80;
@@ -172,7 +174,19 @@ std::size_t Memory::formatFile(char* buffer, std::size_t capacity) const {
     return used;
 }
 
+int Memory::getLastWriteError() {
+    return lastWriteError;
+}
+
 bool Memory::writeFile() {
+    errno = 0;
+    const bool ok = replaceFile();
+    // A failure without errno (content that does not fit) still reads as one.
+    lastWriteError = ok ? 0 : (errno != 0 ? errno : EIO);
+    return ok;
+}
+
+bool Memory::replaceFile() const {
     // Formatted in full first, without touching the heap: a huge float prints
     // 40-odd digits, so the buffer is sized for the worst case.
     char content[kFileCapacity];
@@ -197,7 +211,9 @@ bool Memory::writeFile() {
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(tempPath, path) == 0;
     if (!ok) {
+        const int error = errno;
         ::unlink(tempPath);
+        errno = error;
         return false;
     }
     syncDirectoryOf(path);

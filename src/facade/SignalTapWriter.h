@@ -6,6 +6,7 @@
 #include "dspOutData.h"
 
 class DspLib;
+class DspProcess;
 
 namespace wren::detail {
 
@@ -13,7 +14,9 @@ namespace wren::detail {
 // by DspLib::process: this test is the whole cost of a detached tap.
 extern DspTapFrame* attachedTap;
 
-// Copies the chain's state after a frame into tap; out is the frame's output record.
-void fillTap(const DspLib& lib, const dspOutData& out, DspTapFrame& tap);
+// Copies the chain's state after a frame into tap; out is the frame's output
+// record. chain is lib's own frame driver, which the facade derives from
+// privately (hosts do not see it), so lib hands it over itself.
+void fillTap(const DspLib& lib, const DspProcess& chain, const dspOutData& out, DspTapFrame& tap);
 
 }  // namespace wren::detail

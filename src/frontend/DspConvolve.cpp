@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "DspConvolve.h"
 
+#include "ClampToRange.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -114,4 +116,8 @@ void DspConvolve::ConvolveProcess(int n, const float* input, float* output) {
         }
     }
     for (; i < n; ++i) output[i] = ConvolveStep(n, i, input);
+}
+
+int DspConvolve::CLAMP(int value, int low, int high) {
+    return wren::detail::clampToRange(value, low, high);
 }

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "DspHistory.h"
 
+#include "DspHistoryWideObjects.h"
 #include "Memory.h"
 
 void DspHistory::push(int n, int sampleWidth, int* samples, int lineIndex, bool lastLine) {
@@ -11,13 +12,17 @@ void DspHistory::push(int n, int sampleWidth, int* samples, int lineIndex, bool 
     if (sampleWidth == 2) return;
     if (lineIndex >= 0 && lineIndex != this->lineIndex) this->lineIndex = lineIndex;
     if (samples == nullptr || n == 0) {
-        HistoryClear();
+        ClearAll();
         return;
     }
     if (this->lineIndex < 0) return;
     if (n != pixelsInUse) {
         pixelsInUse = n;
-        HistoryClear();
+        ClearAll();
+    }
+    if (options.AnyOn()) {
+        PushRobust(samples, lineIndex, lastLine);
+        return;
     }
     // A broken frame restarts the line, yet the frame still goes on (all zero),
     // so the later stages see the touch vanish rather than freeze.
@@ -42,10 +47,55 @@ void DspHistory::push(int n, int sampleWidth, int* samples, int lineIndex, bool 
     convolve.push(pixelsInUse, lineIndex, lastLine, scaledValues);
 }
 
+void DspHistory::PushRobust(int* samples, int lineIndex, bool lastLine) {
+    const int n = pixelsInUse;
+    if (!jumpGuard.Collect(pixels, n, samples, options)) ClearAll();
+    if (options.touchHoldPolls > 0) {
+        const DspDualPeak& peaks = convolve.GetPeakFinder();
+        touchHold.Mark(pixels, n, peaks.GetPrimary(), peaks.GetSecondary(), options.touchLevel);
+    }
+    HistoryRead();
+    Scale(n, lineValues, scaledValues, gain);
+    if (options.deadSampleRepair) {
+        deadSamples.Track(samples, n);
+        deadSamples.Repair(scaledValues, n);
+    }
+    if (options.wideObjectSamples > 0) {
+        DspHistoryWideObjects::Remove(scaledValues, n, options.wideObjectSamples,
+                                      0.5f * options.touchLevel);
+    }
+    if (options.burstGuard) burstGuard.Guard(lineValues, scaledValues, n);
+    convolve.push(n, lineIndex, lastLine, scaledValues);
+}
+
+void DspHistory::ClearAll() {
+    HistoryClear();
+    jumpGuard.Reset();
+    touchHold.Reset();
+    deadSamples.Reset();
+    burstGuard.Reset();
+}
+
 void DspHistory::PollSlow() {
-    if (lineIndex >= 0) HistoryUpdate();
-    const int sensitivity = Memory::getInstance()->Sensitivity;
-    gain = static_cast<float>((sensitivity + 5.0) / 20.0);
+    if (lineIndex >= 0) {
+        if (options.touchHoldPolls > 0) {
+            touchHold.Update(pixels, pixelsInUse, options.touchHoldPolls);
+        } else {
+            HistoryUpdate();
+        }
+    }
+    const Memory* memory = Memory::getInstance();
+    gain = static_cast<float>((memory->Sensitivity + 5.0) / 20.0);
+    const DspHistoryOptions next = DspHistoryOptions::FromMemory(*memory);
+    if (next != options) {
+        // Each stage starts afresh from the next frame on; the pixels keep
+        // their baselines.
+        jumpGuard.Reset();
+        touchHold.Reset();
+        deadSamples.Reset();
+        burstGuard.Reset();
+        options = next;
+    }
     convolve.PollSlow();
 }
 

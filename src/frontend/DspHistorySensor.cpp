@@ -13,6 +13,14 @@ void DspHistorySensor::Update() {
         writePosition = (writePosition + 1) % kRingSize;
         ++entriesInUse;
     }
+    ClosePeriod();
+}
+
+void DspHistorySensor::UpdateKeepingMeans() {
+    ClosePeriod();
+}
+
+void DspHistorySensor::ClosePeriod() {
     periodSum = 0;
     periodCount = 0;
     baselineValid = false;
@@ -24,6 +32,29 @@ void DspHistorySensor::Update() {
             if (mean < baseline) baseline = mean;
         }
         baselineValid = true;
+    }
+}
+
+void DspHistorySensor::Reseed() {
+    if (firstSamplePending) return;
+    oldestPosition = 0;
+    means[0] = runningValue;
+    means[1] = runningValue;
+    writePosition = 2;
+    entriesInUse = 2;
+    periodSum = 0;
+    periodCount = 0;
+    baseline = runningValue;
+    baselineValid = true;
+}
+
+void DspHistorySensor::LowerBaselineTo(int value) {
+    if (!baselineValid || value >= baseline) return;
+    baseline = value;
+    // The ring holds the baseline too, so the next period close keeps it.
+    for (int k = 0; k < entriesInUse; ++k) {
+        int& mean = means[(oldestPosition + k) % kRingSize];
+        if (mean > value) mean = value;
     }
 }
 

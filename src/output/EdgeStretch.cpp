@@ -55,5 +55,5 @@ void EdgeStretch::push(PointerXY& p) const {
 }
 
 float EdgeStretch::CLAMP(float v, float lo, float hi) {
-    return clampToRange(v, lo, hi);
+    return wren::detail::clampToRange(v, lo, hi);
 }

@@ -12,7 +12,7 @@ void PointerSmoother::PollSlow() {
     const Memory* memory = Memory::getInstance();
     framesPerPoll = memory->framesPerPoll;
     radius = memory->smoothRadius;
-    window = saturatingTrunc(memory->smoothTime * static_cast<float>(framesPerPoll));
+    window = wren::detail::saturatingTrunc(memory->smoothTime * static_cast<float>(framesPerPoll));
     filter = memory->smoothFilter;
     if (filter == 1) {
         oneEuro.Configure(memory->oneEuroMinCutoff, memory->oneEuroBeta,

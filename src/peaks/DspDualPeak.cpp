@@ -148,8 +148,8 @@ bool DspDualPeak::FitQuadratic(int count, const float* values, int index, float&
     pos = CLAMP(pos, 0.0, 1.0);
     // Scales the height by 1 - 0.3 sin(pi pos): the filtered line reads
     // higher towards the middle of the line than at its ends.
-    const int k = clampToRange(static_cast<int>(static_cast<double>(pos) * 1024.0), 0,
-                               DspDualPeakTables::OUTER_SIZE - 1);
+    const int k = wren::detail::clampToRange(static_cast<int>(static_cast<double>(pos) * 1024.0), 0,
+                                             DspDualPeakTables::OUTER_SIZE - 1);
     value = static_cast<float>(
         static_cast<double>(value) *
         (1.0 + static_cast<double>(outerDeModulate[k]) * static_cast<double>(outerDeModulateGain)));
@@ -197,8 +197,9 @@ bool DspDualPeak::FitQuadraticInner(int count, int index, float left, float cent
 
 void DspDualPeak::CorrectInner(int count, int index, float offset, float rawHeight, float& pos,
                                float& value) {
-    const int k = clampToRange(static_cast<int>((static_cast<double>(offset) + 0.5) * 256.0), 0,
-                               DspDualPeakTables::INNER_SIZE - 1);
+    const int k =
+        wren::detail::clampToRange(static_cast<int>((static_cast<double>(offset) + 0.5) * 256.0), 0,
+                                   DspDualPeakTables::INNER_SIZE - 1);
     // Moves the offset away from the centre sample by up to 0.1 sample, most
     // at +-0.25, to undo the parabola's pull towards whole samples.
     const float corrected =
@@ -215,5 +216,5 @@ void DspDualPeak::CorrectInner(int count, int index, float offset, float rawHeig
 }
 
 float DspDualPeak::CLAMP(double x, double lo, double hi) {
-    return static_cast<float>(clampToRange(x, lo, hi));
+    return static_cast<float>(wren::detail::clampToRange(x, lo, hi));
 }

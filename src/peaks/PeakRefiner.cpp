@@ -24,7 +24,7 @@ double Centre(const DspPeak& peak, int count) {
 }
 
 void SetCentre(DspPeak& peak, int count, double centre) {
-    peak.pos = static_cast<float>(clampToRange(centre / (count - 1), 0.0, 1.0));
+    peak.pos = static_cast<float>(wren::detail::clampToRange(centre / (count - 1), 0.0, 1.0));
 }
 
 }  // namespace
@@ -42,15 +42,16 @@ void PeakRefiner::PollSlow() {
 int PeakRefiner::HalfWindow(double sigma) {
     // Three standard deviations hold all but 0.3 % of what the samples tell
     // about the centre.
-    return clampToRange(static_cast<int>(std::ceil(3.0 * sigma)), 2, 8);
+    return wren::detail::clampToRange(static_cast<int>(std::ceil(3.0 * sigma)), 2, 8);
 }
 
 double PeakRefiner::SigmaAt(double position, int count) const {
     if (fixedFwhm > 0.0f) {
-        return clampToRange(static_cast<double>(fixedFwhm) / kFwhmPerSigma, kMinSigma, kMaxSigma);
+        return wren::detail::clampToRange(static_cast<double>(fixedFwhm) / kFwhmPerSigma, kMinSigma,
+                                          kMaxSigma);
     }
     const double learned = widths.At(position, count);
-    return learned > 0.0 ? clampToRange(learned, kMinSigma, kMaxSigma) : kStartSigma;
+    return learned > 0.0 ? wren::detail::clampToRange(learned, kMinSigma, kMaxSigma) : kStartSigma;
 }
 
 void PeakRefiner::Refine(int count, const float* filtered, const float* unfiltered,
@@ -98,7 +99,7 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak) {
         // again, a width fit by alternation, as long as the walk lasts.
         if (search + 1 >= kWidthSearches) break;
         const double limited = step > 0.0 ? kLearnLargestStep * sigma : -kLearnLargestStep * sigma;
-        const double walked = clampToRange(sigma + limited, kMinSigma, kMaxSigma);
+        const double walked = wren::detail::clampToRange(sigma + limited, kMinSigma, kMaxSigma);
         if (walked == sigma) break;
         sigma = walked;
     }

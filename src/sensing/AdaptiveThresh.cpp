@@ -5,7 +5,7 @@
 #include "SaturatingTrunc.h"
 
 void AdaptiveThresh::push(bool lastLine, DspPeak const& peak, float threshold) {
-    const int truncated = saturatingTrunc(threshold);
+    const int truncated = wren::detail::saturatingTrunc(threshold);
     if (truncated != lastThreshold) {
         learning = true;
         lastThreshold = truncated;

@@ -95,5 +95,5 @@ bool DspMergeSingle::IsIndexValid(int previous, int current, int maxJump) {
 }
 
 double DspMergeSingle::CLAMP(double x, double lo, double hi) {
-    return clampToRange(x, lo, hi);
+    return wren::detail::clampToRange(x, lo, hi);
 }

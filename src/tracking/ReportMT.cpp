@@ -21,7 +21,7 @@ int ReportMT::Scale(float coordinate) {
     // A float times 32767 needs at most 24 + 15 significant bits, so the
     // double product is exact and truncation is the only rounding.
     // A host may hand over anything, so the conversion saturates.
-    return saturatingTrunc(static_cast<double>(coordinate) * kScale);
+    return wren::detail::saturatingTrunc(static_cast<double>(coordinate) * kScale);
 }
 
 void ReportMT::SetVal(PointerXY& first, PointerXY& second) {

@@ -118,8 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // No frame size fits; the hint must not suggest one.
                     FrameSizeCase{"max_size_zero", "MaxSize=0\n", "64", 2,
                                   "MaxSize=0, which is no frame size the library takes (9..256)"},
-                    FrameSizeCase{"max_size_300", "MaxSize=300\n", "300", 2,
-                                  "set MaxSize there"}));
+                    FrameSizeCase{"max_size_300", "MaxSize=300\n", "300", 2, "set MaxSize there"}));
 
 TEST(UinputCommand, UsageErrorsGiveTwo) {
     const std::string config = settingsFile("");

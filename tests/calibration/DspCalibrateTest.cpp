@@ -358,6 +358,7 @@ TEST_F(CaptureTest, WholeCaptureReachesANewMatrix) {
     }
     bl.pushStable();
     EXPECT_EQ(engine->GetSM(), 1);
+    EXPECT_FALSE(engine->WasCancelled());
     EXPECT_EQ(memory->calibDone, 1);
     EXPECT_EQ(memory->calibCountTL, 0);
     EXPECT_EQ(memory->calibCountTR, 0);
@@ -389,6 +390,7 @@ TEST_F(CaptureTest, CentreGestureCancelsAndRestoresTheMatrix) {
     ASSERT_EQ(engine->GetSM(), 1);
 
     startCapture();
+    EXPECT_TRUE(engine->IsPress());
     TargetTouch tl({0.2f, 0.2f});
     captureTarget(tl);
     ASSERT_EQ(engine->GetSM(), 3);
@@ -400,17 +402,22 @@ TEST_F(CaptureTest, CentreGestureCancelsAndRestoresTheMatrix) {
     pushRepeated(2, {0.45f, 0.55f}, 1);  // the 101st: cancels at the next pointer
     EXPECT_EQ(engine->GetSM(), 3);
     EXPECT_EQ(hostData(), (HostData{1, 20, 0}));
+    EXPECT_FALSE(engine->WasCancelled());
     engine->push(pointer(0, 0.5f, 0.5f));
 
     EXPECT_EQ(engine->GetSM(), 1);
+    EXPECT_FALSE(engine->IsPress());
+    EXPECT_TRUE(engine->WasCancelled());
     EXPECT_EQ(hostData(), (HostData{kUntouched, kUntouched, 0}));
     EXPECT_EQ(memory->calibDone, 0);
     EXPECT_EQ(engine->GetOrient(), 1);
     expectMapsTo({0.3f, 0.7f}, {0.7f, 0.3f});
     EXPECT_EQ(memory->Calib_Ref_TL_SA, tl.meanA());  // what was captured stays stored
 
-    // A new capture starts with every area empty and unlocked.
+    // A new capture starts with every area empty and unlocked, and is not
+    // cancelled.
     startCapture();
+    EXPECT_FALSE(engine->WasCancelled());
     pushRepeated(2, {0.8f, 0.8f}, 1);  // quadrant 3, locked in the cancelled run
     EXPECT_EQ(hostData(), (HostData{0, 1, 0}));
 }
@@ -457,6 +464,7 @@ TEST_F(CaptureTest, StopDuringCaptureCalibratesWithWhatIsStored) {
 
     lib->stopCalibrate();
     EXPECT_EQ(engine->GetSM(), 1);
+    EXPECT_FALSE(engine->WasCancelled());  // the host ended it: not a cancel
     EXPECT_EQ(memory->calibDone, 0);
     EXPECT_EQ(hostData(), (HostData{kUntouched, kUntouched, 0}));
     expectMapsTo(tl.mean(), kScreenTL);
@@ -485,6 +493,7 @@ TEST_F(CaptureTest, HostStopRequestCancelsAtTheNextPointer) {
     EXPECT_EQ(engine->GetSM(), 2);
     engine->push(pointer(2, 0.2f, 0.2f));
     EXPECT_EQ(engine->GetSM(), 1);
+    EXPECT_TRUE(engine->WasCancelled());
     EXPECT_EQ(hostData(), (HostData{kUntouched, kUntouched, 0}));
     expectMapsTo({0.3f, 0.7f}, {0.7f, 0.3f});
 }

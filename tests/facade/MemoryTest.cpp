@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -189,6 +190,25 @@ TEST(Memory, WriteOverADirectoryFailsAndLeavesNoTemporaryFile) {
 TEST(Memory, WriteIntoAMissingDirectoryFails) {
     Memory::setFilePath((TempSettings::directory() + "/missing/wrenconfig.ini").c_str());
     EXPECT_FALSE(Memory::getInstance()->writeFile());
+    EXPECT_EQ(Memory::getLastWriteError(), ENOENT);
+}
+
+// setConfig and stopCalibrate report nothing; the host learns from the store
+// whether their settings reached the file, and a later success clears it.
+TEST(Memory, LastWriteErrorTellsTheHostWhetherTheFacadeSaved) {
+    DspLib* lib = DspLib::getInstance();
+    EXPECT_EQ(Memory::getLastWriteError(), 0);
+    dspConfig config;
+    lib->getConfig(&config);
+    Memory::setFilePath((TempSettings::directory() + "/missing/wrenconfig.ini").c_str());
+    lib->setConfig(config);
+    EXPECT_EQ(Memory::getLastWriteError(), ENOENT);
+    Memory::setFilePath(TempSettings::filePath().c_str());
+    lib->stopCalibrate();
+    EXPECT_EQ(Memory::getLastWriteError(), 0);
+    Memory::setFilePath(TempSettings::directory().c_str());  // a directory: cannot be replaced
+    lib->stopCalibrate();
+    EXPECT_NE(Memory::getLastWriteError(), 0);
 }
 
 TEST(Memory, FilePathLookup) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ChainAccess.h"
 #include "DspLib.h"
 #include "DspProcess.h"
 #include "FakeClock.h"
@@ -109,7 +110,7 @@ TEST(SlowClock, PollPublishesTheFramesCountedIncludingRejectedOnes) {
     clock.advanceMs(1001);
     lib->process(frame.data(), 64);  // second tick: poll
     EXPECT_EQ(memory->framesPerPoll, 9);
-    EXPECT_EQ(lib->GetFramesLastPeriod(), 9);
+    EXPECT_EQ(chainOf(lib).GetFramesLastPeriod(), 9);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The wren authors
-# Script mode: -DWREN_BUILD_DIR -DCONSUMER_SOURCE_DIR -DWORK_DIR -DCXX
+# Script mode: -DWREN_BUILD_DIR -DSOURCE_DIR -DCONSUMER_SOURCE_DIR -DWORK_DIR -DCXX
+cmake_minimum_required(VERSION 3.21)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -13,11 +14,17 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${WREN_BUILD_DIR} --prefix ${prefix})
-foreach(header DspLib.h Memory.h dspOutData.h)
-  if(NOT EXISTS ${prefix}/include/wren/${header})
-    message(FATAL_ERROR "${header} not installed under include/wren")
-  endif()
-endforeach()
+# Exactly the headers of include/wren/ are installed, under include/wren/ and
+# nowhere else: no internal header and no generic name lands on a host's path.
+file(GLOB expected RELATIVE ${SOURCE_DIR}/include/wren ${SOURCE_DIR}/include/wren/*.h)
+file(GLOB_RECURSE installed RELATIVE ${prefix}/include ${prefix}/include/*)
+list(TRANSFORM expected PREPEND wren/)
+list(SORT expected)
+list(SORT installed)
+if(NOT installed STREQUAL expected)
+  message(FATAL_ERROR "installed headers differ from include/wren:\n"
+    "installed: ${installed}\nexpected: ${expected}")
+endif()
 
 file(GLOB libdirs LIST_DIRECTORIES true ${prefix}/lib*)
 set(ENV{WREN_CONFIG} ${WORK_DIR}/wrenconfig.ini)
@@ -32,10 +39,18 @@ foreach(dir ${libdirs})
   endforeach()
 endforeach()
 set(ENV{PKG_CONFIG_PATH} ${pc_path})
+run(pkg-config --cflags wren)
+string(STRIP "${last_output}" cflags)
+string(REGEX REPLACE "^-I" "" cflags_dir "${cflags}")
+file(REAL_PATH "${cflags_dir}" cflags_dir)
+file(REAL_PATH "${prefix}/include" prefix_include)
+if(NOT cflags MATCHES "^-I[^ ]+$" OR NOT cflags_dir STREQUAL prefix_include)
+  message(FATAL_ERROR "pkg-config --cflags wren gives '${cflags}', not -I${prefix}/include")
+endif()
 run(pkg-config --cflags --libs wren)
 string(STRIP "${last_output}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
-run(${CXX} -std=c++17 ${CONSUMER_SOURCE_DIR}/main.cpp ${flags} -o ${WORK_DIR}/consumer-pc)
+run(${CXX} -std=c++17 -Wall -Wextra -Werror ${CONSUMER_SOURCE_DIR}/main.cpp ${flags} -o ${WORK_DIR}/consumer-pc)
 run(pkg-config --variable=libdir wren)
 string(STRIP "${last_output}" libdir)
 set(ENV{LD_LIBRARY_PATH} ${libdir})

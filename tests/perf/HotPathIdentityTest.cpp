@@ -23,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ChainAccess.h"
 #include "DspDualPeak.h"
 #include "DspHistory.h"
 #include "DspSignalTap.h"
@@ -304,7 +305,7 @@ TEST_P(HotPathIdentity, EveryLinePeakAndOutputMatchesThePlainForms) {
     fitter = std::make_unique<DspDualPeak>();
     auto referenceA = std::make_unique<ReferenceConvolve>();
     auto referenceB = std::make_unique<ReferenceConvolve>();
-    const DspSplitter& splitter = driver.lib();
+    const DspSplitter& splitter = chainOf(&driver.lib());
     const int lengthA = layout.lineALength();
     const int lengthB = layout.lineBLength();
 

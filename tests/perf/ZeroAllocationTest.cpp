@@ -160,7 +160,12 @@ LineSignal noisy(GaussianNoise& noise, int n, std::vector<Bump> bumps) {
     return line;
 }
 
-class ZeroAllocation : public ::testing::TestWithParam<std::tuple<int, bool, bool>> {
+// senseMode, signal tap attached, --profile applied ("" none; "robust" runs
+// every optional stage of the front end, "quality" those and the accuracy
+// options).
+using AllocationCase = std::tuple<int, bool, const char*>;
+
+class ZeroAllocation : public ::testing::TestWithParam<AllocationCase> {
   protected:
     // Frames of each kind, built before the counter is armed.
     void prepare() {
@@ -206,12 +211,11 @@ class ZeroAllocation : public ::testing::TestWithParam<std::tuple<int, bool, boo
 TEST_P(ZeroAllocation, FramesSlowPollsAndACalibrationRunNeverAllocate) {
     Memory::getInstance()->senseMode = std::get<0>(GetParam());
     const bool tapOn = std::get<1>(GetParam());
-    if (std::get<2>(GetParam())) {
-        std::vector<wren::sim::MemorySetting> settings;
-        std::string error;
-        ASSERT_TRUE(wren::sim::resolveMemorySettings("quality", {}, &settings, &error)) << error;
-        wren::sim::applyMemorySettings(settings, *Memory::getInstance());
-    }
+    std::vector<wren::sim::MemorySetting> settings;
+    std::string error;
+    ASSERT_TRUE(wren::sim::resolveMemorySettings(std::get<2>(GetParam()), {}, &settings, &error))
+        << error;
+    wren::sim::applyMemorySettings(settings, *Memory::getInstance());
     prepare();
     if (tapOn) {
         ASSERT_TRUE(DspSignalTap::attach(&tap));
@@ -287,11 +291,12 @@ TEST(ZeroAllocationHook, CountsAllocationsWhileArmed) {
 
 INSTANTIATE_TEST_SUITE_P(SenseModes, ZeroAllocation,
                          ::testing::Combine(::testing::Values(1, 2), ::testing::Bool(),
-                                            ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<int, bool, bool>>& info) {
+                                            ::testing::Values("", "robust", "quality")),
+                         [](const ::testing::TestParamInfo<AllocationCase>& info) {
+                             const std::string profile = std::get<2>(info.param);
                              return "senseMode" + std::to_string(std::get<0>(info.param)) +
                                     (std::get<1>(info.param) ? "_tapOn" : "_tapOff") +
-                                    (std::get<2>(info.param) ? "_quality" : "");
+                                    (profile.empty() ? "" : "_" + profile);
                          });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ChainAccess.h"
 #include "DspLib.h"
 #include "Memory.h"
 
@@ -120,7 +121,7 @@ TEST_P(FrameBuilderThroughFacade, SplitterSeesExactlyTheLines) {
     std::vector<unsigned char> frame = builder.buildFromSamples(a, b);
     lib->process(frame.data(), static_cast<int>(frame.size()));
 
-    const DspSplitter& splitter = *lib;
+    const DspSplitter& splitter = chainOf(lib);
     ASSERT_EQ(splitter.GetLengthA(), layout.lineALength());
     ASSERT_EQ(splitter.GetLengthB(), layout.lineBLength());
     EXPECT_EQ(std::vector<int>(splitter.GetLineA(), splitter.GetLineA() + a.size()), asInts(a));
@@ -143,8 +144,9 @@ TEST_P(FrameBuilderThroughFacade, RenderedBumpsArriveUnchanged) {
 
     const std::vector<unsigned char> a = FrameBuilder::renderLine(lineA, layout.lineALength());
     const std::vector<unsigned char> b = FrameBuilder::renderLine(lineB, layout.lineBLength());
-    EXPECT_EQ(std::vector<int>(lib->GetLineA(), lib->GetLineA() + a.size()), asInts(a));
-    EXPECT_EQ(std::vector<int>(lib->GetLineB(), lib->GetLineB() + b.size()), asInts(b));
+    const DspProcess& chain = chainOf(lib);
+    EXPECT_EQ(std::vector<int>(chain.GetLineA(), chain.GetLineA() + a.size()), asInts(a));
+    EXPECT_EQ(std::vector<int>(chain.GetLineB(), chain.GetLineB() + b.size()), asInts(b));
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameSizes, FrameBuilderThroughFacade,

@@ -46,8 +46,8 @@ struct Outcome {
 // directory; standard input is empty unless the case names a file.
 Outcome run(const std::string& args, const std::string& input = "/dev/null") {
     const std::string command = "WREN_CONFIG='" + path("deployed.ini") + "' timeout 30 '" +
-                                WREN_COMMAND + "' " + args + " < " + input + " > '" +
-                                path("out") + "' 2> '" + path("err") + "'";
+                                WREN_COMMAND + "' " + args + " < " + input + " > '" + path("out") +
+                                "' 2> '" + path("err") + "'";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(path("out")), slurp(path("err"))};
 }

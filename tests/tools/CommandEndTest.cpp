@@ -77,14 +77,17 @@ TEST(CommandEnd, AClosedOutputIsANormalEnd) {
     };
     for (std::string args : commands) {
         SCOPED_TRACE(args);
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{"CAPTURE", path("demo.capture")},
-                                       {"FRAMES", path("frames.bin")}}) {
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{"CAPTURE", path("demo.capture")},
+              {"FRAMES", path("frames.bin")}}) {
             const std::size_t at = args.find(from);
             if (at != std::string::npos) args.replace(at, from.size(), to);
         }
         const std::string rc = path("rc");
         const std::string err = path("err");
-        ASSERT_EQ(shell("($W " + args + " 2> " + err + "; echo $? > " + rc + ") | head -c 100 > /dev/null"), 0);
+        ASSERT_EQ(shell("($W " + args + " 2> " + err + "; echo $? > " + rc +
+                        ") | head -c 100 > /dev/null"),
+                  0);
         EXPECT_EQ(slurp(rc), "0\n");
         EXPECT_EQ(slurp(err), "");
     }
@@ -94,7 +97,8 @@ TEST(CommandEnd, RecordOnAFullDiskStopsAtOnce) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available here";
     // An endless input: only the write error can end the recording.
     const std::string err = path("err");
-    const int code = shell("timeout 30 $W record --input - --frame-size 64 -o /dev/full < /dev/zero 2> " + err);
+    const int code =
+        shell("timeout 30 $W record --input - --frame-size 64 -o /dev/full < /dev/zero 2> " + err);
     EXPECT_EQ(code, 1);
     EXPECT_NE(slurp(err).find("wren record: cannot write /dev/full: No space left on device"),
               std::string::npos)
@@ -107,8 +111,9 @@ TEST(CommandEnd, RecordCutShortByAWriteErrorKeepsWholeFrames) {
     spit(path("frames.bin"), frames(200, 64));
     const std::string capture = path("cut.capture");
     const std::string err = path("err");
-    const int code = shell("sh -c \"trap '' XFSZ; ulimit -f 8; exec \\$0 record --input " +
-                           path("frames.bin") + " --frame-size 64 -o " + capture + "\" $W 2> " + err);
+    const int code =
+        shell("sh -c \"trap '' XFSZ; ulimit -f 8; exec \\$0 record --input " + path("frames.bin") +
+              " --frame-size 64 -o " + capture + "\" $W 2> " + err);
     EXPECT_EQ(code, 1);
     EXPECT_NE(slurp(err).find("File too large"), std::string::npos) << slurp(err);
     const std::string text = slurp(capture);

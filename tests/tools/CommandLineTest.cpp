@@ -134,7 +134,8 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
 TEST(CommandLine, ReplayOfAMissingFile) {
     const Result r = runWren("replay /nonexistent/capture.txt --summary");
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err, "wren replay: cannot open /nonexistent/capture.txt: No such file or directory\n");
+    EXPECT_EQ(r.err,
+              "wren replay: cannot open /nonexistent/capture.txt: No such file or directory\n");
     EXPECT_EQ(r.out, "");
 }
 

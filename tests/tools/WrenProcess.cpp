@@ -69,7 +69,8 @@ std::string WrenProcess::readAll() {
     std::string text;
     char chunk[4096];
     ssize_t n = 0;
-    while ((n = ::read(output, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(n));
+    while ((n = ::read(output, chunk, sizeof chunk)) > 0)
+        text.append(chunk, static_cast<std::size_t>(n));
     return text;
 }
 

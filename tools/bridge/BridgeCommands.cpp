@@ -68,6 +68,20 @@ void registerCalibrate(CLI::App& app, wren::tools::SubcommandList& commands) {
     sub->add_option("--config", options->config,
                     "Settings file to calibrate (default: WREN_CONFIG, then /etc/wrenconfig.ini; "
                     "a temporary file with --simulate)");
+    sub->add_option("--screen-mm", options->screenMm,
+                    "Screen size WIDTHxHEIGHT in mm: the prompts say where each target is in mm, "
+                    "and the check touches are judged on it (default: 223x126 assumed)");
+    sub->add_flag("--show", options->show,
+                  "Draw a map of the screen with the point to touch under each prompt");
+    sub->add_option("--check-limit-mm", options->checkLimitMm,
+                    "Refuse the calibration when a check touch is reported further than this "
+                    "from its point")
+        ->capture_default_str()
+        ->check(CLI::Range(0.1, 1000.0));
+    sub->add_option("--simulate-miss", options->misses,
+                    "With --simulate: touch a target off its mark by DX,DY screen units, as "
+                    "TARGET:DX,DY (top-left, top-right or bottom-left); repeatable")
+        ->allow_extra_args(false);
     options->memory.addTo(*sub);
     commands.push_back({sub, [options] { return wren::tools::runCalibrate(*options); }});
 }

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include <wren/DspLib.h>
+#include <wren/Memory.h>
 #include "CaptureFrameSource.h"
 #include "CommandSupport.h"
-#include "DspLib.h"
 #include "LiveFrameSource.h"
-#include "Memory.h"
 #include "ScenarioCapture.h"
 #include "ShutdownSignals.h"
 
@@ -115,7 +115,8 @@ int BridgeSession::openLive(const std::string& path, int frameSize, const std::s
 }
 
 int BridgeSession::openScenario(const std::string& name, int frameSize, const std::string& config,
-                                int senseMode, bool paced, std::unique_ptr<FrameSource>* source) {
+                                int senseMode, bool paced, std::unique_ptr<FrameSource>* source,
+                                const ScenarioCapture::Adjust& adjust) {
     int code = startLibrary(config, SettingsScope::Kind::Temporary, 0);
     if (code == 0 && frameSize != 0) code = checkFrameSize(frameSize);
     if (code == 0) code = checkSplit();
@@ -127,7 +128,7 @@ int BridgeSession::openScenario(const std::string& name, int frameSize, const st
     int scenarioMode = 0;
     std::string error;
     if (!ScenarioCapture::build(name, lib->GetFrameSize(), memory->Split0, memory->Split1, &capture,
-                                &scenarioMode, &error)) {
+                                &scenarioMode, &error, adjust)) {
         return fail(2, error);
     }
     const int mode = senseMode != 0 ? senseMode : scenarioMode;

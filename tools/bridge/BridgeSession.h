@@ -9,6 +9,7 @@
 
 #include "FrameSource.h"
 #include "MemoryFields.h"
+#include "ScenarioCapture.h"
 #include "SettingsScope.h"
 
 class DspLib;
@@ -39,8 +40,10 @@ class BridgeSession {
     // library's; senseMode 0 takes the scenario's.
     // Paced frames come at the scenario's own speed, for a real device;
     // unpaced ones as fast as they are asked for.
+    // adjust, when given, changes the scenario first (see ScenarioCapture).
     int openScenario(const std::string& name, int frameSize, const std::string& config,
-                     int senseMode, bool paced, std::unique_ptr<FrameSource>* source);
+                     int senseMode, bool paced, std::unique_ptr<FrameSource>* source,
+                     const ScenarioCapture::Adjust& adjust = nullptr);
 
     // Named settings that each open...() applies last, after the sense mode.
     void setMemorySettings(std::vector<sim::MemorySetting> settings) {

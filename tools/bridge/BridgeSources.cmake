@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The wren authors
-# The bridge's sources, shared by the wren command and the bridge's tests.
+# The sources of the bridge library, wren_bridge.
 set(WREN_BRIDGE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BridgeCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BridgeSession.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CalibrateCommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CalibrationPlan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CheckTouch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureFrameSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EvemuWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LiveFrameSource.cpp

@@ -8,7 +8,8 @@
 namespace wren::tools {
 
 bool ScenarioCapture::build(const std::string& name, int frameSize, int split0, int split1,
-                            sim::Capture* capture, int* senseMode, std::string* error) {
+                            sim::Capture* capture, int* senseMode, std::string* error,
+                            const Adjust& adjust) {
     sim::Scenario scenario;
     if (!sim::ScenarioLibrary::find(name, &scenario)) {
         if (error != nullptr) {
@@ -18,6 +19,9 @@ bool ScenarioCapture::build(const std::string& name, int frameSize, int split0, 
             }
             *error = "unknown scenario '" + name + "' (known: " + known + ")";
         }
+        return false;
+    }
+    if (adjust && !adjust(scenario, error)) {
         return false;
     }
     sim::SimulatorOptions options;

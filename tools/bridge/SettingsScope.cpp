@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "Memory.h"
+#include <wren/Memory.h>
 
 namespace wren::tools {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include <wren/dspOutData.h>
 #include "TouchEvent.h"
-#include "dspOutData.h"
 
 namespace wren::tools {
 

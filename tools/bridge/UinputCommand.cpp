@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include <wren/DspLib.h>
 #include "BridgeSession.h"
 #include "CommandSupport.h"
-#include "DspLib.h"
 #include "EvemuWriter.h"
 #include "ShutdownSignals.h"
 #include "TouchEventMapper.h"

@@ -63,6 +63,31 @@ class DspHistorySensor {
     // Restarts the pixel: first sample pending, no means, no baseline.
     void Clear();
 
+    // Hooks of the robust options (DspHistoryOptions); the default chain
+    // never calls them.
+    //
+    // Takes reading as the new reference without counting the jump to it: the
+    // running value and the baseline stay, as if the baseline had moved by
+    // the jump. Ignored while the first sample is pending.
+    void TakeAsOffset(int reading) {
+        if (!firstSamplePending) lastReading = reading;
+    }
+    // Closes the period like Update() but stores no mean: the baseline is
+    // rebuilt from the means already kept.
+    void UpdateKeepingMeans();
+    // Restarts the baseline at the current running value: the ring holds just
+    // that value (twice, so the baseline is valid at once) and the period
+    // starts again. Ignored while the first sample is pending.
+    void Reseed();
+    // Lowers the baseline to the running value when that is below it (used
+    // right after Reseed while a finger leaves). Ignored without a baseline.
+    void LowerBaselineTo(int value);
+    // Mean running value of the period so far; 0 when it holds no sample.
+    int PeriodMean() const {
+        return periodCount > 0 ? static_cast<int>(periodSum / periodCount) : 0;
+    }
+    int GetLastReading() const { return lastReading; }
+
     // Inspection.
     bool IsFirstSamplePending() const { return firstSamplePending; }
     int GetRunningValue() const { return runningValue; }
@@ -74,6 +99,9 @@ class DspHistorySensor {
     int GetMean(int k) const { return means[(oldestPosition + k) % kRingSize]; }
 
   private:
+    // Starts a new period and rebuilds the baseline from the stored means.
+    void ClosePeriod();
+
     int means[kRingSize] = {};
     int writePosition = 0;   // ring slot of the next mean
     int oldestPosition = 0;  // ring slot of the oldest mean in use

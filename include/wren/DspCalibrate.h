@@ -6,6 +6,7 @@
 #include "Matrix3x3.h"
 #include "PointerAB.h"
 #include "PointerXY.h"
+#include "WrenExport.h"
 
 // The calibration engine: owns the affine transform from sensor coordinates
 // (a, b; normalised line positions, 0..1) to screen coordinates (x from the
@@ -23,8 +24,10 @@
 // after the third target.
 //
 // One process-wide instance, reached through getInstance(); everything runs
-// on the caller's thread.
-class DspCalibrate {
+// on the caller's thread. A host may call getInstance(), IsPress(),
+// IsCalibrated(), GetOrient(), WasCancelled() and PostRead(); the other
+// operations serve the chain and are not exported by libwren.so.
+class WREN_API DspCalibrate {
   public:
     // Stable samples that make a target (more than 100).
     static constexpr int TARGETSAMPLES = 101;
@@ -42,14 +45,24 @@ class DspCalibrate {
     // Capture state: 0 idle and uncalibrated (identity), 1 idle and calibrated,
     // 2..4 capturing the top-left, top-right, bottom-left target.
     void SetSM(int state);
-    int GetSM() const { return state; }
-    bool IsIdle() const { return state == 0 || state == 1; }
-    bool IsPress() const { return state >= 2 && state <= 4; }
-    bool IsCalibrated() const { return state == 1; }
+    int GetSM() const;
+    bool IsIdle() const;
+    // True while a capture runs (states 2..4): from the first frame after the
+    // slow poll that took up startCalibrate() until the run ends.
+    bool IsPress() const;
+    // True when the matrix in force is not the identity (state 1).
+    bool IsCalibrated() const;
     // Which way the screen's left edge runs over the sensor, from Orient():
     // 1 along A with A growing downwards, 2 along A upwards, 3 along B
     // downwards, 4 along B upwards; 0 before the first Orient().
-    int GetOrient() const { return orientation; }
+    int GetOrient() const;
+    // True when the latest capture was cancelled, by the user holding the
+    // centre of the screen (101 stable samples there) or by a stop request
+    // that arrived while it ran; the matrix from before the capture is back
+    // in force and the store's references are unchanged. False again once
+    // the next capture starts. A run that stopCalibrate() ends, or that
+    // captures its three targets, is not cancelled.
+    bool WasCancelled() const;
 
     // Hands one pointer of the calibration capture to Update().
     void push(PointerAB const& p);
@@ -107,4 +120,5 @@ class DspCalibrate {
     int orientation = 0;
     float probeTopLeft[3] = {0.0f, 0.0f, 0.0f};     // sensor image of screen (0, 0)
     float probeBottomLeft[3] = {0.0f, 0.0f, 0.0f};  // sensor image of screen (0, 1)
+    bool cancelled = false;                         // the latest capture ended in CancelCapture()
 };

@@ -97,6 +97,52 @@ class WREN_API Memory {
     // (default 1).
     float oneEuroDerivativeCutoff = 1.0f;
 
+    // Robust front end: opt-in guards of the history stage against what real
+    // sensor lines do (corrupted bytes, ambient steps, long holds, dead
+    // samples, interference, palms). Every one is off at its default, and with
+    // all of them off the chain computes exactly what it always has. They are
+    // not in the settings file; the history stages read them at each slow poll.
+    //
+    // Glitch hold, in counts (raw reading units), 0..120; 0 is off. A sample
+    // whose reading jumps by more than this from one frame to the next keeps
+    // its last value for that frame; a reading that is back within the limit
+    // in the next frame drops the jump as a glitch, one still beyond it is a
+    // step (see stepCarryOver). 48 holds flips of the two top bits, never a
+    // finger, which rises at most its height (about 40 counts) per frame.
+    int glitchHoldCounts = 0;
+    // Step carry-over, 0 or 1; 0 is off. A persistent jump larger than 120
+    // counts (or larger than glitchHoldCounts when that is on) no longer
+    // restarts the line: the sample keeps its baseline, shifted by the step,
+    // so a finger that is present stays reported. Off, such a jump clears the
+    // line's history and a held finger vanishes until it lifts.
+    int stepCarryOver = 0;
+    // Baseline hold under a touch, in seconds, 0..3600; 0 is off. A sample
+    // under a touch (within 4 samples of a peak of its line above 0.9 x
+    // Threshold and at least 4 counts above its baseline) stores no period
+    // means, so a finger held still is not absorbed after about a minute; when
+    // its reading falls back (the finger lifted) the baseline restarts from
+    // there. After this many seconds under a touch the sample learns again, so
+    // an object left on the screen is eventually taken as background.
+    float touchBaselineHoldS = 0.0f;
+    // Dead-sample repair, 0 or 1; 0 is off. A sample whose reading has not
+    // changed for 50 frames while both neighbours moved is taken as dead or
+    // stuck, and its value is replaced by an interpolation of its neighbours
+    // until it moves again.
+    int deadSampleRepair = 0;
+    // Burst guard, 0 or 1; 0 is off. A frame whose noise floor (the median
+    // change of the line's samples since the last quiet frame) jumps above
+    // 1.5 times its running level plus 1.5 counts repeats the line of the
+    // last quiet frame, for at most 50 frames: interference starts no
+    // touches, and a held finger stays where it was.
+    int burstGuard = 0;
+    // Wide-object rejection, in samples, 0..128; 0 is off. A bump of the line
+    // with more than this many consecutive samples at or above three quarters
+    // of its height is a wide flat object (palm, sleeve), not a finger (a
+    // finger spans at most 3 such samples, two side by side at most 4), and
+    // is removed from the line down to where its flanks end; a finger beside
+    // it stays.
+    int wideObjectSamples = 0;
+
     static Memory* instance;
 
     // The one store, created with the defaults above on first use. Never null.
@@ -116,6 +162,11 @@ class WREN_API Memory {
     // so a crash or a full disk leaves the old file whole. False on any failure,
     // with the old file untouched.
     bool writeFile();
+    // 0 when the latest writeFile() succeeded or none has run yet, else the
+    // errno value of its failure (EACCES, ENOSPC, ...). setConfig() and
+    // stopCalibrate() report nothing themselves; a host that must know
+    // whether their settings reached the file asks here right after the call.
+    static int getLastWriteError();
     // Reads the file into the store. False when it cannot be opened (store
     // unchanged). Unknown lines are skipped; malformed values read as 0.
     bool readFile();
@@ -134,5 +185,6 @@ class WREN_API Memory {
     Memory() = default;
     // The 22 persisted lines into buffer; returns their length, 0 if they do not fit.
     std::size_t formatFile(char* buffer, std::size_t capacity) const;
+    bool replaceFile() const;
     void readLine(const char* line);
 };

@@ -2,7 +2,6 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
-#include "ClampToRange.h"
 #include "DspDualPeak.h"
 
 // Matched filter of one sensor line, ahead of the peak finder.
@@ -44,7 +43,7 @@ class DspConvolve {
     // Builds the matrix for n (cut to 0..128) if needed, then filters n samples
     // of input into output.
     void ConvolveProcess(int n, const float* input, float* output);
-    static int CLAMP(int value, int low, int high) { return clampToRange(value, low, high); }
+    static int CLAMP(int value, int low, int high);
 
     // Inspection.
     int GetMatrixLength() const { return matrixLength; }

@@ -11,11 +11,17 @@
 // every frame with process(); all work happens synchronously on the caller's
 // thread, and the host calls it from one thread at a time.
 //
+// The facade is the head of the processing chain (it derives from the frame
+// driver), but privately: a host sees only the operations below, every one
+// of which libwren.so exports. The object's size and layout are the chain's
+// and change with it, so a host only ever holds the pointer getInstance()
+// returns.
+//
 // Frame buffers: for some frame sizes process() rearranges the buffer in place
 // and touches bytes beyond the frame (see requiredBufferSize()). A host should
 // call process(frame, length) with the size of its buffer, which refuses a
 // buffer that is too short.
-class WREN_API DspLib : public DspProcess {
+class WREN_API DspLib : private DspProcess {
   public:
     static DspLib* instance;
 
@@ -41,13 +47,15 @@ class WREN_API DspLib : public DspProcess {
 
     // Stores the settings, rewrites the settings file, recomputes the
     // calibration and takes the frame size from config.MaxSize. The other
-    // settings reach the stages at the next slow poll.
+    // settings reach the stages at the next slow poll. Whether the file was
+    // written: Memory::getLastWriteError() right after the call.
     void setConfig(dspConfig config);
     // Fills config from the store (the byte fields get the low-order byte of
     // each setting). Does nothing for nullptr.
     void getConfig(dspConfig* config);
 
     // Stores the output record; called by the output stages during process().
+    // A host has no reason to call it: the next frame's record replaces it.
     void setOutData(int touchCount, float x1, float y1, int state1, float x2, float y2, int state2);
 
     // Asks for a three-point calibration; taken up at the next slow poll.
@@ -55,14 +63,20 @@ class WREN_API DspLib : public DspProcess {
     // out[0] = target being captured (0 top left, 1 top right, 2 bottom left),
     // out[1] = its progress count (captured at 101), out[2] = 1 once all three
     // targets are captured. out[0] and out[1] are left alone while no target
-    // counts. out must hold 3 bytes; nullptr does nothing.
+    // counts. out must hold 3 bytes; nullptr does nothing. A run the user
+    // cancelled (the centre held) shows as DspCalibrate::WasCancelled().
     void getCalibrateData(unsigned char* out);
     // Ends the run, persists the settings and recomputes the calibration.
+    // Whether the settings reached the file: Memory::getLastWriteError().
     void stopCalibrate();
 
-    int GetFrameSize() const { return frameSize; }
+    // Bytes per frame in force: MaxSize as loaded from the settings file,
+    // then the MaxSize byte of the latest setConfig().
+    int GetFrameSize() const;
 
   private:
+    friend class DspSignalTap;  // reads the chain behind the facade for its copy
+
     DspLib();
     void reorder(unsigned char* frame) const;
 

@@ -3,7 +3,12 @@
 #pragma once
 
 #include "DspConvolve.h"
+#include "DspHistoryBurstGuard.h"
+#include "DspHistoryDeadSamples.h"
+#include "DspHistoryJumpGuard.h"
+#include "DspHistoryOptions.h"
 #include "DspHistorySensor.h"
+#include "DspHistoryTouchHold.h"
 
 // History stage of one sensor line: removes each pixel's slowly moving
 // background and scales what rises above it.
@@ -18,6 +23,12 @@
 //
 // Samples are one byte each: the only sample width carried is 1. A line of
 // width 2 is ignored (the splitter never passes one).
+//
+// The robust options (DspHistoryOptions, read from the settings store at each
+// slow poll) add guards to this path: glitch hold and step carry-over as the
+// pixels take their readings, baseline hold under a touch, dead-sample
+// repair, wide-object rejection and the burst guard on the line handed on.
+// With all of them off the plain path runs, unchanged.
 class DspHistory {
   public:
     static constexpr int kMaxPixels = 128;
@@ -34,7 +45,8 @@ class DspHistory {
     // is known, and for a sample width of 2; any other width counts as 1.
     void push(int n, int sampleWidth, int* samples, int lineIndex, bool lastLine);
     // Closes the period of every pixel in use, reloads the gain from the
-    // Sensitivity setting ((Sensitivity + 5) / 20), then polls the convolution stage.
+    // Sensitivity setting ((Sensitivity + 5) / 20) and the robust options,
+    // then polls the convolution stage.
     void PollSlow();
 
     // output[i] = input[i] x gain for i in 0..n - 1, the product formed exactly
@@ -59,8 +71,19 @@ class DspHistory {
     const int* GetLineValues() const { return lineValues; }
     const float* GetScaledValues() const { return scaledValues; }
     const DspConvolve& GetConvolve() const { return convolve; }
+    const DspHistoryOptions& GetOptions() const { return options; }
+    const DspHistoryJumpGuard& GetJumpGuard() const { return jumpGuard; }
+    const DspHistoryTouchHold& GetTouchHold() const { return touchHold; }
+    const DspHistoryDeadSamples& GetDeadSamples() const { return deadSamples; }
+    const DspHistoryBurstGuard& GetBurstGuard() const { return burstGuard; }
 
   private:
+    // The per-frame path with robust options on: pixels in use are set and
+    // the line index known.
+    void PushRobust(int* samples, int lineIndex, bool lastLine);
+    // Clears the line and the robust stages' state.
+    void ClearAll();
+
     int lineIndex = -1;   // -1 until a push brings a non-negative index
     int pixelsInUse = 0;  // 0..128
     float gain = kStartGain;
@@ -68,4 +91,9 @@ class DspHistory {
     int lineValues[kMaxPixels] = {};
     float scaledValues[kMaxPixels] = {};
     DspConvolve convolve;
+    DspHistoryOptions options;  // all off until a slow poll reads them
+    DspHistoryJumpGuard jumpGuard;
+    DspHistoryTouchHold touchHold;
+    DspHistoryDeadSamples deadSamples;
+    DspHistoryBurstGuard burstGuard;
 };

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
+#pragma once
+
+#include "DspHistoryOptions.h"
+#include "DspHistorySensor.h"
+
+// Glitch hold and step carry-over of one sensor line: how the robust history
+// path hands each pixel its reading.
+//
+// A reading within JumpLimit() of the pixel's last one is taken as always.
+// A larger jump is, in this order:
+//  - held for one frame when the glitch hold is on: the pixel keeps its value,
+//    and the jump is dropped if the next reading is back within the limit
+//    (a corrupted byte lasts one frame);
+//  - taken as an offset when step carry-over is on (an ambient step: the
+//    baseline moves with it, the finger above it stays);
+//  - a broken frame when it exceeds 120 counts (the plain chain's restart);
+//  - else taken as signal.
+class DspHistoryJumpGuard {
+  public:
+    static constexpr int kMaxPixels = 128;
+
+    // Hands pixel i samples[i] & 255 for i < n under the rules above. False
+    // when the line must restart (some pixel saw a broken frame); the pixels
+    // are then in an unspecified state and must be cleared.
+    bool Collect(DspHistorySensor* pixels, int n, const int* samples,
+                 const DspHistoryOptions& options);
+    // Forgets every pending hold (after a clear of the line).
+    void Reset();
+
+    // Inspection: whether pixel i held its last reading in the last frame.
+    bool IsHeld(int i) const { return held[i]; }
+
+  private:
+    bool held[kMaxPixels] = {};
+};

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
+#pragma once
+
+#include "DspHistorySensor.h"
+#include "DspPeak.h"
+
+// Baseline hold under a touch, for one sensor line.
+//
+// The baseline is the lowest of a pixel's last 30 period means, so a finger
+// held still for about a minute becomes the baseline and vanishes. Here a
+// pixel under a touch stores no period mean while it is held: its baseline
+// stays the one from before the touch.
+//
+// Per pixel:
+//   free --(period under a touch, mean >= kMinLevel above baseline)--> held
+//   held --(reading falls kReleaseFrames frames in a row below the held
+//           mean by max(kMinDrop, half the touch's level))--> settling
+//   held --(maxPolls periods held)--> free (learns again: a stuck object is
+//           eventually background)
+//   settling: the baseline restarts at the reading and follows it down for
+//           kSettleFrames frames while the finger leaves, then free.
+// The restart on release matters after long holds: the background under the
+// finger has drifted meanwhile, and the old baseline would leave a phantom.
+class DspHistoryTouchHold {
+  public:
+    static constexpr int kMaxPixels = 128;
+    static constexpr int kRadius = 4;         // samples either side of a touch's peak
+    static constexpr int kMinLevel = 4;       // counts above the baseline worth holding
+    static constexpr int kMinDrop = 3;        // counts, three times the sensor noise
+    static constexpr int kReleaseFrames = 3;  // a fall must last, noise does not
+    static constexpr int kSettleFrames = 10;  // a lift ramp takes a few frames
+
+    // Per frame, after the pixels took their readings: marks the pixels near
+    // primary and secondary (the line's peaks of the previous frame) when a
+    // peak is above touchLevel, and releases held pixels whose reading fell.
+    void Mark(DspHistorySensor* pixels, int n, const DspPeak& primary, const DspPeak& secondary,
+              float touchLevel);
+    // At the slow poll, instead of DspHistorySensor::Update(): closes the
+    // period of each pixel in use, storing no mean for a held one.
+    void Update(DspHistorySensor* pixels, int n, int maxPolls);
+    // Forgets every hold (after a clear of the line).
+    void Reset();
+
+    // Inspection.
+    int GetHeldPolls(int i) const { return heldPolls[i]; }
+    bool IsSettling(int i) const { return settleFrames[i] > 0; }
+
+  private:
+    void MarkAround(const DspPeak& peak, int n, float touchLevel);
+    void FollowRelease(DspHistorySensor& pixel, int i);
+
+    bool touched[kMaxPixels] = {};   // under a touch in some frame of this period
+    int heldPolls[kMaxPixels] = {};  // periods held in a row
+    int holdLevel[kMaxPixels] = {};  // counts above the baseline when the hold began
+    int heldMean[kMaxPixels] = {};   // running value of the last held period
+    int fallFrames[kMaxPixels] = {};
+    int settleFrames[kMaxPixels] = {};
+};

@@ -1,0 +1,300 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
+// The robust options of the history stage on lines built here: what each
+// guard does to a glitch, a step, a long hold, a dead sample, a burst of
+// interference and a palm, and that each leaves an ordinary finger alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "DspHistory.h"
+#include "DspHistoryWideObjects.h"
+#include "GaussianNoise.h"
+#include "Memory.h"
+
+namespace {
+
+constexpr int kPixels = 24;
+constexpr int kFramesPerPoll = 6;
+
+// Every option off, as a fresh store has them.
+void resetOptions() {
+    Memory* memory = Memory::getInstance();
+    memory->glitchHoldCounts = 0;
+    memory->stepCarryOver = 0;
+    memory->touchBaselineHoldS = 0.0f;
+    memory->deadSampleRepair = 0;
+    memory->burstGuard = 0;
+    memory->wideObjectSamples = 0;
+}
+
+// One history stage on a flat background of 100 counts with the options the
+// test sets; the stage is large, so it lives on the heap.
+class RobustHistory : public ::testing::Test {
+  protected:
+    void SetUp() override { resetOptions(); }
+    void TearDown() override { resetOptions(); }
+
+    // Loads the options from the store and settles the baselines.
+    void start() {
+        fill();
+        history->PollSlow();
+        for (int poll = 0; poll < 2; ++poll) {
+            pushFrames(kFramesPerPoll);
+            history->PollSlow();
+        }
+    }
+    void fill(int reading = 100) {
+        for (int i = 0; i < kPixels; ++i) line[i] = reading;
+    }
+    void push() { history->push(kPixels, 1, line, 0, false); }
+    void pushFrames(int frames) {
+        for (int f = 0; f < frames; ++f) push();
+    }
+    int value(int i) const { return history->GetLineValues()[i]; }
+    float scaled(int i) const { return history->GetScaledValues()[i]; }
+    bool restarted() const { return history->GetPixel(0).IsFirstSamplePending(); }
+
+    std::unique_ptr<DspHistory> history = std::make_unique<DspHistory>();
+    int line[kPixels] = {};
+};
+
+TEST_F(RobustHistory, JumpsAreHeldTakenAsOffsetsOrRestartTheLineAsConfigured) {
+    // Pixel 5 carries a finger (30 counts) throughout; pixel 9 jumps in
+    // frame 1 to `first` and in frame 2 to `second` (offsets from 100).
+    struct Case {
+        const char* what;
+        int glitchHold, carry;
+        int first, second;
+        int expect1, expect2;  // pixel 9's value in frames 1 and 2
+        bool restart;          // the line restarted by frame 2
+    };
+    const Case cases[] = {
+        {"bit 6 flip, held and dropped", 48, 0, 64, 0, 0, 0, false},
+        {"top bit flip, held and dropped", 48, 0, -128, 0, 0, 0, false},
+        {"top bit flip, carried both ways", 0, 1, -128, 0, 0, 0, false},
+        {"step of 64, held then taken as signal", 48, 0, 64, 64, 0, 64, false},
+        {"step of 64, held then carried", 48, 1, 64, 64, 0, 0, false},
+        {"step of 130, held then a restart", 48, 0, 130, 130, 0, 0, true},
+        {"step of 130, carried at once", 0, 1, 130, 130, 0, 0, false},
+        {"rise of 40 within the hold limit", 48, 1, 40, 40, 40, 40, false},
+        {"step of 110 without a glitch hold is signal", 0, 1, 110, 110, 110, 110, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        history = std::make_unique<DspHistory>();
+        Memory::getInstance()->glitchHoldCounts = c.glitchHold;
+        Memory::getInstance()->stepCarryOver = c.carry;
+        start();
+        fill();
+        line[5] = 130;
+        push();
+        ASSERT_EQ(value(5), 30);
+        line[9] = (100 + c.first) & 255;
+        push();
+        EXPECT_EQ(value(9), c.expect1);
+        EXPECT_FALSE(restarted());
+        EXPECT_EQ(value(5), 30);
+        line[9] = (100 + c.second) & 255;
+        push();
+        EXPECT_EQ(restarted(), c.restart);
+        if (!c.restart) {
+            EXPECT_EQ(value(9), c.expect2);
+            EXPECT_EQ(value(5), 30);
+        }
+    }
+}
+
+TEST_F(RobustHistory, AStepOverTheWholeLineKeepsTheFingerAboveIt) {
+    Memory::getInstance()->glitchHoldCounts = 48;
+    Memory::getInstance()->stepCarryOver = 1;
+    start();
+    fill();
+    line[11] = 140;
+    push();
+    ASSERT_EQ(value(11), 40);
+    // +130 everywhere, with the finger on top: read as -126 through the wrap.
+    for (int& reading : line) reading = (reading + 130) & 255;
+    for (int f = 0; f < 4; ++f) {
+        push();
+        EXPECT_EQ(value(11), 40) << f;
+        EXPECT_EQ(value(3), 0) << f;
+    }
+    EXPECT_FALSE(restarted());
+    // The finger lifts: the pixel reads 0 at once, nothing stays behind.
+    line[11] = (100 + 130) & 255;
+    push();
+    EXPECT_EQ(value(11), 0);
+}
+
+TEST_F(RobustHistory, AFingerHeldStillIsNotAbsorbedAndLeavesNothingBehind) {
+    struct Case {
+        float holdS;
+        bool absorbed;  // after 40 polls under the finger
+    };
+    const Case cases[] = {{0.0f, true}, {900.0f, false}, {20.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holdS);
+        history = std::make_unique<DspHistory>();
+        Memory::getInstance()->touchBaselineHoldS = c.holdS;
+        start();
+        fill();
+        for (int i = 9; i <= 13; ++i) line[i] = 100 + (i == 11 ? 40 : i == 10 || i == 12 ? 28 : 12);
+        for (int poll = 0; poll < 40; ++poll) {
+            // The background under the finger drifts up by 6 counts meanwhile.
+            if (poll == 5) line[11] += 6;
+            pushFrames(kFramesPerPoll);
+            history->PollSlow();
+        }
+        push();
+        if (c.absorbed) {
+            EXPECT_EQ(value(11), 0);
+            continue;
+        }
+        EXPECT_EQ(value(11), 46);
+        EXPECT_EQ(value(10), 28);
+        // Lift: within the release frames the drifted background becomes the
+        // baseline; it does not stay as a bump of 6.
+        fill();
+        line[11] = 106;
+        pushFrames(DspHistoryTouchHold::kReleaseFrames + 1);
+        EXPECT_EQ(value(11), 0);
+        EXPECT_EQ(value(10), 0);
+        pushFrames(DspHistoryTouchHold::kSettleFrames + 2);
+        EXPECT_EQ(value(11), 0);
+        // And the pixel learns as before: a new touch reads its height.
+        line[11] = 136;
+        push();
+        EXPECT_EQ(value(11), 30);
+    }
+}
+
+TEST_F(RobustHistory, AStuckSampleUnderAFingerIsRestoredFromItsNeighbours) {
+    Memory::getInstance()->deadSampleRepair = 1;
+    start();
+    wren::sim::GaussianNoise noise(3);
+    // A Gaussian finger of 60 counts, FWHM 3 samples, centred at 11.3;
+    // sample 11 reads 100 for ever.
+    const double centre = 11.3;
+    const double sigma = 3.0 / 2.3548;
+    auto finger = [&](int i) {
+        const double d = (i - centre) / sigma;
+        return 60.0 * std::exp(-0.5 * d * d);
+    };
+    double worst = 0.0;
+    for (int f = 0; f < 200; ++f) {
+        for (int i = 0; i < kPixels; ++i)
+            line[i] = static_cast<int>(std::lround(100.0 + 0.8 * noise.next() + finger(i)));
+        line[11] = 100;
+        push();
+        if (f < DspHistoryDeadSamples::kStillFrames + 1) continue;
+        ASSERT_TRUE(history->GetDeadSamples().IsDead(11, kPixels)) << f;
+        const double truth = 0.75 * finger(11);
+        worst = std::fmax(worst, std::fabs(scaled(11) - truth) / truth);
+    }
+    // Within 10 % of the true height in every frame, with 0.8 counts of noise
+    // and the rounding at the neighbours.
+    EXPECT_LT(worst, 0.10);
+    for (int i = 0; i < kPixels; ++i)
+        EXPECT_EQ(history->GetDeadSamples().IsDead(i, kPixels), i == 11) << i;
+    // It moves again: repaired no more.
+    line[11] = 140;
+    push();
+    EXPECT_FALSE(history->GetDeadSamples().IsDead(11, kPixels));
+}
+
+TEST_F(RobustHistory, AQuietLineHasNoDeadSamples) {
+    Memory::getInstance()->deadSampleRepair = 1;
+    start();
+    pushFrames(200);  // no noise at all: nothing moves, so nothing is dead
+    for (int i = 0; i < kPixels; ++i) EXPECT_FALSE(history->GetDeadSamples().IsDead(i, kPixels));
+}
+
+TEST_F(RobustHistory, ABurstRepeatsTheLastQuietLineAndAFingerIsNoBurst) {
+    Memory::getInstance()->burstGuard = 1;
+    start();
+    wren::sim::GaussianNoise noise(5);
+    auto frame = [&](double sigma, int fingerAt) {
+        for (int i = 0; i < kPixels; ++i) {
+            const int d = i - fingerAt;
+            const double bump = d == 0 ? 40 : d == 1 || d == -1 ? 28 : d == 2 || d == -2 ? 12 : 0;
+            line[i] = static_cast<int>(std::lround(100.0 + sigma * noise.next() + bump));
+        }
+        push();
+    };
+    for (int f = 0; f < 200; ++f) frame(1.0, -10);
+    // A finger landing in one frame moves five samples, not the median.
+    frame(1.0, 12);
+    EXPECT_GT(scaled(12), 25.0f);
+    for (int f = 0; f < 20; ++f) frame(1.0, 12);
+    std::vector<float> quiet(history->GetScaledValues(), history->GetScaledValues() + kPixels);
+    for (int f = 0; f < 10; ++f) {
+        frame(10.0, 12);
+        for (int i = 0; i < kPixels; ++i) ASSERT_EQ(scaled(i), quiet[i]) << f << " " << i;
+    }
+    frame(1.0, 12);
+    EXPECT_NE(scaled(0), quiet[0]);
+    EXPECT_GT(scaled(12), 25.0f);
+}
+
+TEST_F(RobustHistory, ABurstThatNeverEndsIsTakenAsTheNewNoise) {
+    Memory::getInstance()->burstGuard = 1;
+    start();
+    wren::sim::GaussianNoise noise(9);
+    int held = 0;
+    for (int f = 0; f < 400; ++f) {
+        const double sigma = f < 100 ? 1.0 : 10.0;
+        for (int i = 0; i < kPixels; ++i)
+            line[i] = static_cast<int>(std::lround(100.0 + sigma * noise.next()));
+        std::vector<float> before(history->GetScaledValues(), history->GetScaledValues() + kPixels);
+        push();
+        if (f >= 300) {
+            bool same = true;
+            for (int i = 0; i < kPixels; ++i) same = same && scaled(i) == before[i];
+            if (same) ++held;
+        }
+    }
+    // Once the level has learnt the new noise, frames pass (a few may still
+    // stand out).
+    EXPECT_LT(held, 10);
+}
+
+TEST(DspHistoryWideObjects, RemovesFlatObjectsWithTheirFlanksAndKeepsFingers) {
+    struct Case {
+        const char* what;
+        std::vector<float> line;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {"palm of 8 samples",
+         {0, 1, 8, 22, 30, 31, 30, 29, 31, 30, 30, 22, 9, 1, 0, 0},
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"finger (Gaussian, FWHM 3)",
+         {0, 0, 0.5f, 4, 17, 30, 40, 30, 17, 4, 0.5f, 0, 0, 0, 0, 0},
+         {0, 0, 0.5f, 4, 17, 30, 40, 30, 17, 4, 0.5f, 0, 0, 0, 0, 0}},
+        {"two fingers three samples apart",
+         {0, 0, 4, 17, 30, 40, 41, 41, 40, 30, 17, 4, 0, 0, 0, 0},
+         {0, 0, 4, 17, 30, 40, 41, 41, 40, 30, 17, 4, 0, 0, 0, 0}},
+        {"palm with a finger beside it",
+         {0, 10, 30, 31, 30, 30, 31, 30, 12, 8, 20, 40, 20, 4, 0, 0},
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 20, 40, 20, 4, 0, 0}},
+        {"palm reaching the end of the line",
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 20, 30, 30, 31, 30, 30},
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"flat noise below the height that counts",
+         {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+         {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> values = c.line;
+        DspHistoryWideObjects::Remove(values.data(), static_cast<int>(values.size()), 4, 4.5f);
+        EXPECT_EQ(values, c.expected) << c.what;
+    }
+    std::vector<float> palm = cases[0].line;
+    DspHistoryWideObjects::Remove(palm.data(), static_cast<int>(palm.size()), 0, 4.5f);
+    EXPECT_EQ(palm, cases[0].line) << "0 is off";
+}
+
+}  // namespace
