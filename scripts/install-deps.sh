@@ -11,6 +11,9 @@ packages+=(scdoc mandoc groff-base)  # man pages, rendered at build time and lin
 if [[ ${1:-} == --ci ]]; then
   # CI also builds the fuzz targets with clang and runs valgrind.
   packages+=(clang libclang-rt-dev valgrind)
+  # The bridge's recordings read by the real clients: libevemu, and libinput's
+  # analysis tools with the Python modules they import.
+  packages+=(libevemu-dev evemu-tools libinput-tools python3-libevdev python3-yaml)
   packages+=(clang-format abigail-tools)  # format and ABI checks (.ci/boundary.sh)
 fi
 

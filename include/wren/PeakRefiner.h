@@ -31,7 +31,7 @@ class PeakRefiner {
     // The width taken before anything is learned: 3 samples at half maximum.
     static constexpr double kStartSigma = 3.0 / 2.3548200450309493;
 
-    // Reloads peakFit, peakFitWidth and Threshold from the settings store; a change of
+    // Reloads peakFit, peakFitWidth, Threshold and senseMode from the settings store; a change of
     // either forgets what was learned.
     void PollSlow();
     bool Enabled() const { return mode == 1; }
@@ -55,6 +55,10 @@ class PeakRefiner {
     int mode = 0;             // copy of peakFit: 0 off, 1 Gaussian fit
     float fixedFwhm = 0.0f;   // copy of peakFitWidth, samples; 0 = learn
     float threshold = 10.0f;  // copy of Threshold, filtered-line units
+    int senseMode = 1;        // copy of senseMode: secondaries are refined in mode 2 only
+    // Fits near each zone of the width map until its next lesson: a zone
+    // learns from its first fit and then from every kLearnEvery-th.
+    int fitsToLesson[PulseWidthMap::kZones] = {};
     PulseWidthMap widths;     // learned standard deviations
     PulseFit::Result result;  // the last fit
 };

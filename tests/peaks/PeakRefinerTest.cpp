@@ -107,11 +107,13 @@ TEST_F(PeakRefinerTest, LocatesExactPulsesAcrossTheLineAndAtItsEnds) {
         // Teach the width in the middle of the line first.
         for (int i = 0; i < 40; ++i) Primary(maker.Make({19.0 + 0.05 * i}));
         EXPECT_NEAR(Refiner().SigmaAt(19.5, kCount) * kFwhmPerSigma, fwhm, 0.03 * fwhm);
-        // Rounding to whole counts alone moves a centre by up to about
-        // 0.03 sample at the ends; the plain parabola is 0.3 to 0.6 sample off there.
+        // Rounding to whole counts and the learned width's last percent move a
+        // centre by up to about 0.05 sample (0.3 mm) where the end of the line
+        // cuts the pulse; the plain parabola is 0.3 to 0.6 sample off there.
         for (double c : {0.09, 0.35, 1.0, 2.6, 10.25, 20.5, 30.71, 37.4, 38.65, 38.91}) {
             const double found = Primary(maker.Make({c}));
-            EXPECT_NEAR(found, c, 0.03) << "fwhm " << fwhm << " centre " << c;
+            EXPECT_NEAR(found, c, c < 3.0 || c > 36.0 ? 0.05 : 0.02)
+                << "fwhm " << fwhm << " centre " << c;
         }
     }
 }
