@@ -61,6 +61,7 @@ int runCommand(int argc, char** argv) {
     wren::tools::registerQualityCommands(app, commands);
     wren::tools::registerSweepCommands(app, commands);
     wren::tools::registerInspectCommands(app, commands);
+    wren::tools::registerWatchCommands(app, commands);
 #if defined(WREN_HAVE_BRIDGE)
     registerBridgeCommands(app, commands);
 #endif
