@@ -8,19 +8,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "DspLib.h"
 #include "FrameClock.h"
 #include "GaussianNoise.h"
 #include "Memory.h"
+#include "MemoryFields.h"
 
 namespace wren::bench {
 
+using wren::sim::applyMemorySettings;
 using wren::sim::Bump;
 using wren::sim::FrameBuilder;
 using wren::sim::FrameLayout;
 using wren::sim::GaussianNoise;
 using wren::sim::LineSignal;
+using wren::sim::MemoryField;
+using wren::sim::memoryFields;
+using wren::sim::MemorySetting;
+using wren::sim::resolveMemorySettings;
 
 namespace {
 
@@ -163,6 +171,23 @@ bool startLibrary(int frameSize) {
     memory->Split0 = layout.split0;
     memory->Split1 = layout.split1;
     return DspLib::getInstance()->GetFrameSize() == frameSize;
+}
+
+void useProfile(const char* profile) {
+    Memory* memory = Memory::getInstance();
+    for (const MemoryField& field : memoryFields()) {
+        MemorySetting reset;
+        reset.field = &field;
+        reset.value = field.defaultValue;
+        reset.apply(*memory);
+    }
+    std::vector<MemorySetting> settings;
+    std::string error;
+    if (!resolveMemorySettings(profile, {}, &settings, &error)) {
+        std::fprintf(stderr, "wren_bench: %s\n", error.c_str());
+        std::exit(2);
+    }
+    applyMemorySettings(settings, *memory);
 }
 
 void configure(int senseMode) {

@@ -85,6 +85,10 @@ bool startLibrary(int frameSize);
 // Sets senseMode and runs touch-free frames until the slow polls have taken
 // it up, every pixel has a baseline and no touch is left over.
 void configure(int senseMode);
+// Every named setting back to its default, then the settings of the
+// profile (see sim/MemoryFields.h; "" for none). Call before configure(),
+// whose settling frames run the slow polls that take the settings up.
+void useProfile(const char* profile);
 
 // Runs one frame: copies it into the library's working buffer (process()
 // rearranges some frame sizes in place), advances the clock, processes it.

@@ -10,8 +10,9 @@
 #   bench/callgrind.sh [BUILD_DIR]      (default: build-bench next to bench/)
 #
 # Environment: SIZES (default "16 40 64 128 256"), MODES ("1 2"),
-# TOUCHES ("0 1 2"), SHORT (4000), LONG (12000). LONG - SHORT should be a
-# multiple of 4000, the length of the benchmark's touch-and-lift cycle.
+# TOUCHES ("0 1 2"), SHORT (4000), LONG (12000), PROFILE (a settings group
+# such as quality; default none). LONG - SHORT should be a multiple of 4000,
+# the length of the benchmark's touch-and-lift cycle.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,6 +29,7 @@ MODES=${MODES:-"1 2"}
 TOUCHES=${TOUCHES:-"0 1 2"}
 SHORT=${SHORT:-4000}
 LONG=${LONG:-12000}
+PROFILE=${PROFILE:-}
 
 collected() {
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$driver" "$@" 2>&1 >/dev/null |
@@ -38,8 +40,8 @@ printf '%-6s %-5s %-8s %s\n' size mode touches instructions/frame
 for mode in $MODES; do
     for touches in $TOUCHES; do
         for size in $SIZES; do
-            short=$(collected "$size" "$mode" "$touches" "$SHORT")
-            long=$(collected "$size" "$mode" "$touches" "$LONG")
+            short=$(collected "$size" "$mode" "$touches" "$SHORT" $PROFILE)
+            long=$(collected "$size" "$mode" "$touches" "$LONG" $PROFILE)
             perframe=$(( (long - short) / (LONG - SHORT) ))
             printf '%-6s %-5s %-8s %s\n' "$size" "$mode" "$touches" "$perframe"
         done

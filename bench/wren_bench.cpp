@@ -37,8 +37,11 @@ constexpr const char* kColdChildFlag = "--wren-cold-start-child=";
 int frameSizeInForce = 0;
 std::string settingsDirectory;
 
-// With tapOn every frame is also copied into a signal-tap record.
-void processFrames(benchmark::State& state, int senseMode, int touches, bool tapOn) {
+// With tapOn every frame is also copied into a signal-tap record; profile
+// names the settings group in force ("" for the defaults).
+void processFrames(benchmark::State& state, int senseMode, int touches, bool tapOn,
+                   const char* profile) {
+    wren::bench::useProfile(profile);
     wren::bench::configure(senseMode);
     static DspTapFrame tap;
     DspSignalTap::attach(tapOn ? &tap : nullptr);
@@ -64,6 +67,7 @@ void processFrames(benchmark::State& state, int senseMode, int touches, bool tap
 // two-touch cycle run untimed on a clock that stands still, so the library
 // starts no poll of its own and every poll closes a realistic period.
 void slowPoll(benchmark::State& state, int senseMode) {
+    wren::bench::useProfile("");
     wren::bench::configure(senseMode);
     const FrameCycle cycle(frameSizeInForce, 2);
     DspLib* lib = DspLib::getInstance();
@@ -146,7 +150,17 @@ void registerBenchmarks(int frameSize) {
         for (int touches = 0; touches <= 2; ++touches) {
             const std::string name = "Process" + size + "/mode:" + std::to_string(mode) +
                                      "/touches:" + std::to_string(touches);
-            benchmark::RegisterBenchmark(name.c_str(), processFrames, mode, touches, false)
+            benchmark::RegisterBenchmark(name.c_str(), processFrames, mode, touches, false, "")
+                ->ComputeStatistics("min", fastest);
+        }
+    }
+    // The same frames with --profile quality, beside the defaults in one run.
+    for (int mode = 1; mode <= 2; ++mode) {
+        for (int touches = 0; touches <= 2; ++touches) {
+            const std::string name = "ProcessQuality" + size + "/mode:" + std::to_string(mode) +
+                                     "/touches:" + std::to_string(touches);
+            benchmark::RegisterBenchmark(name.c_str(), processFrames, mode, touches, false,
+                                         "quality")
                 ->ComputeStatistics("min", fastest);
         }
     }
@@ -154,7 +168,7 @@ void registerBenchmarks(int frameSize) {
     for (int mode = 1; mode <= 2; ++mode) {
         const std::string name =
             "ProcessWithTap" + size + "/mode:" + std::to_string(mode) + "/touches:2";
-        benchmark::RegisterBenchmark(name.c_str(), processFrames, mode, 2, true)
+        benchmark::RegisterBenchmark(name.c_str(), processFrames, mode, 2, true, "")
             ->ComputeStatistics("min", fastest);
     }
     for (int mode = 1; mode <= 2; ++mode) {

@@ -5,7 +5,9 @@
 // difference divided by the difference in frames, give the cost of one frame
 // without the start-up.
 //
-//   wren_frame_driver FRAME_SIZE SENSE_MODE TOUCHES FRAMES
+//   wren_frame_driver FRAME_SIZE SENSE_MODE TOUCHES FRAMES [PROFILE]
+//
+// PROFILE names a settings group (robust, quality); without it the defaults.
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,8 +15,9 @@
 #include "dspOutData.h"
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s FRAME_SIZE SENSE_MODE(1|2) TOUCHES(0|1|2) FRAMES\n",
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr,
+                     "usage: %s FRAME_SIZE SENSE_MODE(1|2) TOUCHES(0|1|2) FRAMES [PROFILE]\n",
                      argv[0]);
         return 2;
     }
@@ -26,6 +29,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "frame size %d not taken by the library\n", frameSize);
         return 1;
     }
+    wren::bench::useProfile(argc == 6 ? argv[5] : "");
     wren::bench::configure(senseMode);
     const wren::bench::FrameCycle cycle(frameSize, touches);
     long touchSum = 0;

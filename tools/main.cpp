@@ -59,6 +59,7 @@ int runCommand(int argc, char** argv) {
     wren::tools::registerRecordCommands(app, commands);
     wren::tools::registerConfigCommands(app, commands);
     wren::tools::registerSweepCommands(app, commands);
+    wren::tools::registerInspectCommands(app, commands);
 #if defined(WREN_HAVE_BRIDGE)
     registerBridgeCommands(app, commands);
 #endif

@@ -31,7 +31,7 @@ class PeakRefiner {
     // The width taken before anything is learned: 3 samples at half maximum.
     static constexpr double kStartSigma = 3.0 / 2.3548200450309493;
 
-    // Reloads peakFit, peakFitWidth and Threshold from the settings store; a change of
+    // Reloads peakFit, peakFitWidth, Threshold and senseMode from the settings store; a change of
     // either forgets what was learned.
     void PollSlow();
     bool Enabled() const { return mode == 1; }
@@ -49,12 +49,19 @@ class PeakRefiner {
   private:
     // Samples each side of a pulse's centre that its fit uses.
     static int HalfWindow(double sigma);
-    bool FitOne(int count, const float* unfiltered, DspPeak& peak);
+    // touch: the peak is a touch (see Refine), so it may teach the width.
+    bool FitOne(int count, const float* unfiltered, DspPeak& peak, bool touch);
     bool FitTwo(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary);
 
     int mode = 0;             // copy of peakFit: 0 off, 1 Gaussian fit
     float fixedFwhm = 0.0f;   // copy of peakFitWidth, samples; 0 = learn
     float threshold = 10.0f;  // copy of Threshold, filtered-line units
+    int senseMode = 1;        // copy of senseMode: secondaries are refined in mode 2 only
+    // Fits near each zone of the width map until its next lesson: a zone
+    // learns from its first fit and then from every kLearnEvery-th.
+    int fitsToLesson[PulseWidthMap::kZones] = {};
+    bool lastAbove = false;   // the previous primary peak was above the threshold
+    double lastCentre = 0.0;  // and lay here, samples
     PulseWidthMap widths;     // learned standard deviations
     PulseFit::Result result;  // the last fit
 };

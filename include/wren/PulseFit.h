@@ -8,7 +8,9 @@
 //   y(i) = c + sum over pulses k of A_k exp(-(i - mu_k)^2 / (2 sigma^2))
 //
 // with i the sample index. Gauss-Newton iterations on (mu_k, A_k, c), started
-// from the given centres, the heights and the constant solved with them. For
+// from the given centres, the heights and the constant solved with them,
+// until a centre step is below 0.02 sample (the centre is then within about
+// 1e-3 sample of the optimum: Gauss-Newton converges quadratically). For
 // white noise on the samples this is the maximum-likelihood estimate of the
 // centres, whose variance reaches the Cramer-Rao bound; the three-point
 // parabola of the peak finder reaches about half that efficiency.
@@ -43,8 +45,9 @@ class PulseFit {
     // Returns false, leaving *out unspecified, when the arguments are out of
     // range, the fit does not converge to positive heights, or a centre
     // moves more than kMaxTravel samples from its start.
+    // widthStep is computed only when wantWidthStep is set (and is 0 else).
     static bool Fit(const float* samples, int first, int last, double sigma, int pulses,
-                    const double* centres, Result* out);
+                    const double* centres, Result* out, bool wantWidthStep = false);
 
     // Three-point Gaussian interpolation (Caruana's log-parabola): the centre
     // (samples from the middle sample) and the standard deviation (samples)

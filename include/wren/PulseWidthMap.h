@@ -29,6 +29,8 @@ class PulseWidthMap {
     // Learns that the pulse at position has standard deviation sigma
     // (samples, above 0; anything else is ignored).
     void Learn(double position, int count, double sigma);
+    // The zone nearest position (0..kZones - 1).
+    static int NearestZone(double position, int count);
 
   private:
     // Zone coordinate of position: 0 at sample 0, kZones - 1 at the last sample.

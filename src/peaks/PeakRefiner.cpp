@@ -18,6 +18,7 @@ constexpr double kLearnSignalToNoise = 8.0;
 constexpr double kLearnLargestStep = 0.3;
 // Fits one pulse may take while it walks towards its width.
 constexpr int kWidthSearches = 4;
+constexpr int kLearnEvery = 4;
 
 double Centre(const DspPeak& peak, int count) {
     return static_cast<double>(peak.pos) * (count - 1);
@@ -33,10 +34,14 @@ void PeakRefiner::PollSlow() {
     const Memory* memory = Memory::getInstance();
     const int newMode = memory->peakFit;
     const float newFwhm = memory->peakFitWidth;
-    if (newMode != mode || !(newFwhm == fixedFwhm)) widths.Reset();
+    if (newMode != mode || !(newFwhm == fixedFwhm)) {
+        widths.Reset();
+        for (int& wait : fitsToLesson) wait = 0;
+    }
     mode = newMode;
     fixedFwhm = newFwhm;
     threshold = static_cast<float>(memory->Threshold);
+    senseMode = memory->senseMode;
 }
 
 int PeakRefiner::HalfWindow(double sigma) {
@@ -62,31 +67,50 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     const bool secondaryCounts =
         secondary.index >= 0 && filtered[secondary.index] >= kSecondaryShare * primaryLevel;
     if (secondaryCounts) {
+        // Fitted together when either pulse still reads above about 10 % of
+        // its height inside the other's window.
         const double sigma = SigmaAt(Centre(primary, count), count);
-        const int reach = 2 * HalfWindow(sigma) + 1;
+        const int reach = HalfWindow(sigma) + static_cast<int>(std::ceil(2.0 * sigma));
         const int apart = primary.index > secondary.index ? primary.index - secondary.index
                                                           : secondary.index - primary.index;
         if (apart <= reach && FitTwo(count, unfiltered, primary, secondary)) return;
     }
-    FitOne(count, unfiltered, primary);
-    if (secondaryCounts) FitOne(count, unfiltered, secondary);
+    // A touch is above the threshold in two frames running at about the same
+    // place; noise that happens to peak is not, and teaches no width.
+    const bool above = primaryLevel >= threshold;
+    const double centre = Centre(primary, count);
+    const bool touch = above && lastAbove && std::fabs(centre - lastCentre) < 1.0;
+    lastAbove = above;
+    lastCentre = centre;
+    FitOne(count, unfiltered, primary, touch);
+    // The single-touch path reads only the primary peak.
+    if (secondaryCounts && senseMode == 2) {
+        FitOne(count, unfiltered, secondary, false);
+    }
 }
 
-bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak) {
+bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, bool touch) {
     const double start = Centre(peak, count);
     double sigma = SigmaAt(start, count);
     const int centre = peak.index;
     // Only a window that the line does not cut is symmetric about the pulse,
     // where the width does not trade against the centre: only such a fit
     // teaches the width.
-    const bool learn = fixedFwhm <= 0.0f;
+    const bool learn = fixedFwhm <= 0.0f && touch;
     for (int search = 0;; ++search) {
         const int half = HalfWindow(sigma);
         const int first = centre - half < 0 ? 0 : centre - half;
         const int last = centre + half > count - 1 ? count - 1 : centre + half;
-        if (!PulseFit::Fit(unfiltered, first, last, sigma, 1, &start, &result)) return false;
         const bool whole = centre - half >= 0 && centre + half <= count - 1;
-        if (!learn || !whole) break;
+        // The width is learned from every kLearnEvery-th fit: it changes
+        // slowly, and a lesson costs a larger solve.
+        int& wait = fitsToLesson[widths.NearestZone(start, count)];
+        const bool lesson = learn && whole && (search > 0 || wait == 0);
+        if (learn && whole && search == 0) wait = wait == 0 ? kLearnEvery - 1 : wait - 1;
+        if (!PulseFit::Fit(unfiltered, first, last, sigma, 1, &start, &result, lesson)) {
+            return false;
+        }
+        if (!lesson) break;
         const double step = result.widthStep;
         if (std::fabs(step) < kLearnLargestStep * sigma) {
             if (result.height[0] > kLearnSignalToNoise * result.residualRms) {

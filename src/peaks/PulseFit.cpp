@@ -7,36 +7,26 @@
 namespace {
 
 constexpr int kMaxIterations = 10;
-// A centre step below this (samples) ends the iterations: far below any
-// noise the line can have.
-constexpr double kConverged = 1e-4;
+// A centre step below this (samples) ends the iterations. Gauss-Newton
+// converges quadratically here, so the centre after such a step is within
+// about its square (1e-5 sample) of the optimum: far below any noise.
+constexpr double kConverged = 0.02;
 // Largest centre step of one iteration, samples: keeps a poor start from
 // overshooting into the next pulse.
 constexpr double kMaxStep = 0.5;
 constexpr int kMaxParameters = 2 * PulseFit::kMaxPulses + 2;  // centres, heights, constant, width
 
 // Solves the n x n system a x = b in place (b becomes x) by Gaussian
-// elimination with partial pivoting. False for a singular system.
+// elimination. The normal matrix of a least-squares fit is symmetric positive
+// definite, for which elimination without pivoting is stable. False for a
+// singular system.
 bool Solve(double a[kMaxParameters][kMaxParameters], double* b, int n) {
     for (int col = 0; col < n; ++col) {
-        int pivot = col;
+        if (!(a[col][col] > 1e-300)) return false;
+        const double inverse = 1.0 / a[col][col];
         for (int r = col + 1; r < n; ++r) {
-            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
-        }
-        if (!(std::fabs(a[pivot][col]) > 1e-300)) return false;
-        if (pivot != col) {
-            for (int c = 0; c < n; ++c) {
-                const double t = a[col][c];
-                a[col][c] = a[pivot][c];
-                a[pivot][c] = t;
-            }
-            const double t = b[col];
-            b[col] = b[pivot];
-            b[pivot] = t;
-        }
-        for (int r = col + 1; r < n; ++r) {
-            const double f = a[r][col] / a[col][col];
-            for (int c = col; c < n; ++c) a[r][c] -= f * a[col][c];
+            const double f = a[r][col] * inverse;
+            for (int c = col + 1; c < n; ++c) a[r][c] -= f * a[col][c];
             b[r] -= f * b[col];
         }
     }
@@ -46,6 +36,97 @@ bool Solve(double a[kMaxParameters][kMaxParameters], double* b, int n) {
         b[r] = s / a[r][r];
     }
     return true;
+}
+
+// The single pulse, the case of every frame, with the sums in scalars and
+// the 3 x 3 normal equations solved in closed form: the same Gauss-Newton
+// iterations as the general form below, at a fraction of its cost.
+bool FitSinglePulse(const float* samples, int first, int last, double sigma, double start,
+                    bool wantWidthStep, PulseFit::Result* out) {
+    const int count = last - first + 1;
+    int near = static_cast<int>(std::lround(start));
+    near = near < first ? first : (near > last ? last : near);
+    double mu = start;
+    double height = samples[near];
+    double offset = 0.0;
+    const double inverseVariance = 1.0 / (sigma * sigma);
+    double g[PulseFit::kMaxSamples];
+    for (int iteration = 1; iteration <= kMaxIterations; ++iteration) {
+        PulseFit::Gaussian(mu, sigma, first, last, g);
+        // Normal matrix of (mu, height, offset) and the gradient.
+        double mm = 0.0, mh = 0.0, mo = 0.0, hh = 0.0, ho = 0.0;
+        double bm = 0.0, bh = 0.0, bo = 0.0, squares = 0.0;
+        for (int i = 0; i < count; ++i) {
+            const double u = first + i - mu;
+            const double pulse = height * g[i];
+            const double jm = pulse * u * inverseVariance;
+            const double r = samples[first + i] - offset - pulse;
+            mm += jm * jm;
+            mh += jm * g[i];
+            mo += jm;
+            hh += g[i] * g[i];
+            ho += g[i];
+            bm += jm * r;
+            bh += g[i] * r;
+            bo += r;
+            squares += r * r;
+        }
+        const double oo = count;
+        const double c11 = hh * oo - ho * ho;
+        const double c12 = ho * mo - mh * oo;
+        const double c13 = mh * ho - hh * mo;
+        const double det = mm * c11 + mh * c12 + mo * c13;
+        if (!(det > 1e-300)) return false;
+        const double c22 = mm * oo - mo * mo;
+        const double c23 = mh * mo - mm * ho;
+        const double c33 = mm * hh - mh * mh;
+        double step = (c11 * bm + c12 * bh + c13 * bo) / det;
+        const double heightStep = (c12 * bm + c22 * bh + c23 * bo) / det;
+        const double offsetStep = (c13 * bm + c23 * bh + c33 * bo) / det;
+        if (step > kMaxStep) step = kMaxStep;
+        if (step < -kMaxStep) step = -kMaxStep;
+        const bool converged = std::fabs(step) < kConverged;
+        if (converged && wantWidthStep) {
+            double a[kMaxParameters][kMaxParameters] = {
+                {mm, mh, mo, 0.0}, {mh, hh, ho, 0.0}, {mo, ho, oo, 0.0}, {0.0, 0.0, 0.0, 0.0}};
+            double b[kMaxParameters] = {bm, bh, bo, 0.0};
+            for (int i = 0; i < count; ++i) {
+                const double u = first + i - mu;
+                const double pulse = height * g[i];
+                const double js = pulse * u * u * inverseVariance / sigma;
+                const double r = samples[first + i] - offset - pulse;
+                a[0][3] += js * pulse * u * inverseVariance;
+                a[1][3] += js * g[i];
+                a[2][3] += js;
+                a[3][3] += js * js;
+                b[3] += js * r;
+            }
+            a[3][0] = a[0][3];
+            a[3][1] = a[1][3];
+            a[3][2] = a[2][3];
+            out->widthStep = Solve(a, b, 4) ? b[3] : 0.0;
+        }
+        mu += step;
+        height += heightStep;
+        offset += offsetStep;
+        if (converged) {
+            if (!std::isfinite(mu) || !(height > 0.0) || !std::isfinite(offset) ||
+                std::fabs(mu - start) > PulseFit::kMaxTravel)
+                return false;
+            out->centre[0] = mu;
+            out->height[0] = height;
+            out->centre[1] = 0.0;
+            out->height[1] = 0.0;
+            out->offset = offset;
+            // What the last step leaves, as the linearised fit predicts it.
+            const double left = squares - (step * bm + heightStep * bh + offsetStep * bo);
+            out->residualRms = std::sqrt((left > 0.0 ? left : 0.0) / (count > 3 ? count - 3 : 1));
+            out->iterations = iteration;
+            if (!std::isfinite(out->widthStep)) out->widthStep = 0.0;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -58,13 +139,14 @@ void PulseFit::Gaussian(double mu, double sigma, int first, int last, double* g)
     if (m > last) m = last;
     const double u = m - mu;
     g[m - first] = std::exp(-k * u * u);
-    // g(i + 1) / g(i) = exp(-k (2 (i - mu) + 1)); g(i - 1) / g(i) = exp(k (2 (i - mu) - 1)).
+    // g(i + 1) / g(i) = exp(-k (2 (i - mu) + 1)); g(i - 1) / g(i) = exp(k (2 (i - mu) - 1)),
+    // which at i = m is q2 over the first.
     double up = std::exp(-k * (2.0 * u + 1.0));
+    double down = q2 / up;
     for (int i = m; i < last; ++i) {
         g[i + 1 - first] = g[i - first] * up;
         up *= q2;
     }
-    double down = std::exp(k * (2.0 * u - 1.0));
     for (int i = m; i > first; --i) {
         g[i - 1 - first] = g[i - first] * down;
         down *= q2;
@@ -85,20 +167,24 @@ bool PulseFit::LogParabola(double left, double centre, double right, double* off
 }
 
 bool PulseFit::Fit(const float* samples, int first, int last, double sigma, int pulses,
-                   const double* centres, Result* out) {
+                   const double* centres, Result* out, bool wantWidthStep) {
     const int count = last - first + 1;
     if (samples == nullptr || centres == nullptr || out == nullptr) return false;
     if (pulses < 1 || pulses > kMaxPulses || first < 0 || count > kMaxSamples ||
         count < pulses + 2 || !(sigma > 0.0) || !std::isfinite(sigma))
         return false;
-
-    // Parameters: centre k at 2k, height k at 2k + 1, the constant at 2P, and
-    // (for the width step only) sigma at 2P + 1.
-    const int fitted = 2 * pulses + 1;
-    const int all = pulses == 1 ? fitted + 1 : fitted;
-    double p[kMaxParameters] = {};
+    out->widthStep = 0.0;
     for (int k = 0; k < pulses; ++k) {
         if (!std::isfinite(centres[k])) return false;
+    }
+    if (pulses == 1) {
+        return FitSinglePulse(samples, first, last, sigma, centres[0], wantWidthStep, out);
+    }
+
+    // Parameters: centre k at 2k, height k at 2k + 1, the constant last.
+    const int fitted = 2 * pulses + 1;
+    double p[kMaxParameters] = {};
+    for (int k = 0; k < pulses; ++k) {
         p[2 * k] = centres[k];
         int near = static_cast<int>(std::lround(centres[k]));
         near = near < first ? first : (near > last ? last : near);
@@ -118,33 +204,23 @@ bool PulseFit::Fit(const float* samples, int first, int last, double sigma, int 
         for (int i = 0; i < count; ++i) {
             double jacobian[kMaxParameters];
             double model = p[fitted - 1];
-            double widthSlope = 0.0;
             for (int k = 0; k < pulses; ++k) {
                 const double u = first + i - p[2 * k];
                 const double pulse = p[2 * k + 1] * g[k][i];
                 model += pulse;
                 jacobian[2 * k] = pulse * u * inverseVariance;
                 jacobian[2 * k + 1] = g[k][i];
-                widthSlope += pulse * u * u * inverseVariance / sigma;
             }
             jacobian[fitted - 1] = 1.0;
-            if (all > fitted) jacobian[fitted] = widthSlope;
             const double residual = samples[first + i] - model;
             squares += residual * residual;
-            for (int r = 0; r < all; ++r) {
+            for (int r = 0; r < fitted; ++r) {
                 gradient[r] += jacobian[r] * residual;
-                for (int c = r; c < all; ++c) normal[r][c] += jacobian[r] * jacobian[c];
+                for (int c = r; c < fitted; ++c) normal[r][c] += jacobian[r] * jacobian[c];
             }
         }
-        for (int r = 0; r < all; ++r) {
+        for (int r = 0; r < fitted; ++r) {
             for (int c = 0; c < r; ++c) normal[r][c] = normal[c][r];
-        }
-        // The width column is only for the width step: the fit keeps sigma.
-        double full[kMaxParameters][kMaxParameters];
-        double fullGradient[kMaxParameters];
-        for (int r = 0; r < all; ++r) {
-            fullGradient[r] = gradient[r];
-            for (int c = 0; c < all; ++c) full[r][c] = normal[r][c];
         }
         if (!Solve(normal, gradient, fitted)) return false;
         double largest = 0.0;
@@ -158,11 +234,7 @@ bool PulseFit::Fit(const float* samples, int first, int last, double sigma, int 
         for (int r = 0; r < fitted; ++r) p[r] += gradient[r];
         ++iteration;
         converged = largest < kConverged;
-        const int freedom = count - fitted;
-        out->residualRms = std::sqrt(squares / (freedom > 0 ? freedom : 1));
-        if (converged && all > fitted) {
-            out->widthStep = Solve(full, fullGradient, all) ? fullGradient[fitted] : 0.0;
-        }
+        out->residualRms = std::sqrt(squares / (count > fitted ? count - fitted : 1));
     }
     if (!converged) return false;
 
@@ -172,13 +244,6 @@ bool PulseFit::Fit(const float* samples, int first, int last, double sigma, int 
             return false;
         out->centre[k] = p[2 * k];
         out->height[k] = p[2 * k + 1];
-    }
-    if (pulses == 1) {
-        out->centre[1] = 0.0;
-        out->height[1] = 0.0;
-        if (!std::isfinite(out->widthStep)) out->widthStep = 0.0;
-    } else {
-        out->widthStep = 0.0;
     }
     out->offset = p[fitted - 1];
     out->iterations = iteration;

@@ -23,6 +23,11 @@ double PulseWidthMap::ZoneOf(double position, int count) {
     return z < kZones - 1 ? z : kZones - 1;
 }
 
+int PulseWidthMap::NearestZone(double position, int count) {
+    if (count < 2) return 0;
+    return static_cast<int>(ZoneOf(position, count) + 0.5);
+}
+
 double PulseWidthMap::Learned(int zone) const {
     if (lessons[zone] > 0) return sigma[zone];
     for (int d = 1; d < kZones; ++d) {

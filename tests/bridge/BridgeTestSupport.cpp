@@ -65,6 +65,9 @@ bool parseEvemu(const std::string& text, std::vector<EvemuFrame>* frames, std::s
     while (std::getline(in, line)) {
         ++number;
         if (line.empty() || line[0] == '#') continue;
+        // The device's description (N:, I:, P:, B:, A:, ...) before the events.
+        if (line.size() >= 2 && line[1] == ':' && line[0] != 'E' && frames->empty() && !open)
+            continue;
         std::int64_t seconds = 0;
         std::int64_t micros = 0;
         unsigned type = 0;

@@ -29,7 +29,8 @@ struct EvemuFrame {
     std::vector<wren::tools::TouchEvent> events;  // the SYN_REPORT included, last
 };
 
-// Parses "E:" lines strictly (comment lines and blank lines skipped). False
+// Parses "E:" lines strictly (comment lines, blank lines and the device
+// description before the first event skipped). False
 // with the line number and reason for a malformed line or events after the
 // last SYN_REPORT.
 bool parseEvemu(const std::string& text, std::vector<EvemuFrame>* frames, std::string* error);

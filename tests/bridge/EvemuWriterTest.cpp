@@ -3,6 +3,7 @@
 // The dry run's text: each line in evemu's event format, one report per
 // frame, and write failures reported rather than lost.
 #include <gtest/gtest.h>
+#include <libevdev/libevdev.h>
 #include <linux/input-event-codes.h>
 
 #include <cstdio>
@@ -10,9 +11,74 @@
 
 #include "BridgeTestSupport.h"
 #include "EvemuWriter.h"
+#include "UinputDevice.h"
 
+using wren::tools::DeviceOptions;
 using wren::tools::EvemuWriter;
 using wren::tools::TouchEvent;
+using wren::tools::UinputDevice;
+
+namespace {
+
+// The description lines (N: to A:) of a recording, without comments and events.
+std::string descriptionLines(const std::string& text) {
+    std::string lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? end : end - at + 1);
+        if (line.size() > 2 && line[1] == ':' && line[0] != 'E') lines += line;
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+std::string headerOf(const DeviceOptions& options) {
+    const std::string path = bridge_test::tempPath("header.txt");
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    EvemuWriter writer(file);
+    libevdev* device = UinputDevice::describe(options);
+    std::string error;
+    EXPECT_TRUE(writer.writeHeader(device, "", &error)) << error;
+    libevdev_free(device);
+    std::fclose(file);
+    return bridge_test::readFile(path);
+}
+
+}  // namespace
+
+TEST(EvemuWriter, HeaderDescribesTheDeviceBitForBit) {
+    DeviceOptions options;
+    options.name = "panel 7";
+    options.widthMm = 476.0;
+    options.heightMm = 268.0;
+    const std::string text = headerOf(options);
+    EXPECT_EQ(text.rfind("# EVEMU 1.3\n", 0), 0u) << "the version line must come first";
+    // Worked out by hand from the device: INPUT_PROP_DIRECT is property 1;
+    // the types are EV_SYN, EV_KEY and EV_ABS (0x0b); BTN_TOOL_FINGER (325)
+    // is bit 5 of byte 40, BTN_TOUCH (330) and BTN_TOOL_DOUBLETAP (333) bits
+    // 2 and 5 of byte 41; ABS_X/Y are bits 0 and 1, ABS_MT_SLOT (47) bit 7 of
+    // byte 5, ABS_MT_POSITION_X/Y (53, 54) bits 5 and 6 of byte 6 and
+    // ABS_MT_TRACKING_ID (57) bit 1 of byte 7. 476 and 268 mm give 69 and 122
+    // units per mm.
+    const std::string zeros = " 00 00 00 00 00 00 00 00\n";
+    std::string expected = "N: panel 7\nI: 0006 7772 0001 0001\nP: 02 00 00 00 00 00 00 00\n";
+    expected += "B: 00 0b 00 00 00 00 00 00 00\n";
+    for (int line = 0; line < 12; ++line)
+        expected += line == 5 ? "B: 01 20 24 00 00 00 00 00 00\n" : "B: 01" + zeros;
+    expected += "B: 02" + zeros;
+    expected += "B: 03 03 00 00 00 00 80 60 02\n";
+    for (const char* type : {"04", "05", "11", "12", "15", "15"})
+        expected += std::string("B: ") + type + zeros;
+    expected +=
+        "A: 00 0 32767 0 0 69\n"
+        "A: 01 0 32767 0 0 122\n"
+        "A: 2f 0 1 0 0 0\n"
+        "A: 35 0 32767 0 0 69\n"
+        "A: 36 0 32767 0 0 122\n"
+        "A: 39 0 65535 0 0 0\n";
+    EXPECT_EQ(descriptionLines(text), expected);
+}
 
 TEST(EvemuWriter, FormatsEventsAsEvemuLines) {
     struct Case {
@@ -58,7 +124,9 @@ TEST(EvemuWriter, StreamParsesBackFrameByFrameWithReportIntervals) {
     ASSERT_NE(file, nullptr);
     EvemuWriter writer(file);
     std::string error;
-    ASSERT_TRUE(writer.writeHeader("test device", &error)) << error;
+    libevdev* device = UinputDevice::describe(DeviceOptions{});
+    ASSERT_TRUE(writer.writeHeader(device, "", &error)) << error;
+    libevdev_free(device);
     const TouchEvent first[] = {
         {EV_ABS, ABS_MT_TRACKING_ID, 0}, {EV_KEY, BTN_TOUCH, 1}, {EV_SYN, SYN_REPORT, 0}};
     const TouchEvent second[] = {
@@ -68,7 +136,7 @@ TEST(EvemuWriter, StreamParsesBackFrameByFrameWithReportIntervals) {
     std::fclose(file);
 
     const std::string text = bridge_test::readFile(path);
-    EXPECT_EQ(text.rfind("# ", 0), 0u) << "the header is comments only";
+    EXPECT_EQ(text.rfind("# EVEMU 1.3\n", 0), 0u);
     EXPECT_NE(text.find("+50ms"), std::string::npos) << text;
     std::vector<bridge_test::EvemuFrame> frames;
     ASSERT_TRUE(bridge_test::parseEvemu(text, &frames, &error)) << error;

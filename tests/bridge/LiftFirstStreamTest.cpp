@@ -58,7 +58,7 @@ TEST(LiftFirstStream, PointerHandsOverToTheFingerThatStays) {
 
     // The frame of the lift, event by event: slot 0 ends, slot 1 states only
     // what changed, then the emulation moves to slot 1's position and the
-    // tool changes; BTN_TOUCH is not restated.
+    // tool changes; BTN_TOUCH stays down and is not restated.
     int x = 0;
     int y = 0;
     for (const auto& sample : second.positions) {
@@ -67,7 +67,15 @@ TEST(LiftFirstStream, PointerHandsOverToTheFingerThatStays) {
             y = sample.y;
         }
     }
-    std::vector<TouchEvent> expected = {{EV_ABS, ABS_MT_SLOT, 0}, {EV_ABS, ABS_MT_TRACKING_ID, -1}};
+    // A reader's slot is 0 until named otherwise; slot 0 is named again only
+    // if slot 1 was named last.
+    int namedSlot = 0;
+    for (std::size_t i = 0; i < lift; ++i)
+        for (const TouchEvent& e : frames[i].events)
+            if (e.type == EV_ABS && e.code == ABS_MT_SLOT) namedSlot = e.value;
+    std::vector<TouchEvent> expected;
+    if (namedSlot != 0) expected.push_back({EV_ABS, ABS_MT_SLOT, 0});
+    expected.push_back({EV_ABS, ABS_MT_TRACKING_ID, -1});
     std::vector<TouchEvent> slotOne;
     for (const TouchEvent& e : frames[lift].events) {
         if (e.type == EV_ABS && (e.code == ABS_MT_POSITION_X || e.code == ABS_MT_POSITION_Y))

@@ -130,6 +130,18 @@ TEST(UinputCommand, UsageErrorsGiveTwo) {
         {"uinput", "--simulate", "no-such-scenario", "--dry-run"},
         {"uinput", "--simulate", "tap", "--sense-mode", "3", "--dry-run"},
         {"uinput", "--simulate", "tap", "--frame-size", "0", "--dry-run"},
+        {"uinput", "--simulate", "tap", "--dry-run", "--record-events",
+         bridge_test::tempPath("r.txt")},
+        {"uinput", "--simulate", "tap", "--dry-run", "--format", "yaml"},
+        {"uinput", "--simulate", "tap", "--dry-run", "--screen-mm", "0x100"},
+        {"uinput", "--simulate", "tap", "--dry-run", "--screen-mm", "476"},
+        {"uinput", "--simulate", "tap", "--dry-run", "--screen-mm", "476x"},
+        {"uinput", "--simulate", "tap", "--dry-run", "--screen-mm", "476x268mm"},
+        {"uinput", "--simulate", "tap", "--dry-run", "--screen-mm", "40000x100"},
+        {"uinput", "--simulate", "tap", "--dry-run", "--screen-mm", "nanxnan"},
+        {"uinput", "--simulate", "tap", "--dry-run", "--name", "two\nlines"},
+        {"uinput", "--simulate", "tap", "--dry-run", "--name", ""},
+        {"uinput", "--simulate", "tap", "--dry-run", "--name", std::string(80, 'n')},
     };
     for (const auto& args : cases) {
         std::string line;
@@ -182,4 +194,39 @@ TEST(UinputCommand, DryRunGoesToStandardOutputByDefault) {
     std::string error;
     ASSERT_TRUE(bridge_test::parseEvemu(result.out, &frames, &error)) << error;
     EXPECT_EQ(bridge_test::follow(frames).contacts.size(), 3u);
+}
+
+namespace {
+
+// The frames of two-held as a live input: the second finger lands 0.3 s
+// after the first and both stay for 3.2 s.
+bridge_test::StreamState liveTwoHeld(const std::vector<std::string>& extra) {
+    const std::string frames = bridge_test::tempPath("frames.bin");
+    bridge_test::writeFile(frames, bridge_test::rawBytes(bridge_test::scenarioFrames("two-held")));
+    const std::string out = bridge_test::tempPath("events.txt");
+    bridge_test::SteppingClock clock(10000);
+    std::vector<std::string> args = {"uinput", "--input",  frames,           "--frame-size",
+                                     "64",     "--config", settingsFile(""), "--dry-run",
+                                     "-o",     out};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto result = runWrenCaptured(args);
+    EXPECT_EQ(result.code, 0) << result.err;
+    return streamOf(out);
+}
+
+}  // namespace
+
+TEST(UinputCommand, LiveInputRunsTheDualTouchPathByDefault) {
+    const auto stream = liveTwoHeld({});
+    for (const auto& fault : stream.faults) ADD_FAILURE() << fault;
+    EXPECT_EQ(stream.contacts.size(), 2u);
+    EXPECT_EQ(stream.maxConcurrent, 2);
+}
+
+TEST(UinputCommand, SenseModeOneGivesOnePointerForTwoFingers) {
+    // Kept for single-touch frames; with two fingers the single pointer
+    // breaks into many short contacts (the figure is in the docs).
+    const auto stream = liveTwoHeld({"--sense-mode", "1"});
+    EXPECT_EQ(stream.maxConcurrent, 1);
+    EXPECT_GT(stream.contacts.size(), 10u);
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -16,10 +17,17 @@
 #include "TouchEventMapper.h"
 #include "UinputDevice.h"
 
+using wren::tools::DeviceOptions;
 using wren::tools::TouchEventMapper;
 using wren::tools::UinputDevice;
 
 namespace {
+
+DeviceOptions named(const char* name) {
+    DeviceOptions options;
+    options.name = name;
+    return options;
+}
 
 // Why a uinput device cannot be made here, or "" when it can.
 std::string uinputUnusable() {
@@ -49,11 +57,52 @@ void expectTouchscreen(const libevdev* dev) {
 }  // namespace
 
 TEST(UinputDevice, DescribesATwoSlotDirectTouchscreen) {
-    libevdev* dev = UinputDevice::describe("test touchscreen");
+    libevdev* dev = UinputDevice::describe(named("test touchscreen"));
     ASSERT_NE(dev, nullptr);
     EXPECT_STREQ(libevdev_get_name(dev), "test touchscreen");
     expectTouchscreen(dev);
+    EXPECT_EQ(libevdev_get_id_bustype(dev), 0x06u);
+    EXPECT_EQ(libevdev_get_id_vendor(dev), 0x7772u);
+    EXPECT_EQ(libevdev_get_id_product(dev), 0x0001u);
+    EXPECT_EQ(libevdev_get_id_version(dev), 0x0001u);
+    for (unsigned code : {ABS_X, ABS_Y, ABS_MT_POSITION_X, ABS_MT_POSITION_Y}) {
+        EXPECT_EQ(libevdev_get_abs_resolution(dev, code), 0) << "no size given, none claimed";
+    }
     libevdev_free(dev);
+}
+
+TEST(UinputDevice, ScreenSizeGivesTheAxesTheirResolution) {
+    DeviceOptions options;
+    options.widthMm = 476.0;  // a 21.5" 16:9 panel
+    options.heightMm = 268.0;
+    libevdev* dev = UinputDevice::describe(options);
+    ASSERT_NE(dev, nullptr);
+    // 32767 / 476 = 68.84 and 32767 / 268 = 122.26 units per mm.
+    EXPECT_EQ(libevdev_get_abs_resolution(dev, ABS_X), 69);
+    EXPECT_EQ(libevdev_get_abs_resolution(dev, ABS_MT_POSITION_X), 69);
+    EXPECT_EQ(libevdev_get_abs_resolution(dev, ABS_Y), 122);
+    EXPECT_EQ(libevdev_get_abs_resolution(dev, ABS_MT_POSITION_Y), 122);
+    EXPECT_EQ(libevdev_get_abs_resolution(dev, ABS_MT_SLOT), 0);
+    EXPECT_EQ(libevdev_get_abs_resolution(dev, ABS_MT_TRACKING_ID), 0);
+    libevdev_free(dev);
+}
+
+TEST(UinputDevice, ResolutionRoundsToTheNearestUnitPerMillimetre) {
+    struct Case {
+        double mm;
+        int resolution;
+    };
+    const Case cases[] = {
+        {476.0, 69},                                 // 68.838
+        {300.0, 109},                                // 109.22
+        {32767.0, 1},                                // the largest side, one unit per mm
+        {32767.5, 0},                                // beyond it: unknown rather than a wrong size
+        {100000.0, 0}, {1.0, 32767},      {0.0, 0},  // not given
+        {-5.0, 0},     {std::nan(""), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UinputDevice::resolution(c.mm), c.resolution) << c.mm;
+    }
 }
 
 TEST(UinputDevice, MissingUinputIsAClearError) {
@@ -62,7 +111,7 @@ TEST(UinputDevice, MissingUinputIsAClearError) {
     }
     UinputDevice device;
     std::string error;
-    EXPECT_FALSE(device.create("test touchscreen", &error));
+    EXPECT_FALSE(device.create(named("test touchscreen"), &error));
     EXPECT_NE(error.find("/dev/uinput does not exist"), std::string::npos) << error;
 
     const auto result = bridge_test::runWrenCaptured({"uinput", "--simulate", "tap"});
@@ -78,7 +127,7 @@ TEST(UinputDevice, CreatedDeviceDeliversTheMappedEvents) {
     }
     UinputDevice device;
     std::string error;
-    ASSERT_TRUE(device.create("wren test touchscreen", &error)) << error;
+    ASSERT_TRUE(device.create(named("wren test touchscreen"), &error)) << error;
     const std::string node = device.devnode();
     ASSERT_FALSE(node.empty()) << "no event node appeared for the device";
     const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

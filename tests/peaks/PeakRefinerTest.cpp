@@ -107,11 +107,13 @@ TEST_F(PeakRefinerTest, LocatesExactPulsesAcrossTheLineAndAtItsEnds) {
         // Teach the width in the middle of the line first.
         for (int i = 0; i < 40; ++i) Primary(maker.Make({19.0 + 0.05 * i}));
         EXPECT_NEAR(Refiner().SigmaAt(19.5, kCount) * kFwhmPerSigma, fwhm, 0.03 * fwhm);
-        // Rounding to whole counts alone moves a centre by up to about
-        // 0.03 sample at the ends; the plain parabola is 0.3 to 0.6 sample off there.
+        // Rounding to whole counts and the learned width's last percent move a
+        // centre by up to about 0.05 sample (0.3 mm) where the end of the line
+        // cuts the pulse; the plain parabola is 0.3 to 0.6 sample off there.
         for (double c : {0.09, 0.35, 1.0, 2.6, 10.25, 20.5, 30.71, 37.4, 38.65, 38.91}) {
             const double found = Primary(maker.Make({c}));
-            EXPECT_NEAR(found, c, 0.03) << "fwhm " << fwhm << " centre " << c;
+            EXPECT_NEAR(found, c, c < 3.0 || c > 36.0 ? 0.05 : 0.02)
+                << "fwhm " << fwhm << " centre " << c;
         }
     }
 }
@@ -133,9 +135,10 @@ TEST_F(PeakRefinerTest, LearnsADifferentWidthAtEachEndOfTheLine) {
     narrow.fwhm = 2.0;
     LineMaker wide;
     wide.fwhm = 4.0;
-    for (int i = 0; i < 60; ++i) {
-        Primary(narrow.Make({8.0 + 0.1 * (i % 10)}));
-        Primary(wide.Make({31.0 + 0.1 * (i % 10)}));
+    // A finger held a while on one side, then on the other, and back.
+    for (int i = 0; i < 12; ++i) {
+        for (int f = 0; f < 10; ++f) Primary(narrow.Make({8.0 + 0.1 * f}));
+        for (int f = 0; f < 10; ++f) Primary(wide.Make({31.0 + 0.1 * f}));
     }
     EXPECT_NEAR(Refiner().SigmaAt(8.5, kCount) * kFwhmPerSigma, 2.0, 0.1);
     EXPECT_NEAR(Refiner().SigmaAt(31.5, kCount) * kFwhmPerSigma, 4.0, 0.2);
@@ -199,4 +202,16 @@ TEST_F(PeakRefinerTest, IsUnbiasedAndReachesTheCramerRaoBound) {
             EXPECT_LE(outside, frames / 1000) << "noise " << noise << " fwhm " << fwhm;
         }
     }
+}
+
+TEST_F(PeakRefinerTest, NoiseAloneTeachesNoWidth) {
+    // Untouched lines peak somewhere every frame, now and then above half the
+    // threshold, where the fit runs; a narrow noise spike must not become the
+    // width that later touches are fitted with.
+    Configure(1);
+    LineMaker maker;
+    maker.noise = 1.5;
+    maker.height = 0.0;
+    for (int i = 0; i < 2000; ++i) Primary(maker.Make({20.0}));
+    EXPECT_NEAR(Refiner().SigmaAt(20.0, kCount), PeakRefiner::kStartSigma, 1e-12);
 }

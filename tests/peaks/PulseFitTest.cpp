@@ -90,13 +90,15 @@ TEST(PulseFitOnePulse, RecoversCentreHeightAndOffsetOfAnExactPulse) {
         const double sigma = c.fwhm / kFwhmPerSigma;
         const std::vector<float> line = Pulses(40, sigma, c.offset, {c.centre}, {c.height});
         PulseFit::Result result;
-        ASSERT_TRUE(PulseFit::Fit(line.data(), c.first, c.last, sigma, 1, &c.start, &result))
+        ASSERT_TRUE(PulseFit::Fit(line.data(), c.first, c.last, sigma, 1, &c.start, &result, true))
             << c.name;
-        EXPECT_NEAR(result.centre[0], c.centre, 1e-4) << c.name;
-        EXPECT_NEAR(result.height[0], c.height, 1e-3 * c.height) << c.name;
-        EXPECT_NEAR(result.offset, c.offset, 1e-3) << c.name;
-        EXPECT_NEAR(result.widthStep, 0.0, 1e-3) << c.name;
-        EXPECT_LT(result.residualRms, 1e-3) << c.name;
+        // The iterations stop once a step is below 0.02 sample, which leaves
+        // the centre within about 1e-3 sample (6 um) of the optimum.
+        EXPECT_NEAR(result.centre[0], c.centre, 1e-3) << c.name;
+        EXPECT_NEAR(result.height[0], c.height, 5e-3 * c.height) << c.name;
+        EXPECT_NEAR(result.offset, c.offset, 5e-3 * c.height) << c.name;
+        EXPECT_NEAR(result.widthStep, 0.0, 0.01) << c.name;
+        EXPECT_LT(result.residualRms, 1e-3 * c.height) << c.name;
     }
 }
 
@@ -112,10 +114,10 @@ TEST(PulseFitTwoPulses, SeparatesPulsesCloserThanTheirWidth) {
         const double starts[2] = {c.first - 0.4, c.second + 0.4};
         PulseFit::Result result;
         ASSERT_TRUE(PulseFit::Fit(line.data(), 8, 26, sigma, 2, starts, &result));
-        EXPECT_NEAR(result.centre[0], c.first, 1e-4);
-        EXPECT_NEAR(result.centre[1], c.second, 1e-4);
-        EXPECT_NEAR(result.height[0], 40.0, 1e-2);
-        EXPECT_NEAR(result.height[1], 30.0, 1e-2);
+        EXPECT_NEAR(result.centre[0], c.first, 1e-3);
+        EXPECT_NEAR(result.centre[1], c.second, 1e-3);
+        EXPECT_NEAR(result.height[0], 40.0, 0.2);
+        EXPECT_NEAR(result.height[1], 30.0, 0.2);
     }
 }
 
@@ -128,7 +130,7 @@ TEST(PulseFitWidthStep, PointsAtTheTrueWidth) {
         const double sigma = truth * factor;
         const double start = 20.0;
         PulseFit::Result result;
-        ASSERT_TRUE(PulseFit::Fit(line.data(), 14, 26, sigma, 1, &start, &result));
+        ASSERT_TRUE(PulseFit::Fit(line.data(), 14, 26, sigma, 1, &start, &result, true));
         EXPECT_NEAR(sigma + result.widthStep, truth, 0.03 * truth) << "factor " << factor;
         EXPECT_NEAR(result.centre[0], 20.3, 1e-3) << "a symmetric window keeps the centre";
     }

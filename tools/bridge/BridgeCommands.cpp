@@ -5,12 +5,43 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "CalibrateCommand.h"
 #include "UinputCommand.h"
+#include "UinputDevice.h"
 
 namespace {
+
+// "WIDTHxHEIGHT" in millimetres, each a positive number up to the largest
+// side the axes can describe.
+void parseScreenSize(const std::string& text, wren::tools::DeviceOptions* device) {
+    const std::size_t x = text.find_first_of("xX");
+    double width = 0.0;
+    double height = 0.0;
+    std::size_t usedWidth = 0;
+    std::size_t usedHeight = 0;
+    bool parsed = x != std::string::npos && x > 0 && x + 1 < text.size();
+    try {
+        if (parsed) {
+            width = std::stod(text.substr(0, x), &usedWidth);
+            height = std::stod(text.substr(x + 1), &usedHeight);
+        }
+    } catch (const std::exception&) {
+        parsed = false;
+    }
+    parsed = parsed && usedWidth == x && usedHeight == text.size() - x - 1;
+    const double limit = wren::tools::UinputDevice::kMaxScreenMm;
+    if (!parsed || !(width > 0.0 && width <= limit) || !(height > 0.0 && height <= limit)) {
+        throw CLI::ValidationError("--screen-mm",
+                                   "expected WIDTHxHEIGHT in millimetres, each above "
+                                   "0 and at most 32767, not '" +
+                                       text + "'");
+    }
+    device->widthMm = width;
+    device->heightMm = height;
+}
 
 // Where frames come from, alike for both commands: --input, the command's own
 // --simulate (made by addSimulate, exclusive with --input) and --frame-size,
@@ -40,17 +71,38 @@ void registerUinput(CLI::App& app, wren::tools::SubcommandList& commands) {
                                "gets its frames at the scenario's own speed)");
     });
     sub->add_option("--sense-mode", options->senseMode,
-                    "1 single touch, 2 two fingers (default: the settings' 1, or the scenario's)")
+                    "1 single touch, 2 two fingers (default: 2, which the device's two slots "
+                    "need; with --simulate the scenario's own). Use 1 only for a single-touch "
+                    "frame: with two fingers it reports one pointer that jumps between them")
         ->check(CLI::IsMember({1, 2}));
     sub->add_option("--config", options->config,
                     "Settings file (default: WREN_CONFIG, then /etc/wrenconfig.ini; a temporary "
                     "file with --simulate)");
     sub->add_flag("--dry-run", options->dryRun,
-                  "Write the events as text in evemu's event format instead of creating a device");
+                  "Create no device: write a recording of the device and of the events its "
+                  "readers would receive (evemu-device and evemu-play read it)");
     sub->add_option("-o,--output", options->output,
-                    "With --dry-run: file for the event stream (default: standard output)");
-    sub->add_option("--name", options->deviceName,
+                    "With --dry-run: file for the recording (default: standard output)");
+    sub->add_option("--record-events", options->recordEvents,
+                    "With a device: also write a recording of the events it delivers to FILE");
+    sub->add_option_function<std::string>(
+           "--format",
+           [options](const std::string& format) {
+               options->format = format == "libinput" ? wren::tools::RecordingFormat::Libinput
+                                                      : wren::tools::RecordingFormat::Evemu;
+           },
+           "Format of the recording: evemu (evemu 1.3, the default) or libinput (the YAML of "
+           "libinput record, for libinput replay and libinput analyze)")
+        ->check(CLI::IsMember({"evemu", "libinput"}));
+    sub->add_option("--name", options->device.name,
                     "Name of the device (default: \"wren touchscreen\")");
+    sub->add_option_function<std::string>(
+           "--screen-mm",
+           [options](const std::string& size) { parseScreenSize(size, &options->device); },
+           "Visible screen size in millimetres, WIDTHxHEIGHT (e.g. 476x268): gives the axes "
+           "their resolution, from which libinput knows the physical size (default: unknown, "
+           "resolution 0)")
+        ->type_name("WxH");
     options->memory.addTo(*sub);
     commands.push_back({sub, [options] { return wren::tools::runUinput(*options); }});
 }

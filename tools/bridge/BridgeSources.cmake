@@ -9,7 +9,10 @@ set(WREN_BRIDGE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CheckTouch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureFrameSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EvemuWriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KernelEventFilter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LibinputRecordWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LiveFrameSource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RecordingWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScenarioCapture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsScope.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TouchEventMapper.cpp

@@ -4,27 +4,35 @@
 
 #include <cstdio>
 
-#include "EventSink.h"
+#include "RecordingWriter.h"
 
 namespace wren::tools {
 
-// Writes events as the text lines of evemu's event format:
+// Writes an evemu recording (format 1.3), which evemu-device turns back into
+// a device and evemu-play replays onto one:
 //
+//   # EVEMU 1.3                 always the first line
+//   # ...                       comments: the device in words
+//   N: <name>
+//   I: <bus> <vendor> <product> <version>          four hex digits each
+//   P: <property bits>                             8 bytes a line, hex
+//   B: <type> <code bits>                          8 bytes a line, per type
+//   A: <code> <min> <max> <fuzz> <flat> <resolution>
 //   E: <seconds>.<microseconds> <type> <code> <value>\t# <type name> / <code name> <value>
 //
-// type and code as four hex digits, value as a decimal of at least four
-// characters (-1 prints as -001), and after each SYN_REPORT the comment
+// The B: lines give, for every event type the kernel answers a bit query for,
+// as many bytes as it answers with (EV_SYN's bits are the device's event
+// types), so that the description reads like one taken from the device.
+// Events: type and code as four hex digits, value as a decimal of at least
+// four characters (-1 prints as -001), and after each SYN_REPORT the comment
 // "------------ SYN_REPORT (0) ---------- +<ms>ms" with the time since the
-// previous report. Such a stream replays onto an existing device with
-// evemu-play; it carries no device description, only comment lines that say
-// what the device would have been.
-class EvemuWriter : public EventSink {
+// previous report.
+class EvemuWriter : public RecordingWriter {
   public:
     // Writes to out, which stays owned by the caller and must outlive the writer.
     explicit EvemuWriter(std::FILE* out) : out(out) {}
 
-    // Comment lines naming the device and its axes; call once before write().
-    bool writeHeader(const char* deviceName, std::string* error);
+    bool writeHeader(const libevdev* device, const std::string& node, std::string* error) override;
 
     bool write(const TouchEvent* events, int count, std::int64_t timeUs,
                std::string* error) override;
@@ -34,7 +42,8 @@ class EvemuWriter : public EventSink {
                                    std::int64_t previousReportUs);
 
   private:
-    bool check(std::string* error);
+    void writeComments(const libevdev* device, const std::string& node);
+    void writeBits(const libevdev* device);
 
     std::FILE* out = nullptr;
     std::int64_t previousReportUs = 0;

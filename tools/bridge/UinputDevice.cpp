@@ -7,18 +7,21 @@
 #include <linux/input.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
+#include "DeviceIdentity.h"
 #include "TouchEventMapper.h"
 
 namespace wren::tools {
 
 namespace {
 
-void enableAxis(libevdev* dev, unsigned int code, int minimum, int maximum) {
+void enableAxis(libevdev* dev, unsigned int code, int minimum, int maximum, int resolution = 0) {
     input_absinfo info{};
     info.minimum = minimum;
     info.maximum = maximum;
+    info.resolution = resolution;
     libevdev_enable_event_code(dev, EV_ABS, code, &info);
 }
 
@@ -44,31 +47,43 @@ UinputDevice::~UinputDevice() {
     destroy();
 }
 
-libevdev* UinputDevice::describe(const char* name) {
+int UinputDevice::resolution(double sizeMm) {
+    if (!(sizeMm > 0.0) || sizeMm > kMaxScreenMm) {
+        return 0;
+    }
+    return static_cast<int>(std::lround(TouchEventMapper::kAxisMax / sizeMm));
+}
+
+libevdev* UinputDevice::describe(const DeviceOptions& options) {
     libevdev* dev = libevdev_new();
     if (dev == nullptr) {
         return nullptr;
     }
-    libevdev_set_name(dev, name);
-    libevdev_set_id_bustype(dev, BUS_VIRTUAL);
+    libevdev_set_name(dev, options.name.c_str());
+    libevdev_set_id_bustype(dev, DeviceIdentity::kBusType);
+    libevdev_set_id_vendor(dev, DeviceIdentity::kVendor);
+    libevdev_set_id_product(dev, DeviceIdentity::kProduct);
+    libevdev_set_id_version(dev, DeviceIdentity::kVersion);
     libevdev_enable_property(dev, INPUT_PROP_DIRECT);
     libevdev_enable_event_type(dev, EV_KEY);
     libevdev_enable_event_code(dev, EV_KEY, BTN_TOUCH, nullptr);
     libevdev_enable_event_code(dev, EV_KEY, BTN_TOOL_FINGER, nullptr);
     libevdev_enable_event_code(dev, EV_KEY, BTN_TOOL_DOUBLETAP, nullptr);
     libevdev_enable_event_type(dev, EV_ABS);
-    enableAxis(dev, ABS_X, 0, TouchEventMapper::kAxisMax);
-    enableAxis(dev, ABS_Y, 0, TouchEventMapper::kAxisMax);
+    const int xResolution = resolution(options.widthMm);
+    const int yResolution = resolution(options.heightMm);
+    enableAxis(dev, ABS_X, 0, TouchEventMapper::kAxisMax, xResolution);
+    enableAxis(dev, ABS_Y, 0, TouchEventMapper::kAxisMax, yResolution);
     enableAxis(dev, ABS_MT_SLOT, 0, TouchEventMapper::kSlots - 1);
     enableAxis(dev, ABS_MT_TRACKING_ID, 0, TouchEventMapper::kTrackingIdMax);
-    enableAxis(dev, ABS_MT_POSITION_X, 0, TouchEventMapper::kAxisMax);
-    enableAxis(dev, ABS_MT_POSITION_Y, 0, TouchEventMapper::kAxisMax);
+    enableAxis(dev, ABS_MT_POSITION_X, 0, TouchEventMapper::kAxisMax, xResolution);
+    enableAxis(dev, ABS_MT_POSITION_Y, 0, TouchEventMapper::kAxisMax, yResolution);
     return dev;
 }
 
-bool UinputDevice::create(const char* name, std::string* error) {
+bool UinputDevice::create(const DeviceOptions& options, std::string* error) {
     destroy();
-    description = describe(name);
+    description = describe(options);
     if (description == nullptr) {
         if (error != nullptr) {
             *error = "cannot create the touch device: out of memory";
