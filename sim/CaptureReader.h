@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "Capture.h"
 
@@ -45,6 +46,8 @@ class CaptureReader {
     bool parseTruth(const std::string& text, CaptureFrame* frame, CaptureError* error);
     bool parseHeaderLine(const std::string& text, CaptureHeader* header, unsigned* seen,
                          CaptureError* error);
+    bool parseSetting(const std::vector<std::string>& fields, CaptureHeader* header,
+                      CaptureError* error);
 
     std::istream& in;
     CaptureHeader header;
@@ -52,6 +55,7 @@ class CaptureReader {
     bool failed = false;
     CaptureError failure;
     std::int64_t lineNo = 0;  // 64-bit: counting past 2^31 lines stays defined
+    int captureVersion = 0;   // from the first line
     std::int64_t lastTimestampUs = 0;
     bool haveTimestamp = false;
 };

@@ -17,6 +17,7 @@
 #include "CommandSupport.h"
 #include "EvemuWriter.h"
 #include "LibinputRecordWriter.h"
+#include "RealTimeWatch.h"
 #include "RecordingSink.h"
 #include "ShutdownSignals.h"
 #include "TouchEventMapper.h"
@@ -44,6 +45,7 @@ int pump(FrameSource& source, DspLib& library, EventSink& sink,
     TouchEventMapper mapper;
     std::string error;
     std::int64_t lastUs = 0;
+    RealTimeWatch watch;
     int code = 0;
     while (!ShutdownSignals::requested()) {
         std::int64_t timeUs = 0;
@@ -56,6 +58,9 @@ int pump(FrameSource& source, DspLib& library, EventSink& sink,
             break;
         }
         lastUs = timeUs;
+        if (!source.timestamped() && watch.add(monotonicUs())) {
+            printError("uinput", RealTimeWatch::warning("the input"));
+        }
         const dspOutData out = library.process(buffer.data(), static_cast<int>(buffer.size()));
         const int count = mapper.map(out);
         if (count > 0 && !sink.write(mapper.events(), count, timeUs, &error)) {
