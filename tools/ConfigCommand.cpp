@@ -18,6 +18,7 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "SettingsCatalog.h"
+#include "SettingsFile.h"
 #include "SettingsLint.h"
 
 namespace wren::tools {
@@ -37,20 +38,16 @@ void printFindings(const std::vector<LintFinding>& findings) {
     }
 }
 
-bool readText(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *text = s.str();
-    return true;
-}
-
-// Points the store at the file and reads it; false when it cannot be read.
-Memory* loadStore(const ConfigArgs& args, std::string* text) {
+// Points the store at the file and reads it. nullptr when it does not
+// exist, and also with *problem set when it cannot be a settings file (a
+// directory, a FIFO, a device, too large: see SettingsFile).
+Memory* loadStore(const ConfigArgs& args, std::string* text, std::string* problem) {
     if (!args.file.empty()) Memory::setFilePath(args.file.c_str());
     Memory* memory = Memory::getInstance();
-    if (!readText(Memory::getFilePath(), text) || !memory->readFile()) return nullptr;
+    SettingsFile file;
+    if (!file.load(Memory::getFilePath(), true, problem) || !file.exists) return nullptr;
+    *text = file.text;
+    if (!memory->readFile()) return nullptr;
     return memory;
 }
 
@@ -62,7 +59,12 @@ double defaultOf(const FileSetting& setting) {
 
 int runShow(const ConfigArgs& args) {
     std::string text;
-    Memory* memory = loadStore(args, &text);
+    std::string problem;
+    Memory* memory = loadStore(args, &text, &problem);
+    if (!problem.empty()) {
+        printError("config", problem);
+        return 2;
+    }
     if (memory == nullptr) {
         printError("config", std::string("cannot read ") + Memory::getFilePath() +
                                  " (the library would write one with the defaults)");
@@ -130,7 +132,12 @@ int runSet(const ConfigArgs& args) {
         changes.emplace_back(setting, value);
     }
     std::string text;
-    Memory* memory = loadStore(args, &text);
+    std::string problem;
+    Memory* memory = loadStore(args, &text, &problem);
+    if (!problem.empty()) {
+        printError("config", problem);
+        return 2;
+    }
     if (memory == nullptr) {
         // No file yet: start from the defaults, as the library would.
         memory = Memory::getInstance();
