@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
@@ -17,6 +18,7 @@
 #include <wren/Memory.h>
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "MemoryFields.h"
 #include "SettingsCatalog.h"
 #include "SettingsFile.h"
 #include "SettingsLint.h"
@@ -162,6 +164,39 @@ int runSet(const ConfigArgs& args) {
     return 0;
 }
 
+std::string cell(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '|' ? std::string("\\|") : std::string(1, c);
+    return out;
+}
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// Both tables of docs/settings.md, from the same tables the commands use.
+int runReference() {
+    std::cout << "### Settings-file keys\n\n"
+              << "| Key | Meaning | Unit | Range | Default | Stage | Takes effect | Raising it |\n"
+              << "|---|---|---|---|---|---|---|---|\n";
+    for (const FileSetting& s : fileSettings()) {
+        std::cout << "| `" << s.key << "` | " << cell(s.meaning) << " | " << cell(s.unit) << " | "
+                  << formatValue(s, s.min) << " to " << formatValue(s, s.max) << " | "
+                  << formatValue(s, s.defaultValue) << " | " << cell(s.stage) << " | "
+                  << cell(s.takesEffect) << " | " << cell(s.direction) << " |\n";
+    }
+    std::cout << "\n### Named settings (Memory fields outside the file)\n\n"
+              << "| Name | Meaning | Unit | Range | Default |\n|---|---|---|---|---|\n";
+    for (const wren::sim::MemoryField& f : wren::sim::memoryFields()) {
+        std::cout << "| `" << f.name << "` | " << cell(f.meaning) << " | "
+                  << (f.unit[0] != '\0' ? cell(f.unit) : "-") << " | " << number(f.min) << " to "
+                  << number(f.max) << " | " << number(f.defaultValue) << " |\n";
+    }
+    return 0;
+}
+
 }  // namespace
 
 void registerConfigCommands(CLI::App& app, SubcommandList& commands) {
@@ -188,6 +223,12 @@ void registerConfigCommands(CLI::App& app, SubcommandList& commands) {
         "Every line the library does not write itself (comments, unknown lines) is "
         "dropped.\n");
     commands.push_back({set, [args]() { return runSet(*args); }});
+
+    CLI::App* reference = config->add_subcommand(
+        "reference",
+        "Print every setting (the file's keys and the named settings) as Markdown "
+        "tables: meaning, unit, range, default");
+    commands.push_back({reference, []() { return runReference(); }});
 }
 
 }  // namespace wren::tools
