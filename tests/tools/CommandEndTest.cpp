@@ -190,6 +190,7 @@ TEST(CommandEnd, StoppedWhileWaitingForAWriter) {
     } cases[] = {
         {{"record", "--input", "FIFO", "-o", path("none.capture")}, 0, "", false},
         {{"replay", "FIFO"}, 1, "wren replay: interrupted after 0 frames", false},
+        {{"watch", "--input", "FIFO"}, 0, "", false},
         {{"uinput", "--input", "FIFO", "--frame-size", "64", "--dry-run"}, 0, "", true},
         {{"calibrate", "--input", "FIFO", "--frame-size", "64"},
          1,
