@@ -22,6 +22,7 @@
 
 #include "BenchWorkload.h"
 #include "DspLib.h"
+#include "DspProcess.h"
 #include "DspSignalTap.h"
 #include "Memory.h"
 #include "dspOutData.h"
@@ -80,7 +81,9 @@ void slowPoll(benchmark::State& state, int senseMode) {
             benchmark::DoNotOptimize(lib->process(buffer, bufferSize));
         }
         const auto start = std::chrono::steady_clock::now();
-        lib->LocalPollSlow();
+        // DspLib derives from the driver privately; a C-style cast is the
+        // one the language allows to an inaccessible base.
+        ((DspProcess*)lib)->LocalPollSlow();  // NOLINT(google-readability-casting)
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
@@ -161,6 +164,16 @@ void registerBenchmarks(int frameSize) {
                                      "/touches:" + std::to_string(touches);
             benchmark::RegisterBenchmark(name.c_str(), processFrames, mode, touches, false,
                                          "quality")
+                ->ComputeStatistics("min", fastest);
+        }
+    }
+    // The same frames with --profile robust (every option of the front end).
+    for (int mode = 1; mode <= 2; ++mode) {
+        for (int touches = 0; touches <= 2; ++touches) {
+            const std::string name = "ProcessRobust" + size + "/mode:" + std::to_string(mode) +
+                                     "/touches:" + std::to_string(touches);
+            benchmark::RegisterBenchmark(name.c_str(), processFrames, mode, touches, false,
+                                         "robust")
                 ->ComputeStatistics("min", fastest);
         }
     }

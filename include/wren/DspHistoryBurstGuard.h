@@ -15,12 +15,11 @@
 //    it at a few samples only; two still fingers on a short line may raise
 //    it at most samples, but they do not move.
 // Each has a running level over quiet frames (an exponential mean over
-// kFloorFrames frames). A frame whose change and roughness both exceed
-// kFactor times their levels plus kMarginCounts is a burst, and the line of
-// the last quiet frame is handed on instead, for at most kMaxHeldFrames
-// frames in a row (a line that stays that noisy is its new normal: the
-// levels then learn it over kFastFloorFrames frames, the line passing as it
-// is).
+// kFloorFrames frames, stepped every kLevelEvery frames). A frame whose change and roughness both
+// exceed kFactor times their levels plus kMarginCounts is a burst, and the line of the last quiet
+// frame is handed on instead, for at most kMaxHeldFrames frames in a row (a line that stays that
+// noisy is its new normal: the levels then learn it over kFastFloorFrames frames, the line passing
+// as it is).
 class DspHistoryBurstGuard {
   public:
     static constexpr int kMaxPixels = 128;
@@ -29,6 +28,7 @@ class DspHistoryBurstGuard {
     static constexpr float kFloorFrames = 64.0f;
     static constexpr float kFastFloorFrames = 8.0f;  // after the hold limit
     static constexpr int kMaxHeldFrames = 50;
+    static constexpr int kLevelEvery = 8;  // quiet frames per step of the levels
 
     // lineValues: this frame's n values above the baselines (counts); scaled:
     // the line to be handed on, replaced by the last quiet frame's line in a
@@ -41,14 +41,19 @@ class DspHistoryBurstGuard {
     float GetRoughnessLevel() const { return roughnessLevel; }
 
   private:
-    // Median of the first count entries of scratch (reordered).
-    float Median(int count);
+    // Whether the median of values[0..count - 1] lies above limit, without
+    // reordering them.
+    static bool MedianAbove(const int* values, int count, float limit);
+    // The median of values[0..count - 1] (reordered).
+    static float Median(int* values, int count);
 
     int quietValues[kMaxPixels] = {};
     float quietLine[kMaxPixels] = {};
-    int scratch[kMaxPixels] = {};  // for the medians
-    float changeLevel = 0.0f;      // counts
-    float roughnessLevel = 0.0f;   // counts
+    int changes[kMaxPixels] = {};    // this frame's, per sample
+    int roughness[kMaxPixels] = {};  // this frame's, per inner sample
+    float changeLevel = 0.0f;        // counts
+    float roughnessLevel = 0.0f;     // counts
     int heldFrames = 0;
-    int primedLength = 0;  // samples of the quiet frame kept; 0 = none
+    int framesToLevel = 0;  // quiet frames until the levels next learn
+    int primedLength = 0;   // samples of the quiet frame kept; 0 = none
 };

@@ -19,7 +19,8 @@
 // samples around it. A touch's bump is close to a Gaussian, whose logarithm
 // is a parabola: its second difference c = ln v[i-1] + ln v[i+1] - 2 ln v[i]
 // is the same at every sample (-1 / sigma^2). c is learnt from the top of
-// healthy bumps (an exponential mean over kCurvatureFrames frames) on both
+// healthy bumps (an exponential mean over kCurvatureFrames frames, stepped
+// every kLearnEvery frames) on both
 // lines together, since the pulse's width is the sensor's and a line whose
 // only finger sits on its dead sample has no healthy top, and a faulty sample between two live ones
 // clearly above the noise becomes exp((ln v[i-1] + ln v[i+1] - c) / 2): the dead sample under a
@@ -49,6 +50,7 @@ class DspHistoryDeadSamples {
     static constexpr double kMinCurvature = -4.0;      // 1.2 samples wide
     static constexpr double kMaxCurvature = -0.05;     // 10 samples wide
     static constexpr float kCurvatureFrames = 32.0f;
+    static constexpr int kLearnEvery = 4;         // frames per step of the curvature
     static constexpr float kRepairFrames = 4.0f;  // mean of the repaired value
 
     // Per frame: follows each sample's raw reading (samples[i] & 255) and its
@@ -68,7 +70,8 @@ class DspHistoryDeadSamples {
   private:
     bool Moved(int i) const { return stillFrames[i] < kStillFrames; }
     bool Live(int i, int n) const { return !IsFaulty(i, n); }
-    void JudgeResponse(const int* lineValues, int n, int i);
+    // True when it changed the sample's verdict.
+    bool JudgeResponse(const int* lineValues, int n, int i);
     float Interpolate(const float* values, int n, int i) const;
     void LearnCurvature(const float* values, int n);
 
@@ -78,7 +81,10 @@ class DspHistoryDeadSamples {
     bool dead[kMaxPixels] = {};
     float repaired[kMaxPixels] = {};  // last value given to a faulty sample
     bool repairedBefore[kMaxPixels] = {};
-    bool primed = false;  // lastReading holds a frame
+    bool primed = false;    // lastReading holds a frame
+    int framesToLearn = 0;  // until the curvature next learns
+    int suspects = 0;  // samples dead or still (at most: a still one may have moving neighbours)
+    bool anyRepaired = false;  // some repairedBefore may be set
     // Shared by both lines (see above); kept over resets: it describes the
     // sensor, not the line's state.
     static float logCurvature;

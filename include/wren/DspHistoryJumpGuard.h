@@ -33,11 +33,12 @@ class DspHistoryJumpGuard {
     static constexpr int kSpikeDivisor = 3;         // spikes above limit / 3 are held
     static constexpr int kSpikeNeighbourRatio = 8;  // neighbours within 1/8 of the spike
 
-    // Hands pixel i samples[i] & 255 for i < n under the rules above. False
-    // when the line must restart (some pixel saw a broken frame); the pixels
-    // are then in an unspecified state and must be cleared.
+    // Hands pixel i samples[i] & 255 for i < n under the rules above and
+    // writes its reading above the baseline to lineValues[i]. False when the
+    // line must restart (some pixel saw a broken frame); the pixels are then
+    // in an unspecified state and must be cleared.
     bool Collect(DspHistorySensor* pixels, int n, const int* samples,
-                 const DspHistoryOptions& options);
+                 const DspHistoryOptions& options, int* lineValues);
     // Forgets every pending hold (after a clear of the line).
     void Reset();
 
@@ -47,8 +48,12 @@ class DspHistoryJumpGuard {
   private:
     bool IsStep(int n, int i, int limit) const;
     bool IsSpike(int n, int i, int limit) const;
+    // One pixel's reading under the rules; false for a broken frame.
+    bool CollectOne(DspHistorySensor& pixel, int n, int i, int reading,
+                    const DspHistoryOptions& options, int limit, bool holdGlitches);
 
     bool held[kMaxPixels] = {};
     int heldSize[kMaxPixels] = {};  // size of the jump being held, counts
     int jumps[kMaxPixels] = {};     // this frame's jump of each pixel, counts
+    int heldPixels = 0;             // pixels with held set
 };

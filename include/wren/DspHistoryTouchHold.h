@@ -33,9 +33,10 @@ class DspHistoryTouchHold {
 
     // Per frame, after the pixels took their readings: marks the pixels near
     // primary and secondary (the line's peaks of the previous frame) when a
-    // peak is above touchLevel, and releases held pixels whose reading fell.
+    // peak is above touchLevel, and releases held pixels whose reading fell,
+    // rewriting lineValues[i] of each pixel whose baseline it moved.
     void Mark(DspHistorySensor* pixels, int n, const DspPeak& primary, const DspPeak& secondary,
-              float touchLevel);
+              float touchLevel, int* lineValues);
     // At the slow poll, instead of DspHistorySensor::Update(): closes the
     // period of each pixel in use, storing no mean for a held one.
     void Update(DspHistorySensor* pixels, int n, int maxPolls);
@@ -48,7 +49,9 @@ class DspHistoryTouchHold {
 
   private:
     void MarkAround(const DspPeak& peak, int n, float touchLevel);
-    void FollowRelease(DspHistorySensor& pixel, int i);
+    // True when it moved the pixel's baseline.
+    bool FollowRelease(DspHistorySensor& pixel, int i);
+    void Close(DspHistorySensor* pixels, int n, int maxPolls);
 
     bool touched[kMaxPixels] = {};   // under a touch in some frame of this period
     int heldPolls[kMaxPixels] = {};  // periods held in a row
@@ -56,4 +59,8 @@ class DspHistoryTouchHold {
     int heldMean[kMaxPixels] = {};   // running value of the last held period
     int fallFrames[kMaxPixels] = {};
     int settleFrames[kMaxPixels] = {};
+    int heldPixels = 0;      // pixels with heldPolls above 0
+    int settlingPixels = 0;  // pixels with settleFrames above 0
+    int activeFirst = 0;     // span of the held and settling pixels
+    int activeLast = -1;
 };

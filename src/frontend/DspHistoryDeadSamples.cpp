@@ -7,30 +7,40 @@
 float DspHistoryDeadSamples::logCurvature = DspHistoryDeadSamples::kStartCurvature;
 
 void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int n) {
+    int highest = 0;
     for (int i = 0; i < n; ++i) {
         const int reading = samples[i] & 255;
         if (primed && reading == lastReading[i]) {
-            if (stillFrames[i] < kStillFrames) ++stillFrames[i];
+            // Counted once, when the sample becomes still.
+            if (stillFrames[i] < kStillFrames && ++stillFrames[i] == kStillFrames && !dead[i])
+                ++suspects;
         } else {
+            if (stillFrames[i] >= kStillFrames && !dead[i]) --suspects;
             stillFrames[i] = 0;
         }
         lastReading[i] = reading;
+        if (lineValues[i] > highest) highest = lineValues[i];
     }
     primed = true;
+    // Nothing touches the line: nothing to judge a response by.
+    if (highest < kTouchCounts) return;
     // The ends have one neighbour only: a finger beside the end of the line
     // falls off towards it, so they are judged by the stuck rule alone.
-    for (int i = 1; i < n - 1; ++i) JudgeResponse(lineValues, n, i);
+    for (int i = 1; i < n - 1; ++i) {
+        if (lineValues[i - 1] < kTouchCounts && lineValues[i + 1] < kTouchCounts) continue;
+        if (JudgeResponse(lineValues, n, i) && stillFrames[i] < kStillFrames)
+            suspects += dead[i] ? 1 : -1;
+    }
 }
 
-void DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
+bool DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
     const int left = lineValues[i - 1];
     const int right = lineValues[i + 1];
     const int low = left < right ? left : right;
     const int high = left < right ? right : left;
-    if (high < kTouchCounts || IsStuck(i - 1, n) || IsStuck(i + 1, n)) return;
     // Beside a narrow finger the far neighbour is at the noise: a stronger
     // touch is needed there for a verdict.
-    if (low < kFlankCounts && high < 2 * kTouchCounts) return;
+    if (high < kTouchCounts || (low < kFlankCounts && high < 2 * kTouchCounts)) return false;
     const int value = lineValues[i];
     const float mean = 0.5f * static_cast<float>(left + right);
     // A live sample lies between its neighbours, or, in the valley between
@@ -38,13 +48,15 @@ void DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
     const bool against =
         dead[i] ? static_cast<float>(value) > kLiveRatio * mean
                 : static_cast<float>(value) < kDeadRatio * mean && value < low - kBelowCounts;
-    if (!against) {
+    // A stuck neighbour's value is no evidence.
+    if (!against || IsStuck(i - 1, n) || IsStuck(i + 1, n)) {
         evidence[i] = 0;
-        return;
+        return false;
     }
-    if (++evidence[i] < kDeadFrames) return;
+    if (++evidence[i] < kDeadFrames) return false;
     dead[i] = !dead[i];
     evidence[i] = 0;
+    return true;
 }
 
 bool DspHistoryDeadSamples::IsStuck(int i, int n) const {
@@ -58,7 +70,19 @@ bool DspHistoryDeadSamples::IsFaulty(int i, int n) const {
 }
 
 void DspHistoryDeadSamples::Repair(float* values, int n) {
-    LearnCurvature(values, n);
+    // The curvature moves slowly; learning it every few frames is enough.
+    if (--framesToLearn <= 0) {
+        framesToLearn = kLearnEvery;
+        LearnCurvature(values, n);
+    }
+    if (suspects == 0) {
+        if (anyRepaired) {
+            for (bool& before : repairedBefore) before = false;
+            anyRepaired = false;
+        }
+        return;
+    }
+    anyRepaired = true;
     for (int i = 0; i < n; ++i) {
         if (!IsFaulty(i, n)) {
             repairedBefore[i] = false;
@@ -86,7 +110,8 @@ void DspHistoryDeadSamples::LearnCurvature(const float* values, int n) {
                              std::log(static_cast<double>(values[top + 1])) -
                              2.0 * std::log(static_cast<double>(values[top]));
     if (!(curvature >= kMinCurvature && curvature <= kMaxCurvature)) return;
-    logCurvature += static_cast<float>((curvature - logCurvature) / kCurvatureFrames);
+    logCurvature +=
+        static_cast<float>((curvature - logCurvature) / (kCurvatureFrames / kLearnEvery));
 }
 
 float DspHistoryDeadSamples::Interpolate(const float* values, int n, int i) const {
@@ -125,4 +150,6 @@ void DspHistoryDeadSamples::Reset() {
         repairedBefore[i] = false;
     }
     primed = false;
+    suspects = 0;
+    anyRepaired = false;
 }
