@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "BridgeTestSupport.h"
+#include "FakeClock.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST_P(UinputSignal, ReleasesEveryContactAndExitsCleanly) {
         ::dup2(events[1], STDOUT_FILENO);
         ::close(events[0]);
         ::close(events[1]);
-        bridge_test::SteppingClock clock(10000);
+        FakeClock clock(FakeClock::kDefaultStartUs, 10000);  // one frame every 10 ms
         const int code = bridge_test::runWren(
             {"uinput", "--input", fifo, "--frame-size", "64", "--config", config, "--dry-run"});
         std::fflush(nullptr);
