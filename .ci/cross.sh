@@ -44,5 +44,5 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="
 cmake --build "$build" -j"$(nproc)"
 
 # Tests that need the build machine's own programs to run the target's
-# binaries (a browser, a virtual machine of this architecture) are left out.
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE host-only
+# binaries in a guest of the build machine's architecture (label vm) are left out.
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE "^(host-only|vm)$"

@@ -32,15 +32,16 @@ apt-get install -y -qq -o DPkg::Lock::Timeout=600 \
     ./libwren1_*.deb ./libwren-dev_*.deb ./wren-tools_*.deb >/dev/null
 test "$(command -v wren)" = /usr/bin/wren
 wren --version
-WREN_CONFIG="$work/demo.ini" /usr/bin/wren demo | tail -5
+mkdir -p "$work/demo"
+WREN_CONFIG="$work/demo/wrenconfig.ini" /usr/bin/wren demo | tail -5
 
 echo "== a host built against the packages"
 consumer=$root/tests/install/consumer
 g++ -std=c++17 "$consumer/main.cpp" $(pkg-config --cflags --libs wren) -o "$work/host-pc"
-WREN_CONFIG="$work/host.ini" "$work/host-pc"
+WREN_CONFIG="$work/wrenconfig.ini" "$work/host-pc"
 cmake -S "$consumer" -B "$work/host-cmake" >/dev/null
 cmake --build "$work/host-cmake" >/dev/null
-WREN_CONFIG="$work/host.ini" "$work/host-cmake/consumer"
+WREN_CONFIG="$work/wrenconfig.ini" "$work/host-cmake/consumer"
 
 echo "== man pages"
 for page in wren wren-replay wrenconfig.ini libwren; do
