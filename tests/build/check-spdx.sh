@@ -10,7 +10,7 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     # Tracked files, and new ones not yet added; build trees (a package
     # build's obj-* and debian/<package> staging) are not sources.
     files=$({ git ls-files --cached; git ls-files --others --exclude-standard |
-        grep -v -E '^(obj-|build|debian/(tmp|\.debhelper|libwren|wren-tools)/)'; } | sort -u)
+        { grep -v -E '^(obj-|build|debian/(tmp|\.debhelper|libwren|wren-tools)/)' || true; }; } | sort -u)
 else
     files=$(find . -type f -not -path './build*' -not -path './.git/*' | sed 's|^\./||')
 fi
