@@ -140,6 +140,11 @@ std::string format(double value, int decimals) {
     return text;
 }
 
+// "frames" is "frame" for exactly one.
+std::string unitFor(double value, const std::string& unit) {
+    return unit == "frames" && value == 1.0 ? "frame" : unit;
+}
+
 QualityRow row(const char* id, const char* requirement, double limit, bool atMost, const char* unit,
                int decimals) {
     QualityRow r;
@@ -148,14 +153,16 @@ QualityRow row(const char* id, const char* requirement, double limit, bool atMos
     r.limit = limit;
     r.atMost = atMost;
     r.unit = unit;
-    r.limitText = std::string(atMost ? "<= " : ">= ") + format(limit, decimals) + " " + unit;
+    r.limitText =
+        std::string(atMost ? "<= " : ">= ") + format(limit, decimals) + " " + unitFor(limit, unit);
     r.measuredText = "-";
     return r;
 }
 
 void finish(QualityRow& r, double measured, int decimals, std::string basis) {
     r.measured = measured;
-    r.measuredText = std::isnan(measured) ? "-" : format(measured, decimals) + " " + r.unit;
+    r.measuredText =
+        std::isnan(measured) ? "-" : format(measured, decimals) + " " + unitFor(measured, r.unit);
     r.pass = !std::isnan(measured) && (r.atMost ? measured <= r.limit : measured >= r.limit);
     r.basis = std::move(basis);
 }
@@ -353,6 +360,8 @@ class Figures {
             r.id = id;
             r.requirement = text;
             r.jobs = {v->job.name};
+            r.valuesLimit = r.limit;
+            r.valuesUnit = "ms";
             double worst = kNaN;
             int taps = 0;
             for (int i = 0; i < v->strokes(0); ++i) {
@@ -365,6 +374,8 @@ class Figures {
                 }
                 worst = std::isnan(worst) ? latency : std::max(worst, latency);
                 ++taps;
+                r.labels.push_back("tap " + std::to_string(taps));
+                r.values.push_back(latency);
             }
             finish(r, worst, 1, count(static_cast<std::size_t>(taps), "taps"));
             out.push_back(r);
@@ -413,16 +424,22 @@ class Figures {
             row("separation", "finger separation, edge to edge, for two fingers resolved", 8.0,
                 true, "mm", 1);
         double worst = kNaN;
+        r.valuesLimit = 0.95;
+        r.valuesAtMost = false;
+        r.valuesUnit = "share of frames resolved";
         const std::vector<double>& steps = battery::separationsMm();
         for (const JobView* v : group("separation", &r.jobs)) {
             double smallest = kNaN;  // of the unbroken run of resolved steps from the widest
+            bool broken = false;
             for (int i = 0; i < v->strokes(1) && i < static_cast<int>(steps.size()); ++i) {
                 const int from = v->frameAt(v->stroke(1, i).downS + 0.2);
                 const int to = v->strokeEnd(1, i);
                 int good = 0;
                 for (int k = from; k < to; ++k) good += resolved(*v, k, steps[i]);
-                if (to <= from || good < 0.95 * (to - from)) break;
-                smallest = steps[i];
+                r.labels.push_back(v->job.name + " " + format(steps[i], 0) + " mm");
+                r.values.push_back(to > from ? static_cast<double>(good) / (to - from) : 0.0);
+                if (to <= from || good < 0.95 * (to - from)) broken = true;
+                if (!broken) smallest = steps[i];
             }
             const double gap = std::isnan(smallest) ? steps.front() - kFingerDiameterMm + 1.0
                                                     : smallest - kFingerDiameterMm;
