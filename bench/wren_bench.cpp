@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "BenchWorkload.h"
+#include "ChainAccess.h"
 #include "DspLib.h"
-#include "DspProcess.h"
 #include "DspSignalTap.h"
 #include "Memory.h"
 #include "dspOutData.h"
@@ -81,9 +81,7 @@ void slowPoll(benchmark::State& state, int senseMode) {
             benchmark::DoNotOptimize(lib->process(buffer, bufferSize));
         }
         const auto start = std::chrono::steady_clock::now();
-        // DspLib derives from the driver privately; a C-style cast is the
-        // one the language allows to an inaccessible base.
-        ((DspProcess*)lib)->LocalPollSlow();  // NOLINT(google-readability-casting)
+        chainOf(lib).LocalPollSlow();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
