@@ -22,6 +22,9 @@ class PeakRefiner {
     // noise or a side lobe of the filter: it is neither refined nor fitted
     // together with the primary.
     static constexpr double kSecondaryShare = 0.2;
+    // A secondary touch is fitted together with a nearby primary only from
+    // this share of the primary's filtered level on.
+    static constexpr double kJointShare = 0.5;
     // A primary peak below this share of the Threshold setting (in filtered
     // units) is no touch the sense stage would take: left as it is.
     static constexpr double kLevelShare = 0.5;

@@ -72,15 +72,18 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     if (!(primaryLevel >= kLevelShare * threshold)) return;
     const bool secondaryCounts =
         secondary.index >= 0 && filtered[secondary.index] >= kSecondaryShare * primaryLevel;
-    if (secondaryCounts) {
-        // Fitted together when either pulse still reads above about 10 % of
-        // its height inside the other's window.
+    const bool secondaryTouch = secondary.index >= 0 && filtered[secondary.index] >= threshold;
+    if (secondaryTouch && filtered[secondary.index] >= kJointShare * primaryLevel) {
+        // Two touches are fitted together when either still reads above
+        // about 10 % of its height inside the other's window: fitted apart,
+        // each would be pulled towards the other, so when the joint fit
+        // fails the peak finder's positions stay. A secondary peak below
+        // the threshold or far weaker than the primary (noise, mostly) is
+        // never fitted with it: a pulse made of noise would bend the fit.
         const double sigma = SigmaAt(Centre(primary, count), count);
         const int reach = HalfWindow(sigma) + static_cast<int>(std::ceil(2.0 * sigma));
         const int apart = primary.index > secondary.index ? primary.index - secondary.index
                                                           : secondary.index - primary.index;
-        // Fitted apart, two such pulses would each be pulled towards the
-        // other: when the joint fit fails the peak finder's positions stay.
         if (apart <= reach) {
             FitTwo(count, unfiltered, primary, secondary);
             return;
@@ -96,7 +99,6 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     // The single-touch path reads only the primary peak. In the dual-touch
     // path a pulse may be two fingers when the secondary peak is no touch.
     const bool dual = senseMode == 2;
-    const bool secondaryTouch = secondary.index >= 0 && filtered[secondary.index] >= threshold;
     DspPeak* splitInto = dual && above && !secondaryTouch ? &secondary : nullptr;
     if (!FitOne(count, unfiltered, primary, touch, splitInto)) return;
     if (split) return;
