@@ -60,6 +60,7 @@ int runCommand(int argc, char** argv) {
     wren::tools::registerConfigCommands(app, commands);
     wren::tools::registerSweepCommands(app, commands);
     wren::tools::registerInspectCommands(app, commands);
+    wren::tools::registerWatchCommands(app, commands);
 #if defined(WREN_HAVE_BRIDGE)
     registerBridgeCommands(app, commands);
 #endif

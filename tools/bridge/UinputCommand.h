@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "InputOptions.h"
 #include "MemoryOptions.h"
 #include "UinputDevice.h"
 
@@ -23,6 +24,9 @@ struct UinputOptions {
     std::string input;         // device node, FIFO, file or "-"; empty with scenario
     std::string scenario;      // simulator scenario instead of an input (paced in real time unless
                                // dryRun); empty for a live input
+    std::string capture;       // a capture file played at its timestamps instead of an input
+    bool fast = false;         // with capture: as fast as possible, the clock still following
+                               // the timestamps
     int frameSize = 0;         // bytes per input frame; 0 = the library's (simulated runs only)
     int senseMode = 0;         // 1 or 2; 0 = kBridgeSenseMode for an input, the scenario's own
                                // with scenario
@@ -33,6 +37,7 @@ struct UinputOptions {
     RecordingFormat format = RecordingFormat::Evemu;  // of output and recordEvents
     DeviceOptions device;                             // name and screen size
     MemoryOptions memory;  // --profile and --set, applied after the sense mode
+    InputOptions reading;  // serial settings and frame sync of a live input
 };
 
 // Runs the bridge: frames in, library, events out, until the input ends or
