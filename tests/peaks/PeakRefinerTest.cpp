@@ -177,6 +177,8 @@ TEST_F(PeakRefinerTest, IsUnbiasedAndReachesTheCramerRaoBound) {
             int phases = 0;
             int outside = 0;
             int frames = 0;
+            double ratioSum = 0.0;
+            double worstRatio = 0.0;
             for (double phase = 0.0; phase < 0.99; phase += 0.1) {
                 const double centre = 18.0 + phase;
                 const int n = 1000;
@@ -191,6 +193,8 @@ TEST_F(PeakRefinerTest, IsUnbiasedAndReachesTheCramerRaoBound) {
                 const double bound = std::sqrt((noise * noise + 1.0 / 12.0) /
                                                CentreInformation(fwhm, maker.height, centre));
                 const double sd = std::sqrt(variance);
+                ratioSum += sd / bound;
+                worstRatio = std::max(worstRatio, sd / bound);
                 EXPECT_LT(sd, 1.15 * bound)
                     << "noise " << noise << " fwhm " << fwhm << " phase " << phase;
                 for (double e : errors) outside += std::fabs(e - mean) > 4.0 * sd ? 1 : 0;
@@ -199,6 +203,9 @@ TEST_F(PeakRefinerTest, IsUnbiasedAndReachesTheCramerRaoBound) {
                 ++phases;
             }
             const double biasMm = std::sqrt(biasSquares / phases) * kMmPerSample;
+            // The figures docs/quality.md quotes.
+            std::printf("noise %.0f fwhm %.1f: jitter %.2f x bound (worst %.2f), bias %.3f mm rms\n",
+                        noise, fwhm, ratioSum / phases, worstRatio, biasMm);
             EXPECT_LT(biasMm, 0.1) << "noise " << noise << " fwhm " << fwhm;
             EXPECT_LE(outside, frames / 1000) << "noise " << noise << " fwhm " << fwhm;
         }
