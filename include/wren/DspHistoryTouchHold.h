@@ -13,7 +13,8 @@
 // stays the one from before the touch.
 //
 // Per pixel:
-//   free --(period under a touch, mean >= kMinLevel above baseline)--> held
+//   free --(every frame of a period under a touch, mean >= kMinLevel above
+//           baseline)--> held
 //   held --(reading falls kReleaseFrames frames in a row below the held
 //           mean by max(kMinDrop, half the touch's level))--> settling
 //   held --(maxPolls periods held)--> free (learns again: a stuck object is
@@ -53,10 +54,12 @@ class DspHistoryTouchHold {
     bool FollowRelease(DspHistorySensor& pixel, int i);
     void Close(DspHistorySensor* pixels, int n, int maxPolls);
 
-    bool touched[kMaxPixels] = {};   // under a touch in some frame of this period
-    int heldPolls[kMaxPixels] = {};  // periods held in a row
-    int holdLevel[kMaxPixels] = {};  // counts above the baseline when the hold began
-    int heldMean[kMaxPixels] = {};   // running value of the last held period
+    unsigned touched[kMaxPixels] = {};   // touchedFrame of the last frame under a touch
+    int touchedFrames[kMaxPixels] = {};  // frames of this period under a touch
+    unsigned touchedFrame = 0;           // counts frames (wraps)
+    int heldPolls[kMaxPixels] = {};      // periods held in a row
+    int holdLevel[kMaxPixels] = {};      // counts above the baseline when the hold began
+    int heldMean[kMaxPixels] = {};       // running value of the last held period
     int fallFrames[kMaxPixels] = {};
     int settleFrames[kMaxPixels] = {};
     int heldPixels = 0;      // pixels with heldPolls above 0

@@ -119,9 +119,9 @@ class WREN_API Memory {
     // history and a held finger vanishes until it lifts.
     int stepCarryOver = 0;
     // Baseline hold under a touch, in seconds, 0..3600; 0 is off. A sample
-    // under a touch (within 4 samples of a peak of its line above 0.9 x
-    // Threshold and at least 4 counts above its baseline) stores no period
-    // means, so a finger held still is not absorbed after about a minute; when
+    // under a touch for a whole period (within 4 samples of a peak of its
+    // line above 0.9 x Threshold, and at least 4 counts above its baseline)
+    // stores no period means, so a finger held still is not absorbed after about a minute; when
     // its reading falls back (the finger lifted) the baseline restarts from
     // there. After this many seconds under a touch the sample learns again, so
     // an object left on the screen is eventually taken as background.

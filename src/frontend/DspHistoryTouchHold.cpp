@@ -10,15 +10,20 @@ void DspHistoryTouchHold::Mark(DspHistorySensor* pixels, int n, const DspPeak& p
             if (FollowRelease(pixels[i], i)) lineValues[i] = pixels[i].Read();
         }
     }
+    // A pixel counts as under a touch for the frame once, whichever peak.
+    ++touchedFrame;
     MarkAround(primary, n, touchLevel);
     MarkAround(secondary, n, touchLevel);
+    for (int i = 0; i < n; ++i) {
+        if (touched[i] == touchedFrame) ++touchedFrames[i];
+    }
 }
 
 void DspHistoryTouchHold::MarkAround(const DspPeak& peak, int n, float touchLevel) {
     if (peak.index < 0 || peak.index >= n || !(peak.value > touchLevel)) return;
     const int first = peak.index - kRadius < 0 ? 0 : peak.index - kRadius;
     const int last = peak.index + kRadius > n - 1 ? n - 1 : peak.index + kRadius;
-    for (int i = first; i <= last; ++i) touched[i] = true;
+    for (int i = first; i <= last; ++i) touched[i] = touchedFrame;
 }
 
 bool DspHistoryTouchHold::FollowRelease(DspHistorySensor& pixel, int i) {
@@ -43,7 +48,7 @@ bool DspHistoryTouchHold::FollowRelease(DspHistorySensor& pixel, int i) {
     settleFrames[i] = kSettleFrames;
     ++settlingPixels;
     // The rest of this period is the finger leaving: nothing to keep.
-    touched[i] = false;
+    touchedFrames[i] = 0;
     return true;
 }
 
@@ -64,8 +69,11 @@ void DspHistoryTouchHold::Update(DspHistorySensor* pixels, int n, int maxPolls) 
 void DspHistoryTouchHold::Close(DspHistorySensor* pixels, int n, int maxPolls) {
     for (int i = 0; i < n; ++i) {
         DspHistorySensor& pixel = pixels[i];
-        const bool wasTouched = touched[i];
-        touched[i] = false;
+        // Held only under a touch in every frame of the period: a finger
+        // that holds still. One that lands, lifts or moves on within it is
+        // learnt as always.
+        const bool wasTouched = touchedFrames[i] > 0 && touchedFrames[i] >= pixel.GetPeriodCount();
+        touchedFrames[i] = 0;
         if (wasTouched && heldPolls[i] < maxPolls && pixel.IsBaselineValid()) {
             const int mean = pixel.PeriodMean();
             const int level = mean - pixel.GetBaseline();
@@ -90,7 +98,8 @@ void DspHistoryTouchHold::Close(DspHistorySensor* pixels, int n, int maxPolls) {
 
 void DspHistoryTouchHold::Reset() {
     for (int i = 0; i < kMaxPixels; ++i) {
-        touched[i] = false;
+        touched[i] = 0;
+        touchedFrames[i] = 0;
         heldPolls[i] = 0;
         holdLevel[i] = 0;
         heldMean[i] = 0;

@@ -146,7 +146,7 @@ TEST_F(RobustHistory, AStepOverTheWholeLineKeepsTheFingerAboveIt) {
 TEST_F(RobustHistory, AFingerHeldStillIsNotAbsorbedAndLeavesNothingBehind) {
     struct Case {
         float holdS;
-        bool absorbed;  // after 40 polls under the finger
+        bool absorbed;  // after 42 polls under the finger
     };
     const Case cases[] = {{0.0f, true}, {900.0f, false}, {20.0f, true}};
     for (const Case& c : cases) {
@@ -156,7 +156,7 @@ TEST_F(RobustHistory, AFingerHeldStillIsNotAbsorbedAndLeavesNothingBehind) {
         start();
         fill();
         for (int i = 9; i <= 13; ++i) line[i] = 100 + (i == 11 ? 40 : i == 10 || i == 12 ? 28 : 12);
-        for (int poll = 0; poll < 40; ++poll) {
+        for (int poll = 0; poll < 42; ++poll) {
             // The background under the finger drifts up by 6 counts meanwhile.
             if (poll == 5) line[11] += 6;
             pushFrames(kFramesPerPoll);
