@@ -176,11 +176,14 @@ cp "$script" "$root/run.sh"
 cat >"$root/bin/serial-ready" <<'READY'
 #!/bin/sh
 # serial-ready [PID]: tells the host that the guest reads /dev/ttyS1 now; with
-# a PID, first waits (up to 30 s) until that process has the port open.
+# a PID, first waits (up to 30 s) until that process has the port open and in
+# raw mode: a reader sets its termios just after the open (flushing what came
+# before), so bytes fed between the two would be lost or read cooked.
 if [ -n "$1" ]; then
   n=0
-  until ls -l /proc/"$1"/fd 2>/dev/null | grep -q /dev/ttyS1; do
-    n=$((n + 1)); [ $n -le 300 ] || { echo "serial-ready: $1 never opened /dev/ttyS1" >&2; exit 1; }
+  until ls -l /proc/"$1"/fd 2>/dev/null | grep -q /dev/ttyS1 &&
+        stty -F /dev/ttyS1 -a 2>/dev/null | grep -q -- -icanon; do
+    n=$((n + 1)); [ $n -le 300 ] || { echo "serial-ready: $1 never opened /dev/ttyS1 in raw mode" >&2; exit 1; }
     sleep 0.1
   done
 fi
