@@ -8,6 +8,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev nlohmann-json3-dev libevdev-dev)
 packages+=(scdoc mandoc groff-base)  # man pages, rendered at build time and linted by the tests
+packages+=(zlib1g-dev)  # wren inspect compresses the frame data of its page
 if [[ ${1:-} == --ci ]]; then
   # CI also builds the fuzz targets with clang and runs valgrind.
   packages+=(clang libclang-rt-dev valgrind)
@@ -15,6 +16,7 @@ if [[ ${1:-} == --ci ]]; then
   # analysis tools with the Python modules they import.
   packages+=(libevemu-dev evemu-tools libinput-tools python3-libevdev python3-yaml)
   packages+=(clang-format abigail-tools)  # format and ABI checks (.ci/boundary.sh)
+  packages+=(chromium tmux)  # wren inspect's page in a real browser, wren watch in a terminal
 fi
 
 missing=()

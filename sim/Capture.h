@@ -17,9 +17,20 @@ struct FingerTruth {
     bool down = false;  // in contact
 };
 
+// One library setting in force when a capture was made: one of the 22
+// settings-file keys or a named Memory field, and its value as text (a whole
+// number, or a float in the shortest form that reads back the same).
+struct CaptureSetting {
+    std::string name;
+    std::string value;
+};
+
 // The self-description at the top of a capture file.
 struct CaptureHeader {
-    static constexpr int kVersion = 1;
+    // Version 2 adds "setting" lines; a capture without them is written as
+    // version 1, which every reader since the first reads.
+    static constexpr int kVersion = 2;
+    static constexpr int kMaxSettings = 256;
     static constexpr int kMaxFrameBytes = 1024;
     static constexpr int kMaxTruthFingers = 8;
 
@@ -35,6 +46,9 @@ struct CaptureHeader {
     int truthFingers = 0;         // ground-truth fingers per frame (0..8); 0 = no ground truth
     bool calibrationRun = false;  // a host would run a three-point calibration during the capture
     std::string source;           // free text: what made the capture (one line)
+    // The library's settings in force while recording, in order; empty when
+    // not known (simulated captures, version 1).
+    std::vector<CaptureSetting> settings;
 };
 
 // One frame: when it arrived, its bytes, and the ground truth if any.

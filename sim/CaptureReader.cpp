@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "CaptureReader.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -157,10 +158,11 @@ bool CaptureReader::readHeader(CaptureHeader* out, CaptureError* error) {
     int version = 0;
     if (f.size() != 2 || !parseInt(f[1], &version))
         return fail(error, "expected \"wren-capture <version>\"");
-    if (version != CaptureHeader::kVersion)
-        return fail(error,
-                    "unsupported capture version " + f[1] + " (this reader reads version 1)");
+    if (version < 1 || version > CaptureHeader::kVersion)
+        return fail(
+            error, "unsupported capture version " + f[1] + " (this reader reads versions 1 and 2)");
     CaptureHeader parsed;
+    captureVersion = version;
     unsigned seen = 0;
     for (;;) {
         result = nextLine(&text, error);
@@ -242,8 +244,30 @@ bool CaptureReader::parseHeaderLine(const std::string& text, CaptureHeader* h, u
         h->source = unescapedSource(restOfLine(text, key));
         return true;
     }
+    if (key == "setting") return parseSetting(f, h, error);
     if (key == "F" || key == "T") return fail(error, "frame line before the \"data\" line");
     return fail(error, "unknown header key \"" + key + "\"");
+}
+
+bool CaptureReader::parseSetting(const std::vector<std::string>& f, CaptureHeader* h,
+                                 CaptureError* error) {
+    if (captureVersion < 2) return fail(error, "\"setting\" lines need capture version 2");
+    if (f.size() != 3) return fail(error, "a setting line is \"setting <name> <value>\"");
+    const std::string& name = f[1];
+    bool named = !name.empty() && name.size() <= 64 &&
+                 (std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
+    for (char c : name) named = named && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    if (!named) return fail(error, "\"" + name + "\" is not a setting name");
+    double value = 0.0;
+    if (!parseFinite(f[2], &value))
+        return fail(error, "setting " + name + ": \"" + f[2] + "\" is not a finite number");
+    for (const CaptureSetting& earlier : h->settings)
+        if (earlier.name == name) return fail(error, "setting " + name + " appears twice");
+    if (static_cast<int>(h->settings.size()) >= CaptureHeader::kMaxSettings)
+        return fail(error,
+                    "more than " + std::to_string(CaptureHeader::kMaxSettings) + " settings");
+    h->settings.push_back({name, f[2]});
+    return true;
 }
 
 CaptureReader::Result CaptureReader::next(CaptureFrame* frame, CaptureError* error) {

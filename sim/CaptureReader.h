@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "Capture.h"
 
@@ -43,6 +44,8 @@ class CaptureReader {
     bool parseTruth(const std::string& text, CaptureFrame* frame, CaptureError* error);
     bool parseHeaderLine(const std::string& text, CaptureHeader* header, unsigned* seen,
                          CaptureError* error);
+    bool parseSetting(const std::vector<std::string>& fields, CaptureHeader* header,
+                      CaptureError* error);
 
     std::istream& in;
     CaptureHeader header;
@@ -50,6 +53,7 @@ class CaptureReader {
     bool failed = false;
     CaptureError failure;
     int lineNo = 0;
+    int captureVersion = 0;  // from the first line
     std::int64_t lastTimestampUs = 0;
     bool haveTimestamp = false;
 };

@@ -46,7 +46,8 @@ std::string escapedSource(const std::string& source) {
 CaptureWriter::CaptureWriter(std::ostream& stream) : out(stream) {}
 
 void CaptureWriter::writeHeader(const CaptureHeader& header) {
-    std::string text = "wren-capture " + std::to_string(CaptureHeader::kVersion) + "\n";
+    const int version = header.settings.empty() ? 1 : CaptureHeader::kVersion;
+    std::string text = "wren-capture " + std::to_string(version) + "\n";
     text += "frame-size " + std::to_string(header.frameSize) + "\n";
     text += "frame-bytes " + std::to_string(header.frameBytes) + "\n";
     text += "split " + std::to_string(header.split0) + " " + std::to_string(header.split1) + "\n";
@@ -61,6 +62,8 @@ void CaptureWriter::writeHeader(const CaptureHeader& header) {
     if (header.truthFingers > 0)
         text += "truth-fingers " + std::to_string(header.truthFingers) + "\n";
     if (header.calibrationRun) text += "calibration-run yes\n";
+    for (const CaptureSetting& setting : header.settings)
+        text += "setting " + setting.name + " " + setting.value + "\n";
     if (!header.source.empty()) text += "source " + escapedSource(header.source) + "\n";
     text += "data\n";
     out << text;

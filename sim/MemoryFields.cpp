@@ -95,8 +95,8 @@ const std::vector<MemoryField>& memoryFields() {
                    "baseline hold: a sample under a touch does not learn its baseline for up "
                    "to this long, so a still finger is not absorbed (0 off)"),
         intField("deadSampleRepair", &Memory::deadSampleRepair, "", 0, 1, 0,
-                 "dead-sample repair: a sample stuck for 50 frames while its neighbours move "
-                 "is interpolated from them (0 off)"),
+                 "dead-sample repair: a sample that is stuck, or misses a touch its neighbours "
+                 "see, is interpolated from them (0 off)"),
         intField("burstGuard", &Memory::burstGuard, "", 0, 1, 0,
                  "burst guard: a frame whose noise floor jumps repeats the last quiet line, so "
                  "interference starts no touch (0 off)"),

@@ -16,6 +16,8 @@ void registerReplayCommands(CLI::App& app, SubcommandList& commands);
 void registerRecordCommands(CLI::App& app, SubcommandList& commands);
 void registerConfigCommands(CLI::App& app, SubcommandList& commands);
 void registerSweepCommands(CLI::App& app, SubcommandList& commands);
+void registerInspectCommands(CLI::App& app, SubcommandList& commands);
+void registerWatchCommands(CLI::App& app, SubcommandList& commands);
 // Also returns the demo's run function in *demo, which main runs when no
 // subcommand is given.
 void registerDemoCommands(CLI::App& app, SubcommandList& commands, std::function<int()>* demo);

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <wren/DspLib.h>
+#include <wren/Memory.h>
+#include "CaptureSettings.h"
 #include "CaptureWriter.h"
 #include "CommandSupport.h"
 #include "Commands.h"
@@ -17,6 +20,8 @@
 #include "MemoryOptions.h"
 #include "OutputFile.h"
 #include "ProgressBar.h"
+#include "RealTimeWatch.h"
+#include "SettingsScope.h"
 #include "ShutdownSignals.h"
 
 namespace wren::tools {
@@ -25,14 +30,71 @@ namespace {
 
 struct RecordArgs {
     std::string input;
-    int frameSize = 0;
+    int frameSize = 0;   // MaxSize; 0: the settings'
+    int frameBytes = 0;  // bytes the device sends per frame; 0: what the library reads for MaxSize
     long count = 0;
     std::string output = "-";
-    int split0 = 20;
-    int split1 = 24;
+    int split0 = 0;  // 0: the settings'
+    int split1 = 0;
     double rateHz = 0.0;
+    std::string config;
     MemoryOptions memory;
 };
+
+// The frame layout and settings a recording stores, from the settings file
+// (read, never written) with the command line's overrides.
+struct RecordLayout {
+    int frameSize = 0;
+    int frameBytes = 0;
+    int split0 = 0;
+    int split1 = 0;
+    std::vector<wren::sim::CaptureSetting> settings;
+};
+
+// 0 with *layout filled, else the exit code after the message.
+int prepareLayout(const RecordArgs& args, const std::vector<wren::sim::MemorySetting>& named,
+                  RecordLayout* layout) {
+    std::string error;
+    SettingsScope scope;
+    if (!scope.select(args.config, SettingsScope::Kind::Deployed, &error)) {
+        printError("record", error);
+        return 2;
+    }
+    Memory* memory = Memory::getInstance();
+    if (scope.fileExisted()) memory->readFile();
+    wren::sim::applyMemorySettings(named, *memory);
+    const int frameSize = args.frameSize != 0 ? args.frameSize : memory->MaxSize;
+    if (frameSize < 9 || frameSize > 256) {
+        printError("record", scope.filePath() + " has MaxSize=" + std::to_string(frameSize) +
+                                 ", which is no frame size (9..256); give --frame-size");
+        return 2;
+    }
+    layout->frameSize = memory->MaxSize = frameSize;
+    layout->split0 = memory->Split0 = args.split0 != 0 ? args.split0 : memory->Split0;
+    layout->split1 = memory->Split1 = args.split1 != 0 ? args.split1 : memory->Split1;
+    if (layout->split0 < 1 || layout->split1 < 1 || layout->split0 + layout->split1 > frameSize) {
+        printError("record", "--split0 + --split1 (" + std::to_string(layout->split0) + " + " +
+                                 std::to_string(layout->split1) +
+                                 ") must not exceed the frame size " + std::to_string(frameSize));
+        return 2;
+    }
+    // For some frame sizes the library reads a longer buffer than MaxSize
+    // (16..39, 56), and the device sends that many bytes per frame.
+    const int wanted = DspLib::requiredBufferSize(frameSize);
+    layout->frameBytes = args.frameBytes != 0 ? args.frameBytes : wanted;
+    if (layout->frameBytes < frameSize) {
+        printError("record", "--frame-bytes " + std::to_string(layout->frameBytes) +
+                                 " is shorter than the frame size " + std::to_string(frameSize));
+        return 2;
+    }
+    if (layout->frameBytes < wanted) {
+        printError("record", "warning: the library reads " + std::to_string(wanted) +
+                                 " bytes per frame for MaxSize=" + std::to_string(frameSize) +
+                                 "; a replay fills the missing bytes with zeros");
+    }
+    layout->settings = settingsInForce(*memory);
+    return 0;
+}
 
 std::int64_t wallClockUs() {
     timeval now{};
@@ -49,21 +111,19 @@ int writeFailed(const OutputFile& out, long recorded) {
 }
 
 int runRecord(const RecordArgs& args) {
-    if (args.split0 + args.split1 > args.frameSize) {
-        printError("record", "--split0 + --split1 must not exceed --frame-size");
-        return 2;
-    }
     std::string error;
     std::vector<wren::sim::MemorySetting> settings;
     if (!args.memory.resolve(&settings, &error)) {
         printError("record", error);
         return 2;
     }
+    RecordLayout layout;
+    if (const int code = prepareLayout(args, settings, &layout); code != 0) return code;
     // Before the input opens: a FIFO waits there for its writer.
     ShutdownSignals signals;
     FrameReader reader;
     reader.setStopFlag(ShutdownSignals::flag());
-    if (!reader.open(args.input, args.frameSize, &error)) {
+    if (!reader.open(args.input, layout.frameBytes, &error)) {
         // Stopped while a FIFO waited for its writer: the usual way to end.
         if (ShutdownSignals::requested()) return 0;
         printError("record", error);
@@ -76,11 +136,12 @@ int runRecord(const RecordArgs& args) {
     }
 
     wren::sim::CaptureHeader header;
-    header.frameSize = args.frameSize;
-    header.frameBytes = args.frameSize;
-    header.split0 = args.split0;
-    header.split1 = args.split1;
+    header.frameSize = layout.frameSize;
+    header.frameBytes = layout.frameBytes;
+    header.split0 = layout.split0;
+    header.split1 = layout.split1;
     header.rateHz = args.rateHz;
+    header.settings = layout.settings;
     header.source = "record " + args.input + sourceSuffix(settings);
     wren::sim::CaptureWriter writer(out.stream());
     writer.writeHeader(header);
@@ -88,8 +149,9 @@ int runRecord(const RecordArgs& args) {
 
     ProgressBar progress("record", args.count);
     wren::sim::CaptureFrame frame;
-    frame.bytes.resize(static_cast<std::size_t>(args.frameSize));
+    frame.bytes.resize(static_cast<std::size_t>(layout.frameBytes));
     std::int64_t lastUs = 0;
+    RealTimeWatch watch;
     long recorded = 0;
     int status = 0;
     while ((args.count == 0 || recorded < args.count) && !ShutdownSignals::requested()) {
@@ -100,11 +162,16 @@ int runRecord(const RecordArgs& args) {
                 result == FrameReader::Status::ShortRead ? "input ended mid-frame" : "read failed";
             progress.finish();
             printError("record", what + " after " + std::to_string(recorded) + " frames of " +
-                                     std::to_string(args.frameSize) + " bytes: " + error +
+                                     std::to_string(layout.frameBytes) + " bytes: " + error +
                                      " (the " + std::to_string(recorded) +
                                      " complete frames are kept)");
             status = 1;
             break;
+        }
+        if (watch.add(monotonicUs())) {
+            progress.finish();
+            printError("record",
+                       RealTimeWatch::warning(args.input == "-" ? "standard input" : args.input));
         }
         // The capture's timestamps never go backwards, even if the wall clock is set back.
         const std::int64_t now = wallClockUs();
@@ -134,27 +201,36 @@ void registerRecordCommands(CLI::App& app, SubcommandList& commands) {
     sub->footer(
         "Reads until the input ends, --count frames arrive, or SIGINT/SIGTERM. A frame cut short "
         "is an error;\n"
-        "the frames recorded before it stay in the capture.\n");
+        "the frames recorded before it stay in the capture. The header stores the frame layout and "
+        "the settings\n"
+        "in force (the settings file's 22 and the named settings), which replay uses.\n");
     sub->add_option("--input", args->input, "Device node, FIFO, file, or - for standard input")
         ->required();
-    sub->add_option("--frame-size", args->frameSize, "Bytes per frame")
-        ->required()
+    sub->add_option("--frame-size", args->frameSize,
+                    "MaxSize: the samples per frame the library splits (default: the settings')")
         ->check(CLI::Range(9, 256));
+    sub->add_option("--frame-bytes", args->frameBytes,
+                    "Bytes the device sends per frame (default: what the library reads for the "
+                    "frame size, which is more than MaxSize for 16..39 and 56)")
+        ->check(CLI::Range(9, wren::sim::CaptureHeader::kMaxFrameBytes));
     sub->add_option("--count", args->count, "Stop after this many frames (0: until the input ends)")
         ->capture_default_str()
         ->check(CLI::Range(0L, 1000000000L));
-    sub->add_option("--split0", args->split0, "Split0 to record in the capture header")
-        ->capture_default_str()
+    sub->add_option("--split0", args->split0,
+                    "Split0 to record in the capture header (default: the settings')")
         ->check(CLI::Range(1, 256));
-    sub->add_option("--split1", args->split1, "Split1 to record in the capture header")
-        ->capture_default_str()
+    sub->add_option("--split1", args->split1,
+                    "Split1 to record in the capture header (default: the settings')")
         ->check(CLI::Range(1, 256));
+    sub->add_option("--config", args->config,
+                    "Settings file whose values the capture header stores (read only; default: "
+                    "WREN_CONFIG, then /etc/wrenconfig.ini, else the built-in defaults)");
     sub->add_option("--rate", args->rateHz,
                     "Nominal frame rate to note in the header (information only)")
         ->check(CLI::Range(0.0, 1e6));
     sub->add_option("-o,--output", args->output, "Capture file, - for standard output")
         ->capture_default_str();
-    args->memory.addTo(*sub, "noted in the capture header's source line");
+    args->memory.addTo(*sub, "stored in the capture header");
     commands.push_back({sub, [args]() { return runRecord(*args); }});
 }
 

@@ -4,9 +4,32 @@
 
 #include <fstream>
 
+#include "CaptureSettings.h"
 #include "SummaryJson.h"
 
 namespace wren::tools {
+
+// The settings the run starts from, in rising precedence: the built-in
+// defaults (with the calibration the capture's layout implies), the
+// capture's own settings, a --config file (which replaces the capture's
+// settings-file part), then --sense-mode and the --profile/--set settings.
+bool ReplaySession::chooseSettings(wren::sim::ReplaySettings* settings, std::string* error) const {
+    std::string captureFile;
+    std::vector<wren::sim::MemorySetting> captureFields;
+    if (!settingsFromCapture(header.settings, &captureFile, &captureFields, error)) return false;
+    const bool fromCapture = !header.settings.empty();
+    settings->baseSettings = request.config.exists ? request.config.text : captureFile;
+    settings->calibrationFromLayout = !request.config.exists && !fromCapture;
+    settings->senseMode = request.senseMode;
+    for (const wren::sim::MemorySetting& field : captureFields) {
+        const bool overridden =
+            request.senseMode != 0 && std::string(field.field->name) == "senseMode";
+        if (!overridden) settings->memorySettings.push_back(field);
+    }
+    settings->memorySettings.insert(settings->memorySettings.end(), request.memorySettings.begin(),
+                                    request.memorySettings.end());
+    return true;
+}
 
 bool ReplaySession::start(const wren::sim::CaptureHeader& h, const ReplayRequest& r,
                           std::string* error) {
@@ -17,10 +40,7 @@ bool ReplaySession::start(const wren::sim::CaptureHeader& h, const ReplayRequest
         return false;
     }
     wren::sim::ReplaySettings settings;
-    if (request.config.exists) settings.baseSettings = request.config.text;
-    settings.calibrationFromLayout = !request.config.exists;
-    settings.senseMode = request.senseMode;
-    settings.memorySettings = request.memorySettings;
+    if (!chooseSettings(&settings, error)) return false;
     if (!scratch.create(error)) return false;
     settings.settingsPath = scratch.file("wrenconfig.ini");
     if (!runner.start(header, settings, error)) return false;

@@ -48,6 +48,8 @@ class ReplaySession {
     int frames() const { return count; }
 
   private:
+    bool chooseSettings(wren::sim::ReplaySettings* settings, std::string* error) const;
+
     wren::sim::CaptureHeader header;
     ReplayRequest request;
     wren::sim::ScratchDir scratch;

@@ -59,6 +59,8 @@ int runCommand(int argc, char** argv) {
     wren::tools::registerRecordCommands(app, commands);
     wren::tools::registerConfigCommands(app, commands);
     wren::tools::registerSweepCommands(app, commands);
+    wren::tools::registerInspectCommands(app, commands);
+    wren::tools::registerWatchCommands(app, commands);
 #if defined(WREN_HAVE_BRIDGE)
     registerBridgeCommands(app, commands);
 #endif

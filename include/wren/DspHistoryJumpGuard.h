@@ -13,13 +13,20 @@
 //  - held for one frame when the glitch hold is on: the pixel keeps its value,
 //    and the jump is dropped if the next reading is back within the limit
 //    (a corrupted byte lasts one frame);
-//  - taken as an offset when step carry-over is on (an ambient step: the
-//    baseline moves with it, the finger above it stays);
+//  - taken as an offset when step carry-over is on and the jump is an ambient
+//    step: the baseline moves with it and a finger above it stays. A jump
+//    beyond 120 counts is always one (no finger rises that far in a frame);
+//    a smaller one is when at least kStepSamples of the samples within two
+//    of it jumped alike (within kStepToleranceCounts plus 1/16 of the jump),
+//    for the background moves flat while a finger that lands hard rises as
+//    a bump, its flanks less than its top;
 //  - a broken frame when it exceeds 120 counts (the plain chain's restart);
 //  - else taken as signal.
 class DspHistoryJumpGuard {
   public:
     static constexpr int kMaxPixels = 128;
+    static constexpr int kStepSamples = 3;
+    static constexpr int kStepToleranceCounts = 4;
 
     // Hands pixel i samples[i] & 255 for i < n under the rules above. False
     // when the line must restart (some pixel saw a broken frame); the pixels
@@ -33,5 +40,8 @@ class DspHistoryJumpGuard {
     bool IsHeld(int i) const { return held[i]; }
 
   private:
+    bool IsStep(int n, int i, int limit) const;
+
     bool held[kMaxPixels] = {};
+    int jumps[kMaxPixels] = {};  // this frame's jump of each pixel, counts
 };

@@ -111,10 +111,12 @@ class WREN_API Memory {
     // finger, which rises at most its height (about 40 counts) per frame.
     int glitchHoldCounts = 0;
     // Step carry-over, 0 or 1; 0 is off. A persistent jump larger than 120
-    // counts (or larger than glitchHoldCounts when that is on) no longer
-    // restarts the line: the sample keeps its baseline, shifted by the step,
-    // so a finger that is present stays reported. Off, such a jump clears the
-    // line's history and a held finger vanishes until it lifts.
+    // counts, or larger than glitchHoldCounts when that is on and shared by
+    // at least 3 of the 5 samples around it (the background moves flat; a
+    // finger that lands hard rises as a bump), no longer restarts the line:
+    // the sample keeps its baseline, shifted by the step, so a finger that is
+    // present stays reported. Off, a jump beyond 120 counts clears the line's
+    // history and a held finger vanishes until it lifts.
     int stepCarryOver = 0;
     // Baseline hold under a touch, in seconds, 0..3600; 0 is off. A sample
     // under a touch (within 4 samples of a peak of its line above 0.9 x
@@ -125,9 +127,11 @@ class WREN_API Memory {
     // an object left on the screen is eventually taken as background.
     float touchBaselineHoldS = 0.0f;
     // Dead-sample repair, 0 or 1; 0 is off. A sample whose reading has not
-    // changed for 50 frames while both neighbours moved is taken as dead or
-    // stuck, and its value is replaced by an interpolation of its neighbours
-    // until it moves again.
+    // changed for 50 frames while a neighbour's has (stuck), or that stays
+    // below 0.25 of its neighbours' mean for 3 frames while they stand 8 and
+    // 4 counts or more above their baselines (dead: it misses the touch), has
+    // its value replaced by an interpolation of its neighbours until it
+    // moves again, or rises with them again.
     int deadSampleRepair = 0;
     // Burst guard, 0 or 1; 0 is off. A frame whose noise floor (the median
     // change of the line's samples since the last quiet frame) jumps above

@@ -49,7 +49,8 @@ class PeakRefiner {
   private:
     // Samples each side of a pulse's centre that its fit uses.
     static int HalfWindow(double sigma);
-    bool FitOne(int count, const float* unfiltered, DspPeak& peak);
+    // touch: the peak is a touch (see Refine), so it may teach the width.
+    bool FitOne(int count, const float* unfiltered, DspPeak& peak, bool touch);
     bool FitTwo(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary);
 
     int mode = 0;             // copy of peakFit: 0 off, 1 Gaussian fit
@@ -59,6 +60,8 @@ class PeakRefiner {
     // Fits near each zone of the width map until its next lesson: a zone
     // learns from its first fit and then from every kLearnEvery-th.
     int fitsToLesson[PulseWidthMap::kZones] = {};
+    bool lastAbove = false;   // the previous primary peak was above the threshold
+    double lastCentre = 0.0;  // and lay here, samples
     PulseWidthMap widths;     // learned standard deviations
     PulseFit::Result result;  // the last fit
 };

@@ -57,7 +57,7 @@ void DspHistory::PushRobust(int* samples, int lineIndex, bool lastLine) {
     HistoryRead();
     Scale(n, lineValues, scaledValues, gain);
     if (options.deadSampleRepair) {
-        deadSamples.Track(samples, n);
+        deadSamples.Track(samples, lineValues, n);
         deadSamples.Repair(scaledValues, n);
     }
     if (options.wideObjectSamples > 0) {

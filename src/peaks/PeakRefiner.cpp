@@ -75,19 +75,28 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
                                                           : secondary.index - primary.index;
         if (apart <= reach && FitTwo(count, unfiltered, primary, secondary)) return;
     }
-    FitOne(count, unfiltered, primary);
+    // A touch is above the threshold in two frames running at about the same
+    // place; noise that happens to peak is not, and teaches no width.
+    const bool above = primaryLevel >= threshold;
+    const double centre = Centre(primary, count);
+    const bool touch = above && lastAbove && std::fabs(centre - lastCentre) < 1.0;
+    lastAbove = above;
+    lastCentre = centre;
+    FitOne(count, unfiltered, primary, touch);
     // The single-touch path reads only the primary peak.
-    if (secondaryCounts && senseMode == 2) FitOne(count, unfiltered, secondary);
+    if (secondaryCounts && senseMode == 2) {
+        FitOne(count, unfiltered, secondary, false);
+    }
 }
 
-bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak) {
+bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, bool touch) {
     const double start = Centre(peak, count);
     double sigma = SigmaAt(start, count);
     const int centre = peak.index;
     // Only a window that the line does not cut is symmetric about the pulse,
     // where the width does not trade against the centre: only such a fit
     // teaches the width.
-    const bool learn = fixedFwhm <= 0.0f;
+    const bool learn = fixedFwhm <= 0.0f && touch;
     for (int search = 0;; ++search) {
         const int half = HalfWindow(sigma);
         const int first = centre - half < 0 ? 0 : centre - half;

@@ -43,7 +43,11 @@ TEST(UinputCommand, InputEndingWhileTouchedReleasesTheContact) {
     const auto result = runWrenCaptured({"uinput", "--input", frames, "--frame-size", "64",
                                          "--config", settingsFile(""), "--dry-run", "-o", out});
     EXPECT_EQ(result.code, 0) << result.err;
-    EXPECT_EQ(result.err, "") << "nothing on stderr on success";
+    // The file is read at full speed (the test drives the clock instead), and
+    // the bridge says so; nothing else on success.
+    const std::string warning = "wren uinput: warning: the input delivers frames faster";
+    EXPECT_EQ(result.err.substr(0, warning.size()), warning);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 
     const auto stream = streamOf(out);
     for (const auto& fault : stream.faults) ADD_FAILURE() << fault;

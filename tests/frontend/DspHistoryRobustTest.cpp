@@ -62,25 +62,30 @@ class RobustHistory : public ::testing::Test {
 };
 
 TEST_F(RobustHistory, JumpsAreHeldTakenAsOffsetsOrRestartTheLineAsConfigured) {
-    // Pixel 5 carries a finger (30 counts) throughout; pixel 9 jumps in
-    // frame 1 to `first` and in frame 2 to `second` (offsets from 100).
+    // Pixel 5 carries a finger (30 counts) throughout; pixel 9 (and, for a
+    // wide jump, pixels 7 to 11) jumps in frame 1 to `first` and in frame 2
+    // to `second` (offsets from 100).
     struct Case {
         const char* what;
         int glitchHold, carry;
+        bool wide;
         int first, second;
         int expect1, expect2;  // pixel 9's value in frames 1 and 2
         bool restart;          // the line restarted by frame 2
     };
     const Case cases[] = {
-        {"bit 6 flip, held and dropped", 48, 0, 64, 0, 0, 0, false},
-        {"top bit flip, held and dropped", 48, 0, -128, 0, 0, 0, false},
-        {"top bit flip, carried both ways", 0, 1, -128, 0, 0, 0, false},
-        {"step of 64, held then taken as signal", 48, 0, 64, 64, 0, 64, false},
-        {"step of 64, held then carried", 48, 1, 64, 64, 0, 0, false},
-        {"step of 130, held then a restart", 48, 0, 130, 130, 0, 0, true},
-        {"step of 130, carried at once", 0, 1, 130, 130, 0, 0, false},
-        {"rise of 40 within the hold limit", 48, 1, 40, 40, 40, 40, false},
-        {"step of 110 without a glitch hold is signal", 0, 1, 110, 110, 110, 110, false},
+        {"bit 6 flip, held and dropped", 48, 0, false, 64, 0, 0, 0, false},
+        {"bit 6 flip of five bytes, held and dropped", 48, 1, true, 64, 0, 0, 0, false},
+        {"top bit flip, held and dropped", 48, 0, false, -128, 0, 0, 0, false},
+        {"top bit flip, carried both ways", 0, 1, false, -128, 0, 0, 0, false},
+        {"rise of 64 on one sample, held then signal", 48, 0, false, 64, 64, 0, 64, false},
+        {"rise of 64 on one sample is no step", 48, 1, false, 64, 64, 0, 64, false},
+        {"step of 64 over five samples, held then carried", 48, 1, true, 64, 64, 0, 0, false},
+        {"step of -70 over five samples, held then carried", 48, 1, true, -70, -70, 0, 0, false},
+        {"step of 130, held then a restart", 48, 0, true, 130, 130, 0, 0, true},
+        {"step of 130 on one sample, carried at once", 0, 1, false, 130, 130, 0, 0, false},
+        {"rise of 40 within the hold limit", 48, 1, true, 40, 40, 40, 40, false},
+        {"step of 110 without a glitch hold is signal", 0, 1, true, 110, 110, 110, 110, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,12 +97,14 @@ TEST_F(RobustHistory, JumpsAreHeldTakenAsOffsetsOrRestartTheLineAsConfigured) {
         line[5] = 130;
         push();
         ASSERT_EQ(value(5), 30);
-        line[9] = (100 + c.first) & 255;
+        const int from = c.wide ? 7 : 9;
+        const int to = c.wide ? 11 : 9;
+        for (int i = from; i <= to; ++i) line[i] = (100 + c.first) & 255;
         push();
         EXPECT_EQ(value(9), c.expect1);
         EXPECT_FALSE(restarted());
         EXPECT_EQ(value(5), 30);
-        line[9] = (100 + c.second) & 255;
+        for (int i = from; i <= to; ++i) line[i] = (100 + c.second) & 255;
         push();
         EXPECT_EQ(restarted(), c.restart);
         if (!c.restart) {
@@ -190,7 +197,7 @@ TEST_F(RobustHistory, AStuckSampleUnderAFingerIsRestoredFromItsNeighbours) {
         line[11] = 100;
         push();
         if (f < DspHistoryDeadSamples::kStillFrames + 1) continue;
-        ASSERT_TRUE(history->GetDeadSamples().IsDead(11, kPixels)) << f;
+        ASSERT_TRUE(history->GetDeadSamples().IsFaulty(11, kPixels)) << f;
         const double truth = 0.75 * finger(11);
         worst = std::fmax(worst, std::fabs(scaled(11) - truth) / truth);
     }
@@ -198,18 +205,66 @@ TEST_F(RobustHistory, AStuckSampleUnderAFingerIsRestoredFromItsNeighbours) {
     // and the rounding at the neighbours.
     EXPECT_LT(worst, 0.10);
     for (int i = 0; i < kPixels; ++i)
-        EXPECT_EQ(history->GetDeadSamples().IsDead(i, kPixels), i == 11) << i;
+        EXPECT_EQ(history->GetDeadSamples().IsFaulty(i, kPixels), i == 11) << i;
     // It moves again: repaired no more.
     line[11] = 140;
     push();
-    EXPECT_FALSE(history->GetDeadSamples().IsDead(11, kPixels));
+    EXPECT_FALSE(history->GetDeadSamples().IsStuck(11, kPixels));
+}
+
+TEST_F(RobustHistory, ASampleThatMissesTheTouchIsDeadAndAValleyIsNot) {
+    // Gaussian fingers of 40 counts with 1 count of noise on every sample;
+    // sample `dead` (if any) sees the noise only.
+    struct Case {
+        const char* what;
+        double width;                 // FWHM, samples
+        std::vector<double> centres;  // finger positions, samples
+        int dead;
+    };
+    const Case cases[] = {
+        {"dead under a finger, FWHM 3", 3.0, {11.0}, 11},
+        {"dead under a finger, FWHM 1.5", 1.5, {11.2}, 11},
+        {"dead beside a finger, FWHM 4", 4.0, {11.6}, 11},
+        {"dead between two fingers", 3.0, {8.0, 14.0}, 11},
+        {"no fault: one finger, FWHM 1.5", 1.5, {11.5}, -1},
+        {"no fault: two fingers 3 apart", 3.0, {9.0, 12.0}, -1},
+        {"no fault: two fingers 4 apart", 3.0, {9.0, 13.0}, -1},
+        {"no fault: two fingers 5 apart", 3.0, {9.0, 14.0}, -1},
+        {"no fault: two fingers 6 apart", 3.0, {8.0, 14.0}, -1},
+        {"no fault: two fingers 7 apart", 3.0, {7.5, 14.5}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        history = std::make_unique<DspHistory>();
+        Memory::getInstance()->deadSampleRepair = 1;
+        start();
+        wren::sim::GaussianNoise noise(11);
+        const double sigma = c.width / 2.3548;
+        for (int f = 0; f < 100; ++f) {
+            for (int i = 0; i < kPixels; ++i) {
+                double rise = 0.0;
+                for (double centre : c.centres) {
+                    const double d = (i - centre) / sigma;
+                    rise += 40.0 * std::exp(-0.5 * d * d);
+                }
+                if (i == c.dead || f < 20) rise = 0.0;  // the touch lands at frame 20
+                line[i] = static_cast<int>(std::lround(100.0 + noise.next() + rise));
+            }
+            push();
+            if (c.dead >= 0 && f == 20 + DspHistoryDeadSamples::kDeadFrames - 1) {
+                EXPECT_TRUE(history->GetDeadSamples().IsDead(c.dead)) << "found at once";
+            }
+        }
+        for (int i = 0; i < kPixels; ++i)
+            EXPECT_EQ(history->GetDeadSamples().IsFaulty(i, kPixels), i == c.dead) << i;
+    }
 }
 
 TEST_F(RobustHistory, AQuietLineHasNoDeadSamples) {
     Memory::getInstance()->deadSampleRepair = 1;
     start();
     pushFrames(200);  // no noise at all: nothing moves, so nothing is dead
-    for (int i = 0; i < kPixels; ++i) EXPECT_FALSE(history->GetDeadSamples().IsDead(i, kPixels));
+    for (int i = 0; i < kPixels; ++i) EXPECT_FALSE(history->GetDeadSamples().IsFaulty(i, kPixels));
 }
 
 TEST_F(RobustHistory, ABurstRepeatsTheLastQuietLineAndAFingerIsNoBurst) {

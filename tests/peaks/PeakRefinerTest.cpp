@@ -135,9 +135,10 @@ TEST_F(PeakRefinerTest, LearnsADifferentWidthAtEachEndOfTheLine) {
     narrow.fwhm = 2.0;
     LineMaker wide;
     wide.fwhm = 4.0;
-    for (int i = 0; i < 60; ++i) {
-        Primary(narrow.Make({8.0 + 0.1 * (i % 10)}));
-        Primary(wide.Make({31.0 + 0.1 * (i % 10)}));
+    // A finger held a while on one side, then on the other, and back.
+    for (int i = 0; i < 12; ++i) {
+        for (int f = 0; f < 10; ++f) Primary(narrow.Make({8.0 + 0.1 * f}));
+        for (int f = 0; f < 10; ++f) Primary(wide.Make({31.0 + 0.1 * f}));
     }
     EXPECT_NEAR(Refiner().SigmaAt(8.5, kCount) * kFwhmPerSigma, 2.0, 0.1);
     EXPECT_NEAR(Refiner().SigmaAt(31.5, kCount) * kFwhmPerSigma, 4.0, 0.2);
@@ -201,4 +202,16 @@ TEST_F(PeakRefinerTest, IsUnbiasedAndReachesTheCramerRaoBound) {
             EXPECT_LE(outside, frames / 1000) << "noise " << noise << " fwhm " << fwhm;
         }
     }
+}
+
+TEST_F(PeakRefinerTest, NoiseAloneTeachesNoWidth) {
+    // Untouched lines peak somewhere every frame, now and then above half the
+    // threshold, where the fit runs; a narrow noise spike must not become the
+    // width that later touches are fitted with.
+    Configure(1);
+    LineMaker maker;
+    maker.noise = 1.5;
+    maker.height = 0.0;
+    for (int i = 0; i < 2000; ++i) Primary(maker.Make({20.0}));
+    EXPECT_NEAR(Refiner().SigmaAt(20.0, kCount), PeakRefiner::kStartSigma, 1e-12);
 }

@@ -317,8 +317,13 @@ TEST_P(HotPathIdentity, EveryLinePeakAndOutputMatchesThePlainForms) {
             for (std::uint64_t seed : {11u, 29u}) {
                 GaussianNoise noise(seed * 1000 + static_cast<std::uint64_t>(mode * 10 + fingers));
                 // Touch-free frames until the baselines (two polls) and the mode are in place.
-                for (int f = 0; f < 500; ++f)
-                    driver.frame(line(noise, lengthA, {}), line(noise, lengthB, {}));
+                // Line B's noise is drawn before line A's: the order the digests were
+                // recorded in, fixed here because argument evaluation order is not.
+                for (int f = 0; f < 500; ++f) {
+                    const LineSignal b = line(noise, lengthB, {});
+                    const LineSignal a = line(noise, lengthA, {});
+                    driver.frame(a, b);
+                }
                 Digest digest;
                 int touchFrames = 0;
                 for (int f = 0; f < 700; ++f) {
@@ -337,8 +342,9 @@ TEST_P(HotPathIdentity, EveryLinePeakAndOutputMatchesThePlainForms) {
                         onA.push_back(Bump{0.85 - 0.25 * t, 40.0, 3.5});
                         onB.push_back(Bump{0.8 - 0.1 * t, 40.0, 3.5});
                     }
-                    const dspOutData out =
-                        driver.frame(line(noise, lengthA, onA), line(noise, lengthB, onB));
+                    const LineSignal b = line(noise, lengthB, onB);
+                    const LineSignal a = line(noise, lengthA, onA);
+                    const dspOutData out = driver.frame(a, b);
                     digest.add(out);
                     if (out.touchCount > 0) ++touchFrames;
                     checkLine(SplitterAccess::lineA(splitter), *referenceA, "line A", f);

@@ -157,7 +157,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReaderFault{"Empty", "", 0, "empty input"},
         ReaderFault{"NotACapture", "hello\n", 1, "not a wren capture"},
-        ReaderFault{"Version2", "wren-capture 2\n", 1, "unsupported capture version 2"},
+        ReaderFault{"Version3", "wren-capture 3\n", 1, "unsupported capture version 3"},
+        ReaderFault{"SettingInVersion1", "wren-capture 1\nframe-size 9\nsetting Threshold 10\n", 3,
+                    "\"setting\" lines need capture version 2"},
+        ReaderFault{"SettingWithoutValue", "wren-capture 2\nsetting Threshold\n", 2,
+                    "a setting line is \"setting <name> <value>\""},
+        ReaderFault{"SettingNameNotAName", "wren-capture 2\nsetting 9lives 1\n", 2,
+                    "\"9lives\" is not a setting name"},
+        ReaderFault{"SettingNotANumber", "wren-capture 2\nsetting Threshold ten\n", 2,
+                    "setting Threshold: \"ten\" is not a finite number"},
+        ReaderFault{"SettingInfinite", "wren-capture 2\nsetting smoothTime inf\n", 2,
+                    "is not a finite number"},
+        ReaderFault{"SettingTwice", "wren-capture 2\nsetting Threshold 1\nsetting Threshold 2\n", 3,
+                    "setting Threshold appears twice"},
         ReaderFault{"UnknownKey", "wren-capture 1\nframe-size 9\ncolour blue\n", 3,
                     "unknown header key \"colour\""},
         ReaderFault{"DuplicateKey", "wren-capture 1\nframe-size 9\nframe-size 10\n", 3,
@@ -201,3 +213,50 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderFault{"LineTooLong", kHead + "# " + std::string(5000, 'x') + "\n", 6,
                     "longer than 4096"}),
     [](const ::testing::TestParamInfo<ReaderFault>& info) { return std::string(info.param.name); });
+
+TEST(CaptureFormat, SettingsMakeAVersion2HeaderThatReadsBackInOrder) {
+    Capture c = sampleCapture();
+    std::string text = write(c);
+    EXPECT_EQ(text.rfind("wren-capture 1\n", 0), 0u) << "no settings: readable by any reader";
+    c.header.settings = {{"MaxSize", "20"}, {"Calib_Ref_TL_SA", "0.099221"}, {"smoothTime", "0.2"}};
+    text = write(c);
+    EXPECT_EQ(text.rfind("wren-capture 2\n", 0), 0u);
+    EXPECT_NE(text.find("\nsetting MaxSize 20\nsetting Calib_Ref_TL_SA 0.099221\n"),
+              std::string::npos)
+        << text;
+    std::istringstream in(text);
+    Capture back;
+    CaptureError error;
+    ASSERT_TRUE(CaptureReader::readAll(in, &back, &error)) << error.message();
+    ASSERT_EQ(back.header.settings.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.header.settings[i].name, c.header.settings[i].name);
+        EXPECT_EQ(back.header.settings[i].value, c.header.settings[i].value);
+    }
+    EXPECT_EQ(write(back), text);
+}
+
+// The source is free text to the end of its line; whatever a device path
+// holds, the header stays one line per key and reads back the same.
+TEST(CaptureFormat, AnySourceTextSurvivesTheRoundTrip) {
+    const std::string sources[] = {
+        "record /dev/ttyUSB0",
+        "record /tmp/a\nb",                 // a newline would end the line
+        "record C:\\frames\\x41.bin",       // backslashes, one before an escape-like text
+        " leading and trailing blanks\t ",  // the reader trims blanks at the ends
+        std::string("nul \0 and del \x7f and \x1b[31m", 24),
+        "caf\xc3\xa9 \\\\x20",
+    };
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        Capture c = sampleCapture();
+        c.header.source = source;
+        const std::string text = write(c);
+        std::istringstream in(text);
+        Capture back;
+        CaptureError error;
+        ASSERT_TRUE(CaptureReader::readAll(in, &back, &error)) << error.message();
+        EXPECT_EQ(back.header.source, source);
+        EXPECT_EQ(write(back), text);
+    }
+}

@@ -89,7 +89,11 @@ TEST(CommandEnd, AClosedOutputIsANormalEnd) {
                         ") | head -c 100 > /dev/null"),
                   0);
         EXPECT_EQ(slurp(rc), "0\n");
-        EXPECT_EQ(slurp(err), "");
+        // record warns that a file is read faster than real time; nothing else.
+        const std::string text = slurp(err);
+        EXPECT_TRUE(text.empty() || text.find("faster than real time") != std::string::npos)
+            << text;
+        EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 1) << text;
     }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Memory.h"
+#include <wren/Memory.h>
 #include "RunWren.h"
 #include "SettingsLint.h"
 

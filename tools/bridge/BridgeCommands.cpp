@@ -70,6 +70,14 @@ void registerUinput(CLI::App& app, wren::tools::SubcommandList& commands) {
                                "(its timestamps drive the library's clock; a real device "
                                "gets its frames at the scenario's own speed)");
     });
+    sub->add_option("--capture", options->capture,
+                    "Take frames from a capture file instead, paced by its timestamps, with the "
+                    "settings it stores (unless --config or --set say otherwise)")
+        ->excludes("--input")
+        ->excludes("--simulate");
+    sub->add_flag("--fast", options->fast,
+                  "With --capture: as fast as possible; the library's clock still follows the "
+                  "timestamps");
     sub->add_option("--sense-mode", options->senseMode,
                     "1 single touch, 2 two fingers (default: 2, which the device's two slots "
                     "need; with --simulate the scenario's own). Use 1 only for a single-touch "

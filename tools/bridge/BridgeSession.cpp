@@ -6,9 +6,16 @@
 
 #include <wren/DspLib.h>
 #include <wren/Memory.h>
+#include <cstring>
+#include <istream>
+
 #include "CaptureFrameSource.h"
+#include "CaptureReader.h"
+#include "CaptureSettings.h"
 #include "CommandSupport.h"
+#include "FdStream.h"
 #include "LiveFrameSource.h"
+#include "NumberText.h"
 #include "ScenarioCapture.h"
 #include "ShutdownSignals.h"
 
@@ -33,10 +40,11 @@ int BridgeSession::bufferBytes(int inputFrameBytes) {
 }
 
 int BridgeSession::startLibrary(const std::string& config, SettingsScope::Kind fallback,
-                                int senseMode) {
+                                int senseMode, const std::string& extraSettings) {
     std::string error;
     // The settings path must be set before the library first reads its file.
-    if (!settings.select(config, fallback, &error)) {
+    if (!settings.select(config, fallback, &error) ||
+        (!extraSettings.empty() && !settings.append(extraSettings, &error))) {
         return fail(2, error);
     }
     if (fallback != SettingsScope::Kind::Temporary && !settings.fileExisted()) {
@@ -136,6 +144,99 @@ int BridgeSession::openScenario(const std::string& name, int frameSize, const st
         Memory::getInstance()->senseMode = mode;
     }
     sim::applyMemorySettings(memorySettings, *Memory::getInstance());
+    auto frames = std::make_unique<CaptureFrameSource>(std::move(capture));
+    frames->setPaced(paced);
+    *source = std::move(frames);
+    return 0;
+}
+
+namespace {
+
+bool readCapture(const std::string& path, sim::Capture* capture, std::string* error) {
+    FdInput input;
+    if (!input.open(path, ShutdownSignals::flag(), error)) return false;
+    std::istream in(&input);
+    sim::CaptureError why;
+    if (!sim::CaptureReader::readAll(in, capture, &why)) {
+        if (error)
+            *error = path + ": " + (input.failed() ? std::strerror(input.error()) : why.message());
+        return false;
+    }
+    if (capture->frames.empty()) {
+        if (error) *error = path + ": the capture holds no frames";
+        return false;
+    }
+    return true;
+}
+
+// A simulated capture carries no settings; as replay does, the library then
+// gets the calibration the capture's layout implies, as if the device had
+// been calibrated perfectly: the sensor references of the default targets,
+// as settings-file lines.
+std::string layoutCalibration(const sim::CaptureHeader& header) {
+    const Memory* m = Memory::getInstance();  // the defaults: the library has not started
+    struct Target {
+        const char* name;
+        float x;
+        float y;
+    };
+    const Target targets[3] = {{"TL", m->Calib_Ref_TL_SX, m->Calib_Ref_TL_SY},
+                               {"TR", m->Calib_Ref_TR_SX, m->Calib_Ref_TR_SY},
+                               {"BL", m->Calib_Ref_BL_SX, m->Calib_Ref_BL_SY}};
+    std::string text;
+    for (const Target& t : targets) {
+        double a = 0.0;
+        double b = 0.0;
+        header.layout.toSensor(t.x, t.y, &a, &b);
+        text += std::string("Calib_Ref_") + t.name + "_SA=";
+        sim::appendNumber(text, static_cast<float>(a));
+        text += std::string("\nCalib_Ref_") + t.name + "_SB=";
+        sim::appendNumber(text, static_cast<float>(b));
+        text += "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+int BridgeSession::openCapture(const std::string& path, int frameSize, const std::string& config,
+                               int senseMode, bool paced, std::unique_ptr<FrameSource>* source) {
+    sim::Capture capture;
+    std::string fileText;
+    std::vector<sim::MemorySetting> fields;
+    std::string error;
+    if (!readCapture(path, &capture, &error) ||
+        !settingsFromCapture(capture.header.settings, &fileText, &fields, &error)) {
+        return ShutdownSignals::requested() ? 0 : fail(1, error);
+    }
+    const sim::CaptureHeader& header = capture.header;
+    // The capture's settings unless --config names others; its frame layout
+    // always, as the frames were made for it.
+    std::string text = config.empty() ? fileText : "";
+    if (config.empty() && header.settings.empty() && header.hasLayout && !header.calibrationRun) {
+        text += layoutCalibration(header);
+    }
+    text += "MaxSize=" + std::to_string(header.frameSize) +
+            "\nSplit0=" + std::to_string(header.split0) +
+            "\nSplit1=" + std::to_string(header.split1) + "\n";
+    int code = startLibrary(config, SettingsScope::Kind::Temporary, 0, text);
+    if (code == 0 && frameSize != 0 && frameSize != header.frameBytes) {
+        code = fail(2, "--frame-size " + std::to_string(frameSize) +
+                           " does not match the "
+                           "capture's " +
+                           std::to_string(header.frameBytes) + " bytes per frame");
+    }
+    if (code == 0) code = checkSplit();
+    if (code != 0) {
+        return code;
+    }
+    Memory* memory = Memory::getInstance();
+    if (header.senseMode != 0) memory->senseMode = header.senseMode;
+    for (const sim::MemorySetting& field : fields) {
+        if (senseMode == 0 || std::string(field.field->name) != "senseMode") field.apply(*memory);
+    }
+    if (senseMode != 0) memory->senseMode = senseMode;
+    sim::applyMemorySettings(memorySettings, *memory);
     auto frames = std::make_unique<CaptureFrameSource>(std::move(capture));
     frames->setPaced(paced);
     *source = std::move(frames);

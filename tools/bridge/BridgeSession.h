@@ -50,6 +50,14 @@ class BridgeSession {
         memorySettings = std::move(settings);
     }
 
+    // The frames of a capture file, at its timestamps (paced: when they are
+    // due; else as fast as asked for, the clock still following them). The
+    // library starts from the capture's settings, or the named file's, with
+    // the capture's frame layout either way; senseMode 0 takes the
+    // capture's. 1 when the capture cannot be read, 2 as openLive.
+    int openCapture(const std::string& path, int frameSize, const std::string& config,
+                    int senseMode, bool paced, std::unique_ptr<FrameSource>* source);
+
     // Valid after a successful open...().
     DspLib& library() { return *lib; }
     std::string settingsPath() const { return settings.filePath(); }
@@ -64,7 +72,10 @@ class BridgeSession {
     static int bufferBytes(int inputFrameBytes);
 
   private:
-    int startLibrary(const std::string& config, SettingsScope::Kind fallback, int senseMode);
+    // extraSettings are added to the settings file the library reads (a
+    // later line wins over an earlier one of the same key).
+    int startLibrary(const std::string& config, SettingsScope::Kind fallback, int senseMode,
+                     const std::string& extraSettings = "");
     int checkFrameSize(int frameSize) const;
     int checkSplit() const;
     int fail(int code, const std::string& message) const;

@@ -14,7 +14,6 @@ set(WREN_BRIDGE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LiveFrameSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordingWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScenarioCapture.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SettingsScope.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TouchEventMapper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UinputCommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UinputDevice.cpp)

@@ -23,6 +23,7 @@ class CaptureFrameSource : public FrameSource {
     CaptureFrameSource& operator=(const CaptureFrameSource&) = delete;
 
     int frameBytes() const override { return capture.header.frameBytes; }
+    bool timestamped() const override { return true; }
     // Frame time is the frame's timestamp less the first frame's. End after
     // the last frame.
     Status next(unsigned char* frame, std::int64_t* timeUs, std::string* error) override;

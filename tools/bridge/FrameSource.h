@@ -19,6 +19,10 @@ class FrameSource {
     // Bytes a frame buffer for next() must hold at least.
     virtual int frameBytes() const = 0;
 
+    // True when the frames carry their own timestamps that drive the
+    // library's slow clock, so they may come faster than real time.
+    virtual bool timestamped() const { return false; }
+
     // Stores the next frame in frame and its time in *timeUs (microseconds
     // since the start of the run). Statuses and messages as FrameReader::next.
     virtual Status next(unsigned char* frame, std::int64_t* timeUs, std::string* error) = 0;

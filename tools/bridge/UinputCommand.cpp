@@ -17,6 +17,7 @@
 #include "CommandSupport.h"
 #include "EvemuWriter.h"
 #include "LibinputRecordWriter.h"
+#include "RealTimeWatch.h"
 #include "RecordingSink.h"
 #include "ShutdownSignals.h"
 #include "TouchEventMapper.h"
@@ -44,6 +45,7 @@ int pump(FrameSource& source, DspLib& library, EventSink& sink,
     TouchEventMapper mapper;
     std::string error;
     std::int64_t lastUs = 0;
+    RealTimeWatch watch;
     int code = 0;
     while (!ShutdownSignals::requested()) {
         std::int64_t timeUs = 0;
@@ -56,6 +58,9 @@ int pump(FrameSource& source, DspLib& library, EventSink& sink,
             break;
         }
         lastUs = timeUs;
+        if (!source.timestamped() && watch.add(monotonicUs())) {
+            printError("uinput", RealTimeWatch::warning("the input"));
+        }
         const dspOutData out = library.process(buffer.data(), static_cast<int>(buffer.size()));
         const int count = mapper.map(out);
         if (count > 0 && !sink.write(mapper.events(), count, timeUs, &error)) {
@@ -188,8 +193,13 @@ int runDevice(const UinputOptions& options, FrameSource& source, DspLib& library
 }
 
 int checkOptions(const UinputOptions& options) {
-    if (options.input.empty() == options.scenario.empty()) {
-        return fail(2, "give exactly one of --input PATH and --simulate SCENARIO");
+    const int sources =
+        !options.input.empty() + !options.scenario.empty() + !options.capture.empty();
+    if (sources != 1) {
+        return fail(2, "give exactly one of --input PATH, --simulate SCENARIO and --capture FILE");
+    }
+    if (options.fast && options.capture.empty()) {
+        return fail(2, "--fast only applies to --capture");
     }
     if (!options.output.empty() && !options.dryRun) {
         return fail(2, "--output only applies to --dry-run");
@@ -227,13 +237,18 @@ int runUinput(const UinputOptions& options) {
     session.setMemorySettings(std::move(settings));
     ShutdownSignals signals;
     std::unique_ptr<FrameSource> source;
-    const int prepared =
-        options.scenario.empty()
-            ? session.openLive(options.input, options.frameSize, options.config,
-                               options.senseMode != 0 ? options.senseMode : kBridgeSenseMode,
-                               &source)
-            : session.openScenario(options.scenario, options.frameSize, options.config,
-                                   options.senseMode, !options.dryRun, &source);
+    int prepared = 0;
+    if (!options.capture.empty()) {
+        prepared = session.openCapture(options.capture, options.frameSize, options.config,
+                                       options.senseMode, !options.fast, &source);
+    } else if (!options.scenario.empty()) {
+        prepared = session.openScenario(options.scenario, options.frameSize, options.config,
+                                        options.senseMode, !options.dryRun, &source);
+    } else {
+        prepared = session.openLive(options.input, options.frameSize, options.config,
+                                    options.senseMode != 0 ? options.senseMode : kBridgeSenseMode,
+                                    &source);
+    }
     if (prepared != 0 || source == nullptr) {
         return prepared;  // 0 without a source: stopped before the input opened
     }

@@ -23,6 +23,9 @@ struct UinputOptions {
     std::string input;         // device node, FIFO, file or "-"; empty with scenario
     std::string scenario;      // simulator scenario instead of an input (paced in real time unless
                                // dryRun); empty for a live input
+    std::string capture;       // a capture file played at its timestamps instead of an input
+    bool fast = false;         // with capture: as fast as possible, the clock still following
+                               // the timestamps
     int frameSize = 0;         // bytes per input frame; 0 = the library's (simulated runs only)
     int senseMode = 0;         // 1 or 2; 0 = kBridgeSenseMode for an input, the scenario's own
                                // with scenario

@@ -38,6 +38,11 @@ class SettingsScope {
     // False when the named or deployed file did not exist at select().
     bool fileExisted() const { return file.exists; }
 
+    // Adds lines to the file the library is about to read (its private copy
+    // or the temporary file), never to the named or deployed file. False
+    // with a message.
+    bool append(const std::string& text, std::string* error);
+
     // Writes the store's settings to filePath() (replacing it whole) and
     // points the library there. False with a message on failure.
     bool commit(std::string* error);

@@ -55,6 +55,19 @@ bool SettingsScope::select(const std::string& path, Kind fallback, std::string* 
     return pointLibraryAt(copy, error);
 }
 
+bool SettingsScope::append(const std::string& text, std::string* error) {
+    const std::string copy = scratch.file("wrenconfig.ini");
+    std::ofstream out(copy, std::ios::binary | std::ios::app);
+    // On a line of its own even when the file's last line has no newline.
+    out << "\n" << text;
+    out.close();
+    if (!out) {
+        if (error) *error = "cannot write the settings file " + copy;
+        return false;
+    }
+    return true;
+}
+
 bool SettingsScope::commit(std::string* error) {
     if (!pointLibraryAt(file.path, error)) return false;
     if (!Memory::getInstance()->writeFile()) {

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: 2026 The wren authors
+# Cross-builds the library, the tools and the test suite for an ARM board
+# with Debian's cross compiler and runs the suite under qemu-user. The
+# recorded output digests must hold there too, bit for bit.
+#   .ci/cross.sh aarch64|armhf [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+arch=${1:?usage: $0 aarch64|armhf [BUILD_DIR]}
+case $arch in
+    aarch64) triple=aarch64-linux-gnu ;;
+    armhf) triple=arm-linux-gnueabihf ;;
+    *) echo "unknown architecture $arch" >&2; exit 2 ;;
+esac
+build=$(realpath -m "${2:-build-$arch}")
+toolchain=$PWD/cmake/toolchains/$triple.cmake
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y -qq -o DPkg::Lock::Timeout=600 "g++-$triple" qemu-user googletest >/dev/null
+
+# GoogleTest for the target, from Debian's sources.
+stage=$build/stage
+if [[ ! -f $stage/lib/cmake/GTest/GTestConfig.cmake ]]; then
+    cmake -S /usr/src/googletest -B "$build/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage" >/dev/null
+    cmake --build "$build/googletest" -j"$(nproc)" >/dev/null
+    cmake --install "$build/googletest" >/dev/null
+fi
+
+# Tests that start the wren command, or build and run a host, execute target
+# binaries themselves: let the kernel hand those to qemu (binfmt_misc), with
+# the target's libraries from the cross toolchain's tree.
+qemu=${triple%%-*}
+[[ $qemu == arm ]] || qemu=aarch64
+[[ -f /proc/sys/fs/binfmt_misc/register ]] ||
+    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+[[ -e /proc/sys/fs/binfmt_misc/qemu-$qemu ]] ||
+    cat "/usr/lib/binfmt.d/qemu-$qemu.conf" >/proc/sys/fs/binfmt_misc/register
+export QEMU_LD_PREFIX=/usr/$triple
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$stage" \
+    -DWREN_WERROR=ON >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+# Tests that need the build machine's own programs to run the target's
+# binaries (a browser, a virtual machine of this architecture) are left out.
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE host-only
