@@ -17,6 +17,7 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "FrameReader.h"
+#include "InputOptions.h"
 #include "MemoryOptions.h"
 #include "OutputFile.h"
 #include "ProgressBar.h"
@@ -39,6 +40,7 @@ struct RecordArgs {
     double rateHz = 0.0;
     std::string config;
     MemoryOptions memory;
+    InputOptions reading;
 };
 
 // The frame layout and settings a recording stores, from the settings file
@@ -123,6 +125,7 @@ int runRecord(const RecordArgs& args) {
     ShutdownSignals signals;
     FrameReader reader;
     reader.setStopFlag(ShutdownSignals::flag());
+    reader.setOptions(args.reading.readerOptions("record"));
     if (!reader.open(args.input, layout.frameBytes, &error)) {
         // Stopped while a FIFO waited for its writer: the usual way to end.
         if (ShutdownSignals::requested()) return 0;
@@ -189,6 +192,8 @@ int runRecord(const RecordArgs& args) {
         progress.update(recorded);
     }
     progress.finish();
+    const std::string mended = reader.summary();
+    if (!mended.empty()) printError("record", "input: " + mended);
     if (!out.close(&error)) return writeFailed(out, recorded);
     return status;
 }
@@ -231,6 +236,7 @@ void registerRecordCommands(CLI::App& app, SubcommandList& commands) {
     sub->add_option("-o,--output", args->output, "Capture file, - for standard output")
         ->capture_default_str();
     args->memory.addTo(*sub, "stored in the capture header");
+    args->reading.addTo(*sub);
     commands.push_back({sub, [args]() { return runRecord(*args); }});
 }
 

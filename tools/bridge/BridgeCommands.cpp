@@ -112,6 +112,7 @@ void registerUinput(CLI::App& app, wren::tools::SubcommandList& commands) {
            "resolution 0)")
         ->type_name("WxH");
     options->memory.addTo(*sub);
+    options->reading.addTo(*sub);
     commands.push_back({sub, [options] { return wren::tools::runUinput(*options); }});
 }
 
@@ -143,6 +144,7 @@ void registerCalibrate(CLI::App& app, wren::tools::SubcommandList& commands) {
                     "TARGET:DX,DY (top-left, top-right or bottom-left); repeatable")
         ->allow_extra_args(false);
     options->memory.addTo(*sub);
+    options->reading.addTo(*sub);
     commands.push_back({sub, [options] { return wren::tools::runCalibrate(*options); }});
 }
 

@@ -114,6 +114,7 @@ int BridgeSession::openLive(const std::string& path, int frameSize, const std::s
     }
     sim::applyMemorySettings(memorySettings, *Memory::getInstance());
     auto live = std::make_unique<LiveFrameSource>();
+    live->setReaderOptions(readerOptions);
     std::string error;
     if (!live->open(path, frameSize, ShutdownSignals::flag(), &error)) {
         return ShutdownSignals::requested() ? 0 : fail(1, error);

@@ -58,6 +58,9 @@ class BridgeSession {
     int openCapture(const std::string& path, int frameSize, const std::string& config,
                     int senseMode, bool paced, std::unique_ptr<FrameSource>* source);
 
+    // How openLive() reads its input; set before it.
+    void setReaderOptions(const FrameReader::Options& options) { readerOptions = options; }
+
     // Valid after a successful open...().
     DspLib& library() { return *lib; }
     std::string settingsPath() const { return settings.filePath(); }
@@ -81,6 +84,7 @@ class BridgeSession {
     int fail(int code, const std::string& message) const;
 
     std::string command;
+    FrameReader::Options readerOptions;
     SettingsScope settings;
     DspLib* lib = nullptr;
     std::vector<sim::MemorySetting> memorySettings;

@@ -298,6 +298,7 @@ int runCalibrate(const CalibrateOptions& options) {
     }
     BridgeSession session("calibrate");
     session.setMemorySettings(std::move(settings));
+    session.setReaderOptions(options.reading.readerOptions("calibrate"));
     ShutdownSignals signals;
     std::unique_ptr<FrameSource> source;
     // The targets are the settings', known once the session has read them.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "InputOptions.h"
 #include "MemoryOptions.h"
 
 namespace wren::tools {
@@ -16,6 +17,7 @@ struct CalibrateOptions {
     int frameSize = 0;          // bytes per input frame (required with input)
     std::string config;         // settings file; empty = temporary when simulating, else deployed
     MemoryOptions memory;       // --profile and --set, applied once the settings are read
+    InputOptions reading;       // serial settings and frame sync of a live input
     std::string screenMm;       // "WxH" in mm: positions in mm, and the check's scale
     bool show = false;          // draw a map of the screen with each target on stdout
     double checkLimitMm = 5.0;  // largest error a check touch may show

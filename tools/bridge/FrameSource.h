@@ -26,6 +26,10 @@ class FrameSource {
     // Stores the next frame in frame and its time in *timeUs (microseconds
     // since the start of the run). Statuses and messages as FrameReader::next.
     virtual Status next(unsigned char* frame, std::int64_t* timeUs, std::string* error) = 0;
+
+    // What went wrong with the stream and was mended (realignments,
+    // hang-ups) for the message at the end, "" when nothing.
+    virtual std::string readerSummary() const { return {}; }
 };
 
 }  // namespace wren::tools

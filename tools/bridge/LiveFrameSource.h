@@ -17,6 +17,10 @@ class LiveFrameSource : public FrameSource {
     // FrameReader::setStopFlag).
     bool open(const std::string& path, int frameSize, const volatile std::sig_atomic_t* stopFlag,
               std::string* error);
+    // How the input is read (serial settings, frame sync); before open().
+    void setReaderOptions(const FrameReader::Options& options) { reader.setOptions(options); }
+    // FrameReader::summary.
+    std::string readerSummary() const override { return reader.summary(); }
 
     int frameBytes() const override { return reader.frameSize(); }
     Status next(unsigned char* frame, std::int64_t* timeUs, std::string* error) override;

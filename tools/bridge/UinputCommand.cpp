@@ -73,6 +73,8 @@ int pump(FrameSource& source, DspLib& library, EventSink& sink,
     if (count > 0 && !sink.write(mapper.events(), count, lastUs, &error) && code == 0) {
         code = fail(1, error);
     }
+    const std::string mended = source.readerSummary();
+    if (!mended.empty()) printError("uinput", "input: " + mended);
     return code;
 }
 
@@ -235,6 +237,7 @@ int runUinput(const UinputOptions& options) {
     }
     BridgeSession session("uinput");
     session.setMemorySettings(std::move(settings));
+    session.setReaderOptions(options.reading.readerOptions("uinput"));
     ShutdownSignals signals;
     std::unique_ptr<FrameSource> source;
     int prepared = 0;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "InputOptions.h"
 #include "MemoryOptions.h"
 #include "UinputDevice.h"
 
@@ -36,6 +37,7 @@ struct UinputOptions {
     RecordingFormat format = RecordingFormat::Evemu;  // of output and recordEvents
     DeviceOptions device;                             // name and screen size
     MemoryOptions memory;  // --profile and --set, applied after the sense mode
+    InputOptions reading;  // serial settings and frame sync of a live input
 };
 
 // Runs the bridge: frames in, library, events out, until the input ends or
