@@ -107,8 +107,8 @@ finish_one() {
   echo "$1: bridge exit $(cat "/out/$1.status")"
 }
 
-# Four bridges at a time: more would slow the readers' start (one guest CPU)
-# towards the 4 s the scenarios leave them.
+# Four bridges at a time: more would slow the readers' start towards the 4 s
+# the scenarios leave them, and a reader that falls behind loses events.
 running() {
   count=0
   for r in $started; do [ -e "/out/$r.status" ] || count=$((count + 1)); done
@@ -127,7 +127,7 @@ GUEST
 results=${WREN_VM_KEEP:-$work/out}
 extra=()
 [[ -z $bridge_test ]] || extra=(--bin "$bridge_test")
-"$harness" --module uinput --module evdev --memory 1024 --timeout 240 "${extra[@]}" \
+"$harness" --module uinput --module evdev --memory 1024 --cpus 2 --timeout 240 "${extra[@]}" \
   --bin "$wren" --bin /usr/bin/evemu-record --bin /usr/libexec/libinput/libinput-debug-events \
   --file /usr/share/libinput:/usr/share/libinput \
   --out "$results" "$work/guest.sh" || {

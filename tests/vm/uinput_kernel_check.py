@@ -24,6 +24,7 @@ import sys
 
 RESOLUTION = (69.0, 122.0)
 EV_SYN, EV_ABS = 0, 3
+SYN_DROPPED = 3
 ABS_MT_SLOT, ABS_MT_POSITION_X, ABS_MT_POSITION_Y, ABS_MT_TRACKING_ID = 0x2F, 0x35, 0x36, 0x39
 
 failures = []
@@ -111,6 +112,9 @@ def check(directory, s):
     dry_description, dry = read_evemu(path("dry.evemu"))
     for kind in ("kernel.evemu", "sent.evemu"):
         description, events = read_evemu(path(kind))
+        if (EV_SYN, SYN_DROPPED, 0) in events:
+            fail(f"{kind}: the reader fell behind and the kernel dropped events (SYN_DROPPED); "
+                 "the machine was too busy for the guest")
         if description != dry_description:
             diff = [l for l in description if l not in dry_description] + \
                    ["dry: " + l for l in dry_description if l not in description]
