@@ -13,12 +13,6 @@ namespace wren::sim {
 
 namespace {
 
-struct Report {
-    bool active = false;
-    double x = 0.0, y = 0.0;
-    int state = 0;
-};
-
 double distance(double x0, double y0, double x1, double y1) {
     return std::hypot(x1 - x0, y1 - y0);
 }
@@ -62,55 +56,79 @@ double AccuracySummary::mm(double dx, double dy) const {
     return std::hypot(dx * options.screenWidthMm, dy * options.screenHeightMm);
 }
 
+// One frame, in five steps: where ghosts would lie, which reports sit on one,
+// which report belongs to which finger, then each finger's and each output
+// pointer's bookkeeping.
 void AccuracySummary::add(const std::vector<FingerTruth>& truth, const dspOutData& out) {
     const Report reports[2] = {{out.state1 > 0, out.x1, out.y1, out.state1},
                                {out.state2 > 0, out.x2, out.y2, out.state2}};
     const std::size_t n = std::min(truth.size(), fingers.size());
-
-    // Ghost positions: line A of one finger with line B of another.
-    std::vector<std::pair<double, double>> ghosts;
     int down = 0;
     for (std::size_t i = 0; i < n; ++i) down += truth[i].down ? 1 : 0;
-    if (down >= 2 && header.hasLayout) {
-        for (std::size_t i = 0; i < n; ++i) {
-            for (std::size_t j = 0; j < n; ++j) {
-                if (i == j || !truth[i].down || !truth[j].down) continue;
-                double ai = 0, bi = 0, aj = 0, bj = 0, gx = 0, gy = 0;
-                header.layout.toSensor(truth[i].x, truth[i].y, &ai, &bi);
-                header.layout.toSensor(truth[j].x, truth[j].y, &aj, &bj);
-                header.layout.toScreen(ai, bj, &gx, &gy);
-                // Where the fingers share a coordinate the ghost lies on or
-                // next to a finger and tells nothing apart.
-                bool apart = true;
-                for (std::size_t k = 0; k < n; ++k)
-                    if (truth[k].down &&
-                        distance(gx, gy, truth[k].x, truth[k].y) <= options.matchGate)
-                        apart = false;
-                if (apart) ghosts.emplace_back(gx, gy);
-            }
+
+    const std::vector<std::pair<double, double>> ghosts =
+        down >= 2 && header.hasLayout ? ghostPositions(truth, n)
+                                      : std::vector<std::pair<double, double>>{};
+    bool isGhost[2] = {false, false};
+    for (int s = 0; s < 2; ++s) isGhost[s] = isGhostReport(reports[s], truth, n, ghosts);
+    if (down >= 2) ++twoFinger;
+    if (isGhost[0] || isGhost[1]) ++ghost;
+
+    int bestFor[2] = {-1, -1};
+    matchReports(reports, isGhost, truth, n, bestFor);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int finger = static_cast<int>(i);
+        const int slot = bestFor[0] == finger ? 0 : bestFor[1] == finger ? 1 : -1;
+        followFinger(fingers[i], truth[i], reports, slot);
+    }
+    followSlots(reports, bestFor, isGhost);
+    ++frame;
+}
+
+// Ghost positions: line A of one finger with line B of another.
+std::vector<std::pair<double, double>> AccuracySummary::ghostPositions(
+    const std::vector<FingerTruth>& truth, std::size_t n) const {
+    std::vector<std::pair<double, double>> ghosts;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j) {
+            if (i == j || !truth[i].down || !truth[j].down) continue;
+            double ai = 0, bi = 0, aj = 0, bj = 0, gx = 0, gy = 0;
+            header.layout.toSensor(truth[i].x, truth[i].y, &ai, &bi);
+            header.layout.toSensor(truth[j].x, truth[j].y, &aj, &bj);
+            header.layout.toScreen(ai, bj, &gx, &gy);
+            // Where the fingers share a coordinate the ghost lies on or
+            // next to a finger and tells nothing apart.
+            bool apart = true;
+            for (std::size_t k = 0; k < n; ++k)
+                if (truth[k].down && distance(gx, gy, truth[k].x, truth[k].y) <= options.matchGate)
+                    apart = false;
+            if (apart) ghosts.emplace_back(gx, gy);
         }
     }
-    bool isGhost[2] = {false, false};
-    bool ghostFrame = false;
-    for (int s = 0; s < 2; ++s) {
-        if (!reports[s].active || ghosts.empty()) continue;
-        double nearestTrue = std::numeric_limits<double>::infinity();
-        for (std::size_t i = 0; i < n; ++i)
-            if (truth[i].down)
-                nearestTrue = std::min(
-                    nearestTrue, distance(reports[s].x, reports[s].y, truth[i].x, truth[i].y));
-        double nearestGhost = std::numeric_limits<double>::infinity();
-        for (const auto& g : ghosts)
-            nearestGhost =
-                std::min(nearestGhost, distance(reports[s].x, reports[s].y, g.first, g.second));
-        if (nearestGhost < nearestTrue && nearestGhost < options.matchGate) isGhost[s] = true;
-        ghostFrame = ghostFrame || isGhost[s];
-    }
-    if (down >= 2) ++twoFinger;
-    if (ghostFrame) ++ghost;
+    return ghosts;
+}
 
-    // Matching: the most pairs within the gate, then the smallest total distance.
-    int bestFor[2] = {-1, -1};
+// A report nearer to a ghost position than to every finger, within the gate.
+bool AccuracySummary::isGhostReport(const Report& report, const std::vector<FingerTruth>& truth,
+                                    std::size_t n,
+                                    const std::vector<std::pair<double, double>>& ghosts) const {
+    if (!report.active || ghosts.empty()) return false;
+    double nearestTrue = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < n; ++i)
+        if (truth[i].down)
+            nearestTrue =
+                std::min(nearestTrue, distance(report.x, report.y, truth[i].x, truth[i].y));
+    double nearestGhost = std::numeric_limits<double>::infinity();
+    for (const auto& g : ghosts)
+        nearestGhost = std::min(nearestGhost, distance(report.x, report.y, g.first, g.second));
+    return nearestGhost < nearestTrue && nearestGhost < options.matchGate;
+}
+
+// Matching: the most pairs within the gate, then the smallest total distance.
+// bestFor[s] is the finger output pointer s belongs to, or -1.
+void AccuracySummary::matchReports(const Report (&reports)[2], const bool (&isGhost)[2],
+                                   const std::vector<FingerTruth>& truth, std::size_t n,
+                                   int (&bestFor)[2]) const {
     int bestPairs = 0;
     double bestCost = 0.0;
     const int choices = static_cast<int>(n) + 1;  // finger index, or n for none
@@ -143,58 +161,56 @@ void AccuracySummary::add(const std::vector<FingerTruth>& truth, const dspOutDat
             }
         }
     }
-    int slotOf[16];
-    for (int& s : slotOf) s = -1;
-    for (int s = 0; s < 2; ++s)
-        if (bestFor[s] >= 0) slotOf[bestFor[s]] = s;
+}
 
-    for (std::size_t i = 0; i < n; ++i) {
-        FingerState& f = fingers[i];
-        const FingerTruth& t = truth[i];
-        if (t.down && !f.inStroke) {
-            f.inStroke = true;
-            f.strokeStart = frame;
-            f.matched = false;
-            f.pressed = false;
-            f.lastSlot = -1;
-            ++touches;
-        } else if (!t.down && f.inStroke) {
-            endStroke(f, false);
-        }
-        const int s = i < 16 ? slotOf[i] : -1;
-        const bool stillSinceLast = f.prevDown && t.down && t.x == f.prevX && t.y == f.prevY;
-        if (s >= 0) {
-            f.matched = true;
-            if (f.lastSlot >= 0 && f.lastSlot != s) ++swaps;
-            f.lastSlot = s;
-            if (reports[s].state == 2 && !f.pressed) {
-                f.pressed = true;
-                press.push_back(frame - f.strokeStart);
-            }
-            const double dx = reports[s].x - t.x;
-            const double dy = reports[s].y - t.y;
-            errors.push_back(std::hypot(dx, dy));
-            if (options.screenWidthMm > 0.0) errorsMm.push_back(mm(dx, dy));
-        }
-        if (s >= 0 && stillSinceLast && (f.holdSlot < 0 || f.holdSlot == s)) {
-            f.holdSlot = s;
-            ++f.holdLength;
-            if (f.holdLength > settle) {
-                f.holdX.push_back(reports[s].x);
-                f.holdY.push_back(reports[s].y);
-                const double dx = reports[s].x - t.x;
-                const double dy = reports[s].y - t.y;
-                held.push_back(std::hypot(dx, dy));
-                if (options.screenWidthMm > 0.0) heldMm.push_back(mm(dx, dy));
-            }
-        } else {
-            endHold(f);
-        }
-        f.prevDown = t.down;
-        f.prevX = t.x;
-        f.prevY = t.y;
+// One finger's strokes, matched errors, press time and holds; slot is the
+// output pointer matched to it this frame, or -1.
+void AccuracySummary::followFinger(FingerState& f, const FingerTruth& t, const Report (&reports)[2],
+                                   int slot) {
+    if (t.down && !f.inStroke) {
+        f.inStroke = true;
+        f.strokeStart = frame;
+        f.matched = false;
+        f.pressed = false;
+        f.lastSlot = -1;
+        ++touches;
+    } else if (!t.down && f.inStroke) {
+        endStroke(f, false);
     }
+    const bool stillSinceLast = f.prevDown && t.down && t.x == f.prevX && t.y == f.prevY;
+    if (slot >= 0) {
+        const Report& r = reports[slot];
+        f.matched = true;
+        if (f.lastSlot >= 0 && f.lastSlot != slot) ++swaps;
+        f.lastSlot = slot;
+        if (r.state == 2 && !f.pressed) {
+            f.pressed = true;
+            press.push_back(frame - f.strokeStart);
+        }
+        errors.push_back(std::hypot(r.x - t.x, r.y - t.y));
+        if (options.screenWidthMm > 0.0) errorsMm.push_back(mm(r.x - t.x, r.y - t.y));
+    }
+    if (slot >= 0 && stillSinceLast && (f.holdSlot < 0 || f.holdSlot == slot)) {
+        const Report& r = reports[slot];
+        f.holdSlot = slot;
+        ++f.holdLength;
+        if (f.holdLength > settle) {
+            f.holdX.push_back(r.x);
+            f.holdY.push_back(r.y);
+            held.push_back(std::hypot(r.x - t.x, r.y - t.y));
+            if (options.screenWidthMm > 0.0) heldMm.push_back(mm(r.x - t.x, r.y - t.y));
+        }
+    } else {
+        endHold(f);
+    }
+    f.prevDown = t.down;
+    f.prevX = t.x;
+    f.prevY = t.y;
+}
 
+// Each output pointer's release after a lift and its reports of no finger.
+void AccuracySummary::followSlots(const Report (&reports)[2], const int (&bestFor)[2],
+                                  const bool (&isGhost)[2]) {
     for (int s = 0; s < 2; ++s) {
         SlotState& slot = slots[s];
         const bool matched = bestFor[s] >= 0;
@@ -214,7 +230,6 @@ void AccuracySummary::add(const std::vector<FingerTruth>& truth, const dspOutDat
         }
         slot.inFalseRun = isFalse;
     }
-    ++frame;
 }
 
 void AccuracySummary::endStroke(FingerState& f, bool atEnd) {

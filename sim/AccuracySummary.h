@@ -2,7 +2,9 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wren/dspOutData.h>
@@ -98,6 +100,22 @@ class AccuracySummary {
         int liftFrame = 0;
         bool inFalseRun = false;
     };
+    // A pointer of the output record; active when its state is above 0.
+    struct Report {
+        bool active = false;
+        double x = 0.0, y = 0.0;
+        int state = 0;
+    };
+    std::vector<std::pair<double, double>> ghostPositions(const std::vector<FingerTruth>& truth,
+                                                          std::size_t n) const;
+    bool isGhostReport(const Report& report, const std::vector<FingerTruth>& truth, std::size_t n,
+                       const std::vector<std::pair<double, double>>& ghosts) const;
+    void matchReports(const Report (&reports)[2], const bool (&isGhost)[2],
+                      const std::vector<FingerTruth>& truth, std::size_t n,
+                      int (&bestFor)[2]) const;
+    void followFinger(FingerState& finger, const FingerTruth& truth, const Report (&reports)[2],
+                      int slot);
+    void followSlots(const Report (&reports)[2], const int (&bestFor)[2], const bool (&isGhost)[2]);
     void endStroke(FingerState& finger, bool atEnd);
     void endHold(FingerState& finger);
     double mm(double dx, double dy) const;

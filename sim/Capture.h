@@ -67,7 +67,7 @@ struct Capture {
 // Why a capture was rejected: 1-based line number (0 for the stream as a
 // whole) and a reason a person reads.
 struct CaptureError {
-    int line = 0;
+    std::int64_t line = 0;  // 64-bit: a stream may hold more than 2^31 lines
     std::string reason;
     // "line N: reason", or the reason alone for line 0.
     std::string message() const;

@@ -94,7 +94,8 @@ std::string unescapedSource(const std::string& text) {
 
 }  // namespace
 
-CaptureReader::CaptureReader(std::istream& stream) : in(stream) {}
+CaptureReader::CaptureReader(std::istream& stream, std::int64_t linesBefore)
+    : in(stream), lineNo(linesBefore) {}
 
 bool CaptureReader::fail(CaptureError* error, const std::string& reason) {
     failed = true;
@@ -286,7 +287,7 @@ CaptureReader::Result CaptureReader::next(CaptureFrame* frame, CaptureError* err
     CaptureFrame parsed;
     if (!parseFrame(text, &parsed, error)) return Result::Error;
     if (header.truthFingers > 0) {
-        const int frameLine = lineNo;
+        const std::int64_t frameLine = lineNo;
         result = nextLine(&text, error);
         if (result == LineResult::Error) return Result::Error;
         if (result == LineResult::End || fields(text)[0] != "T") {

@@ -20,7 +20,9 @@ class CaptureReader {
 
     enum class Result { Frame, End, Error };
 
-    explicit CaptureReader(std::istream& in);
+    // linesBefore: lines of the stream already consumed before it is handed
+    // over, so that reported line numbers count from the stream's start.
+    explicit CaptureReader(std::istream& in, std::int64_t linesBefore = 0);
 
     // Reads everything up to and including the "data" line. Call once, first.
     bool readHeader(CaptureHeader* header, CaptureError* error);
@@ -29,7 +31,7 @@ class CaptureReader {
     // later call.
     Result next(CaptureFrame* frame, CaptureError* error);
     // Lines read so far.
-    int lineNumber() const { return lineNo; }
+    std::int64_t lineNumber() const { return lineNo; }
 
     // Header and all frames; false with *error on the first fault.
     static bool readAll(std::istream& in, Capture* capture, CaptureError* error);
@@ -52,8 +54,8 @@ class CaptureReader {
     bool headerRead = false;
     bool failed = false;
     CaptureError failure;
-    int lineNo = 0;
-    int captureVersion = 0;  // from the first line
+    std::int64_t lineNo = 0;  // 64-bit: counting past 2^31 lines stays defined
+    int captureVersion = 0;   // from the first line
     std::int64_t lastTimestampUs = 0;
     bool haveTimestamp = false;
 };

@@ -57,6 +57,7 @@ class Scenario {
     bool calibrationRun = false;  // the host runs a three-point calibration during it
     std::vector<std::vector<Stroke>> fingers;
     SensorEvents events;  // glitches, ambient steps and bursts that belong to the scenario
+    std::vector<SampleFault> faults;  // dead or stuck samples the scenario is about
 
     // Finger f at time tS. The bump ramps linearly from 0 at touch-down to
     // full after rampS, and back to 0 over rampS after the lift (held at the

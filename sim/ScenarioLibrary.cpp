@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "BatteryScenarios.h"
+
 namespace wren::sim {
 
 namespace {
@@ -200,7 +202,18 @@ std::vector<std::string> ScenarioLibrary::names() {
     return out;
 }
 
+std::vector<std::string> ScenarioLibrary::batteryNames() {
+    return battery::names();
+}
+
+std::vector<std::string> ScenarioLibrary::allNames() {
+    std::vector<std::string> out = names();
+    for (const std::string& name : batteryNames()) out.push_back(name);
+    return out;
+}
+
 bool ScenarioLibrary::find(const std::string& name, Scenario* scenario) {
+    if (battery::find(name, ScreenSize{}, scenario)) return true;
     for (const auto& entry : builders()) {
         if (name == entry.first) {
             if (scenario) *scenario = entry.second();

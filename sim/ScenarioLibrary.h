@@ -19,7 +19,12 @@ class ScenarioLibrary {
     // Names in a fixed order: tap, hold, drag, circle, two-held, pinch, ghost,
     // crossing, lift-first, calibration, demo.
     static std::vector<std::string> names();
-    // Fills *scenario and returns true for a known name; false otherwise.
+    // The quality battery's scenarios on the standard 223 x 126 mm screen
+    // (see BatteryScenarios.h), also known to find().
+    static std::vector<std::string> batteryNames();
+    // names() then batteryNames().
+    static std::vector<std::string> allNames();
+    // Fills *scenario and returns true for a known name of either list; false otherwise.
     static bool find(const std::string& name, Scenario* scenario);
 };
 

@@ -38,7 +38,9 @@ Simulator::Simulator(Scenario s, SimulatorOptions o)
     events.add(options.effects.events);
     deadA.assign(static_cast<std::size_t>(options.frame.lineALength()), false);
     deadB.assign(static_cast<std::size_t>(options.frame.lineBLength()), false);
-    for (const SampleFault& fault : options.effects.faults) {
+    faults = scenario.faults;
+    faults.insert(faults.end(), options.effects.faults.begin(), options.effects.faults.end());
+    for (const SampleFault& fault : faults) {
         std::vector<bool>& dead = fault.line == kLineA ? deadA : deadB;
         if (fault.kind == SampleFault::Kind::Dead && fault.sample < static_cast<int>(dead.size()))
             dead[fault.sample] = true;
@@ -138,7 +140,7 @@ double Simulator::eventCounts(int line, int i, double tS) {
 }
 
 void Simulator::applyFaultsAndGlitches(int line, std::vector<unsigned char>& samples) const {
-    for (const SampleFault& fault : options.effects.faults)
+    for (const SampleFault& fault : faults)
         if (fault.kind == SampleFault::Kind::Stuck && fault.line == line &&
             fault.sample < static_cast<int>(samples.size()))
             samples[fault.sample] = static_cast<unsigned char>(fault.value);

@@ -74,6 +74,7 @@ class Simulator {
     GaussianNoise burstNoise;
     GaussianNoise timing;                // jitter and dropped frames
     SensorEvents events;                 // the scenario's and the options'
+    std::vector<SampleFault> faults;     // the scenario's and the options'
     std::vector<double> baseA, baseB;    // counts
     std::vector<double> driftA, driftB;  // counts per minute
     std::vector<bool> deadA, deadB;

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
@@ -17,7 +18,9 @@
 #include <wren/Memory.h>
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "MemoryFields.h"
 #include "SettingsCatalog.h"
+#include "SettingsFile.h"
 #include "SettingsLint.h"
 
 namespace wren::tools {
@@ -37,20 +40,16 @@ void printFindings(const std::vector<LintFinding>& findings) {
     }
 }
 
-bool readText(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *text = s.str();
-    return true;
-}
-
-// Points the store at the file and reads it; false when it cannot be read.
-Memory* loadStore(const ConfigArgs& args, std::string* text) {
+// Points the store at the file and reads it. nullptr when it does not
+// exist, and also with *problem set when it cannot be a settings file (a
+// directory, a FIFO, a device, too large: see SettingsFile).
+Memory* loadStore(const ConfigArgs& args, std::string* text, std::string* problem) {
     if (!args.file.empty()) Memory::setFilePath(args.file.c_str());
     Memory* memory = Memory::getInstance();
-    if (!readText(Memory::getFilePath(), text) || !memory->readFile()) return nullptr;
+    SettingsFile file;
+    if (!file.load(Memory::getFilePath(), true, problem) || !file.exists) return nullptr;
+    *text = file.text;
+    if (!memory->readFile()) return nullptr;
     return memory;
 }
 
@@ -62,7 +61,12 @@ double defaultOf(const FileSetting& setting) {
 
 int runShow(const ConfigArgs& args) {
     std::string text;
-    Memory* memory = loadStore(args, &text);
+    std::string problem;
+    Memory* memory = loadStore(args, &text, &problem);
+    if (!problem.empty()) {
+        printError("config", problem);
+        return 2;
+    }
     if (memory == nullptr) {
         printError("config", std::string("cannot read ") + Memory::getFilePath() +
                                  " (the library would write one with the defaults)");
@@ -130,7 +134,12 @@ int runSet(const ConfigArgs& args) {
         changes.emplace_back(setting, value);
     }
     std::string text;
-    Memory* memory = loadStore(args, &text);
+    std::string problem;
+    Memory* memory = loadStore(args, &text, &problem);
+    if (!problem.empty()) {
+        printError("config", problem);
+        return 2;
+    }
     if (memory == nullptr) {
         // No file yet: start from the defaults, as the library would.
         memory = Memory::getInstance();
@@ -152,6 +161,39 @@ int runSet(const ConfigArgs& args) {
     for (const auto& [setting, value] : changes)
         std::cout << setting->key << "=" << formatValue(*setting, storedValue(*memory, *setting))
                   << "\n";
+    return 0;
+}
+
+std::string cell(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '|' ? std::string("\\|") : std::string(1, c);
+    return out;
+}
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// Both tables of docs/settings.md, from the same tables the commands use.
+int runReference() {
+    std::cout << "### Settings-file keys\n\n"
+              << "| Key | Meaning | Unit | Range | Default | Stage | Takes effect | Raising it |\n"
+              << "|---|---|---|---|---|---|---|---|\n";
+    for (const FileSetting& s : fileSettings()) {
+        std::cout << "| `" << s.key << "` | " << cell(s.meaning) << " | " << cell(s.unit) << " | "
+                  << formatValue(s, s.min) << " to " << formatValue(s, s.max) << " | "
+                  << formatValue(s, s.defaultValue) << " | " << cell(s.stage) << " | "
+                  << cell(s.takesEffect) << " | " << cell(s.direction) << " |\n";
+    }
+    std::cout << "\n### Named settings (Memory fields outside the file)\n\n"
+              << "| Name | Meaning | Unit | Range | Default |\n|---|---|---|---|---|\n";
+    for (const wren::sim::MemoryField& f : wren::sim::memoryFields()) {
+        std::cout << "| `" << f.name << "` | " << cell(f.meaning) << " | "
+                  << (f.unit[0] != '\0' ? cell(f.unit) : "-") << " | " << number(f.min) << " to "
+                  << number(f.max) << " | " << number(f.defaultValue) << " |\n";
+    }
     return 0;
 }
 
@@ -181,6 +223,12 @@ void registerConfigCommands(CLI::App& app, SubcommandList& commands) {
         "Every line the library does not write itself (comments, unknown lines) is "
         "dropped.\n");
     commands.push_back({set, [args]() { return runSet(*args); }});
+
+    CLI::App* reference = config->add_subcommand(
+        "reference",
+        "Print every setting (the file's keys and the named settings) as Markdown "
+        "tables: meaning, unit, range, default");
+    commands.push_back({reference, []() { return runReference(); }});
 }
 
 }  // namespace wren::tools

@@ -101,7 +101,7 @@ void registerDemoCommands(CLI::App& app, SubcommandList& commands, std::function
         "demo", "Simulate a scenario, run the library over it and print the summary (the default)");
     sub->add_option("--scenario", args->scenario, "Built-in scenario to run")
         ->capture_default_str()
-        ->check(CLI::IsMember(wren::sim::ScenarioLibrary::names()));
+        ->check(CLI::IsMember(wren::sim::ScenarioLibrary::allNames()));
     sub->add_option("--layout", args->layout, "Screen-to-sensor layout (see simulate --help)")
         ->capture_default_str();
     sub->add_option("--seed", args->options.seed, "Seed of the simulation")->capture_default_str();

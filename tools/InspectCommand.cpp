@@ -22,6 +22,7 @@
 #include "ReplayRunner.h"
 #include "ScratchDir.h"
 #include "SettingsCatalog.h"
+#include "SettingsFile.h"
 #include "SweepMetrics.h"
 
 namespace wren::tools {
@@ -63,14 +64,12 @@ int runInspect(const InspectArgs& args) {
         return 2;
     }
     if (!args.config.empty()) {
-        std::ifstream file(args.config, std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        if (!file) {
-            printError("inspect", "cannot read settings file " + args.config);
-            return 1;
+        SettingsFile file;
+        if (!file.load(args.config, false, &error)) {
+            printError("inspect", error);
+            return 2;
         }
-        settings.baseSettings = text.str();
+        settings.baseSettings = file.text;
         settings.calibrationFromLayout = false;
     }
     std::ifstream in(args.input, std::ios::binary);

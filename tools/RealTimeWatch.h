@@ -10,13 +10,14 @@ namespace wren::tools {
 // Notices frames arriving faster than any touch frame sends them: the
 // library's slow clock (its baseline learning, thresholds, press timing)
 // runs on real time, so a raw file or a fast pipe read at full speed gives
-// it no time at all, and no touch is ever reported. Real frames come at a
-// few hundred per second at most; kFrames frames within kWindowUs
-// (10 kHz) can only be a file or a pipe.
+// it no time at all, and no touch is ever reported. Touch frames send a few
+// hundred frames a second, the fastest a thousand; kFrames frames within
+// kWindowUs (2 kHz) can only be a file or a pipe, with room for a slow
+// machine that reads a file at only a few times that.
 class RealTimeWatch {
   public:
     static constexpr int kFrames = 200;
-    static constexpr std::int64_t kWindowUs = 20000;
+    static constexpr std::int64_t kWindowUs = 100000;
 
     // One frame read at nowUs (monotonic microseconds). True exactly once,
     // at the frame that shows the input runs faster than real time.

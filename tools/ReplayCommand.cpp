@@ -79,6 +79,7 @@ int runReplay(const ReplayArgs& args) {
     ShutdownSignals signals;
     FdInput input;
     if (!input.open(args.input, ShutdownSignals::flag(), &error)) {
+        if (ShutdownSignals::requested()) return interrupted(0);  // a FIFO without a writer
         printError("replay", error);
         return 1;
     }

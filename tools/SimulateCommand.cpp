@@ -34,7 +34,7 @@ struct SimulateArgs {
 
 std::string scenarioList() {
     std::string out;
-    for (const std::string& name : wren::sim::ScenarioLibrary::names())
+    for (const std::string& name : wren::sim::ScenarioLibrary::allNames())
         out += (out.empty() ? "" : ", ") + name;
     return out;
 }

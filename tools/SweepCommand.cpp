@@ -29,6 +29,7 @@
 #include "MemoryOptions.h"
 #include "ReplayRunner.h"
 #include "ScratchDir.h"
+#include "SettingsFile.h"
 #include "SweepMetrics.h"
 #include "SweepPage.h"
 #include "SweepPlan.h"
@@ -260,14 +261,12 @@ int runSweep(const SweepArgs& args) {
         return 2;
     }
     if (!args.config.empty()) {
-        std::ifstream file(args.config, std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        if (!file) {
-            printError("sweep", "cannot read settings file " + args.config);
-            return 1;
+        SettingsFile file;
+        if (!file.load(args.config, false, &error)) {
+            printError("sweep", error);
+            return 2;
         }
-        base.baseSettings = text.str();
+        base.baseSettings = file.text;
         base.calibrationFromLayout = false;
     }
     std::ifstream in(args.input, std::ios::binary);

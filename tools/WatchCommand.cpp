@@ -35,6 +35,8 @@
 #include "ReplayRunner.h"
 #include "ScenarioLibrary.h"
 #include "ScratchDir.h"
+#include "SettingsFile.h"
+#include "SettingsScope.h"
 #include "ShutdownSignals.h"
 #include "Simulator.h"
 #include "WatchView.h"
@@ -271,10 +273,12 @@ int watchFrames(const WatchArgs& args, Session& s) {
         return 2;
     }
     if (!args.config.empty()) {
-        std::ifstream file(args.config, std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        settings.baseSettings = text.str();
+        SettingsFile file;
+        if (!file.load(args.config, false, &error)) {
+            printError("watch", error);
+            return 2;
+        }
+        settings.baseSettings = file.text;
         settings.calibrationFromLayout = false;
     }
     wren::sim::ScratchDir scratch;
@@ -325,20 +329,27 @@ int watchFrames(const WatchArgs& args, Session& s) {
 
 // A device or a FIFO: a reader thread hands frames over as they arrive.
 int watchInput(const WatchArgs& args, Session& s) {
-    if (!args.config.empty()) Memory::setFilePath(args.config.c_str());
-    DspLib* lib = DspLib::getInstance();
     std::vector<wren::sim::MemorySetting> named;
     std::string error;
     if (!args.memory.resolve(&named, &error)) {
         printError("watch", error);
         return 2;
     }
+    // The library works on a private copy of the settings file; only the w
+    // key writes the file itself, so a run that fails creates none.
+    SettingsScope scope;
+    if (!scope.select(args.config, SettingsScope::Kind::Deployed, &error)) {
+        printError("watch", error);
+        return 2;
+    }
+    DspLib* lib = DspLib::getInstance();
     wren::sim::applyMemorySettings(named, *Memory::getInstance());
-    s.saveTarget = Memory::getFilePath();
+    s.saveTarget = scope.filePath();
     const int frameBytes = lib->GetFrameSize();
     FrameReader reader;
     reader.setStopFlag(ShutdownSignals::flag());
     if (!reader.open(args.input, frameBytes, &error)) {
+        if (ShutdownSignals::requested()) return 0;  // stopped while a FIFO waited
         printError("watch", error);
         return 1;
     }

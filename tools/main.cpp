@@ -58,6 +58,7 @@ int runCommand(int argc, char** argv) {
     wren::tools::registerReplayCommands(app, commands);
     wren::tools::registerRecordCommands(app, commands);
     wren::tools::registerConfigCommands(app, commands);
+    wren::tools::registerQualityCommands(app, commands);
     wren::tools::registerSweepCommands(app, commands);
     wren::tools::registerInspectCommands(app, commands);
     wren::tools::registerWatchCommands(app, commands);

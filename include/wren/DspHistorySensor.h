@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 // Background tracker for one pixel (one sample position of a sensor line).
@@ -41,7 +42,11 @@ class DspHistorySensor {
         const int step = SymDiff(reading, lastReading);
         if (step > kMaxStep || step < -kMaxStep) return false;
         lastReading = reading;
-        runningValue += step;
+        // A pixel that keeps rising for ~18 million frames (two days at 120
+        // a frame) would overflow the running value: it stops at the int
+        // range instead, and the baseline catches up with it.
+        if (__builtin_add_overflow(runningValue, step, &runningValue))
+            runningValue = step > 0 ? INT_MAX : INT_MIN;
         periodSum += runningValue;
         periodCount += 1;
         return true;
@@ -59,7 +64,13 @@ class DspHistorySensor {
     // keeping the newest 30 means, and rebuilds the baseline from them.
     void Update();
     // Running value above the baseline, in raw reading units; 0 without a baseline.
-    int Read() const { return baselineValid ? runningValue - baseline : 0; }
+    // Computed in 64 bits and limited to the int range, so a saturated
+    // running value far from the baseline still reads defined.
+    int Read() const {
+        if (!baselineValid) return 0;
+        const std::int64_t above = static_cast<std::int64_t>(runningValue) - baseline;
+        return static_cast<int>(above > INT_MAX ? INT_MAX : above < INT_MIN ? INT_MIN : above);
+    }
     // Restarts the pixel: first sample pending, no means, no baseline.
     void Clear();
 

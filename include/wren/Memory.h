@@ -152,27 +152,49 @@ class WREN_API Memory {
     // The one store, created with the defaults above on first use. Never null.
     static Memory* getInstance();
 
-    // Settings file path for every later read and write. nullptr, "" or a path
-    // of 4096 characters or more returns to the default lookup (WREN_CONFIG,
-    // then kDefaultFilePath).
+    // Settings file path for every later read and write. nullptr or "" return
+    // to the default lookup (WREN_CONFIG, then kDefaultFilePath). A path of
+    // 4096 characters or more cannot be used and is refused: until the next
+    // setFilePath(), getFilePath() gives "" and no file is read or written
+    // (readFile() and writeFile() fail with ENAMETOOLONG), so the store never
+    // falls back to another file than the one the host named.
     static void setFilePath(const char* path);
-    // The path in force.
+    // The path in force ("" while a path is refused).
     static const char* getFilePath();
 
-    // Reads the file; if it cannot be opened, writes one with the current values.
+    // Reads the file; if it cannot be read, writes one with the current values.
     void loadConfig();
-    // Replaces the file with the 22 persisted settings. The new content goes to
-    // a temporary file beside it that is synced and renamed over the old one,
-    // so a crash or a full disk leaves the old file whole. False on any failure,
-    // with the old file untouched.
+    // Replaces the file with the 22 persisted settings; false on any failure
+    // (getLastWriteError() gives the reason). What each case guarantees:
+    // - A symbolic link is followed to the file it names, which is replaced;
+    //   the link stays a link. In a world-writable sticky directory (/tmp) a
+    //   link is followed only when the caller or the directory's owner owns it
+    //   (EACCES otherwise), so another user's link cannot redirect the write.
+    // - Only a regular file is replaced, or a new one created (mode 0644): a
+    //   directory (EISDIR), device, FIFO or socket (EINVAL) is left alone.
+    // - Normally the new content goes to an unnamed temporary file beside the
+    //   target, with the old file's owner, group and permission bits (never
+    //   set-id or sticky bits), is synced and renamed over it: a crash or a
+    //   full disk leaves the old file whole, and a killed writer leaves no
+    //   temporary file (short of a kill between naming the finished file and
+    //   renaming it, or on a file system without unnamed files).
+    // - When no temporary file can be created there (a directory the host
+    //   cannot write) or the old owner and group cannot be given to it (the
+    //   file belongs to another user), the file is rewritten in place: owner,
+    //   group, mode and inode stay, the space for the new content is reserved
+    //   first (a full disk fails with the old content intact) and the content
+    //   is synced; a crash in the middle of that write can leave a mixture.
     bool writeFile();
     // 0 when the latest writeFile() succeeded or none has run yet, else the
     // errno value of its failure (EACCES, ENOSPC, ...). setConfig() and
     // stopCalibrate() report nothing themselves; a host that must know
     // whether their settings reached the file asks here right after the call.
     static int getLastWriteError();
-    // Reads the file into the store. False when it cannot be opened (store
-    // unchanged). Unknown lines are skipped; malformed values read as 0.
+    // Reads the file into the store. False when it cannot be read (store
+    // unchanged). Only a regular file is read, opened without blocking, so a
+    // FIFO, /dev/zero or /dev/urandom named as the settings file fails at once
+    // (EINVAL); only its first 64 KiB are read. Unknown lines are skipped;
+    // malformed values read as 0.
     bool readFile();
 
     // Format and write one "%s=%d\n" or "%s=%f\n" line to an open file; false when it

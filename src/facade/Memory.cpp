@@ -2,16 +2,14 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "Memory.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "SettingsFileIo.h"
 
 Memory* Memory::instance = nullptr;
 
@@ -55,8 +53,15 @@ constexpr PersistedSetting kSettings[kKeyCount] = {
 constexpr int kPieceSize = 64;
 
 // Fixed storage: the path is used by writeFile(), which must not allocate.
-constexpr std::size_t kPathCapacity = 4096;
+constexpr std::size_t kPathCapacity = wren::detail::kSettingsPathCapacity;
 char explicitPath[kPathCapacity] = {};
+// Set when setFilePath() was given a path too long to keep: no file is read
+// or written until a usable path is set.
+bool pathRefused = false;
+
+// The most readFile() takes in: the 22 lines need some 700 bytes.
+constexpr std::size_t kMaxFileBytes = 64 * 1024;
+char fileBuffer[kMaxFileBytes];
 
 int lastWriteError = 0;  // errno of the latest writeFile(), 0 after a success
 
@@ -71,36 +76,6 @@ const char* valueStart(const char* line, const char* key) {
     return line + skip;
 }
 
-// Makes the rename durable. The directory is the path up to its last '/'.
-void syncDirectoryOf(const char* path) {
-    char dir[kPathCapacity];
-    const char* slash = std::strrchr(path, '/');
-    if (slash == nullptr) {
-        std::strcpy(dir, ".");
-    } else if (slash == path) {
-        std::strcpy(dir, "/");
-    } else {
-        const std::size_t length = static_cast<std::size_t>(slash - path);
-        std::memcpy(dir, path, length);
-        dir[length] = '\0';
-    }
-    const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-bool writeFully(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 }  // namespace
 
 Memory* Memory::getInstance() {
@@ -109,14 +84,13 @@ Memory* Memory::getInstance() {
 }
 
 void Memory::setFilePath(const char* path) {
-    if (path == nullptr || std::strlen(path) >= kPathCapacity) {
-        explicitPath[0] = '\0';
-        return;
-    }
-    std::strcpy(explicitPath, path);
+    explicitPath[0] = '\0';
+    pathRefused = path != nullptr && std::strlen(path) >= kPathCapacity;
+    if (path != nullptr && !pathRefused) std::strcpy(explicitPath, path);
 }
 
 const char* Memory::getFilePath() {
+    if (pathRefused) return "";
     if (explicitPath[0] != '\0') return explicitPath;
     const char* fromEnv = secure_getenv("WREN_CONFIG");
     if (fromEnv != nullptr && fromEnv[0] != '\0') return fromEnv;
@@ -187,37 +161,16 @@ bool Memory::writeFile() {
 }
 
 bool Memory::replaceFile() const {
+    if (pathRefused) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
     // Formatted in full first, without touching the heap: a huge float prints
     // 40-odd digits, so the buffer is sized for the worst case.
     char content[kFileCapacity];
     const std::size_t size = formatFile(content, sizeof content);
     if (size == 0) return false;
-
-    const char* path = getFilePath();
-    char tempPath[kPathCapacity + 8];
-    if (std::snprintf(tempPath, sizeof tempPath, "%s.XXXXXX", path) >=
-        static_cast<int>(sizeof tempPath)) {
-        return false;
-    }
-    const int fd = ::mkstemp(tempPath);
-    if (fd < 0) return false;
-
-    // Keep the permissions of the file being replaced; a new file gets 0644.
-    struct stat old {};
-    const mode_t mode = ::stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0;
-    ok = ok && writeFully(fd, content, size);
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tempPath, path) == 0;
-    if (!ok) {
-        const int error = errno;
-        ::unlink(tempPath);
-        errno = error;
-        return false;
-    }
-    syncDirectoryOf(path);
-    return true;
+    return wren::detail::replaceFileContent(getFilePath(), content, size);
 }
 
 int Memory::readInt(const char* line, const char* key) {
@@ -257,10 +210,25 @@ void Memory::readLine(const char* line) {
 }
 
 bool Memory::readFile() {
-    FILE* file = std::fopen(getFilePath(), "rb");
-    if (file == nullptr) return false;
-    char piece[kPieceSize];
-    while (std::fgets(piece, sizeof piece, file) != nullptr) readLine(piece);
-    std::fclose(file);
+    if (pathRefused) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    const long size = wren::detail::readRegularFile(getFilePath(), fileBuffer, sizeof fileBuffer);
+    if (size < 0) return false;
+    // Pieces as fgets with a 64-byte buffer gives them: up to 63 characters,
+    // ending after a newline; a NUL byte ends what the key search sees.
+    const char* next = fileBuffer;
+    const char* const end = fileBuffer + size;
+    while (next < end) {
+        char piece[kPieceSize];
+        std::size_t length = 0;
+        while (next < end && length < kPieceSize - 1) {
+            piece[length++] = *next;
+            if (*next++ == '\n') break;
+        }
+        piece[length] = '\0';
+        readLine(piece);
+    }
     return true;
 }

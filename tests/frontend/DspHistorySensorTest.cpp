@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "DspHistorySensor.h"
 
 namespace {
@@ -181,6 +183,32 @@ TEST(DspHistorySensor, ClearRestartsThePixel) {
         pixel.Update();
     }
     EXPECT_EQ(pixel.GetEntries(), 30);
+}
+
+}  // namespace
+
+namespace {
+
+// A pixel rising by the largest accepted step on every frame, with a slow
+// poll every 200 frames, for more frames than the int range allows: the
+// running value stops at INT_MAX instead of overflowing, reads stay
+// defined, and the first fall counts from there.
+TEST(DspHistorySensor, SteadilyRisingPixelSaturatesInsteadOfOverflowing) {
+    DspHistorySensor pixel;
+    int reading = 0;
+    ASSERT_TRUE(pixel.Collect1(reading));
+    constexpr long kFrames = INT_MAX / DspHistorySensor::kMaxStep + 1000;
+    long rejected = 0;
+    for (long k = 0; k < kFrames; ++k) {
+        reading = (reading + DspHistorySensor::kMaxStep) & 255;
+        if (!pixel.Collect1(reading)) ++rejected;
+        if (k % 200 == 199) pixel.Update();
+    }
+    EXPECT_EQ(rejected, 0);
+    EXPECT_EQ(pixel.GetRunningValue(), INT_MAX);
+    EXPECT_GE(pixel.Read(), 0);
+    ASSERT_TRUE(pixel.Collect1((reading - 100) & 255));
+    EXPECT_EQ(pixel.GetRunningValue(), INT_MAX - 100);
 }
 
 }  // namespace

@@ -171,3 +171,34 @@ TEST_F(SummaryFixture, TableNamesEveryFigure) {
           "contact to press", "lift to release", "false touches", "identity swaps", "ghost frames"})
         EXPECT_NE(text.find(label), std::string::npos) << label << "\n" << text;
 }
+
+// More truth fingers than the two output pointers can ever carry (the
+// capture reader allows 8; the summary itself any number): the reports are
+// matched to fingers 18 and 19 and every other finger counts as missed.
+TEST(AccuracySummaryManyFingers, ReportsMatchFingersBeyondTheSixteenth) {
+    CaptureHeader header;
+    header.rateHz = 100.0;
+    header.truthFingers = 20;
+    SummaryOptions options;
+    options.holdSettleFrames = 0;
+    AccuracySummary summary(header, options);
+    std::vector<FingerTruth> truth(20);
+    truth[18] = {0.2, 0.3, true};
+    truth[19] = {0.7, 0.8, true};
+    dspOutData out;
+    out.x1 = 0.21f;
+    out.y1 = 0.3f;
+    out.state1 = 2;
+    out.x2 = 0.7f;
+    out.y2 = 0.79f;
+    out.state2 = 2;
+    for (int k = 0; k < 3; ++k) summary.add(truth, out);
+    summary.add(std::vector<FingerTruth>(20), dspOutData{});
+    const SummaryFigures f = summary.figures();
+    EXPECT_EQ(f.touches, 2);
+    EXPECT_EQ(f.missed, 0);
+    EXPECT_EQ(f.error.count, 6);
+    EXPECT_NEAR(f.error.max, 0.01, 1e-6);
+    EXPECT_EQ(f.falseFrames, 0);
+    EXPECT_EQ(f.identitySwaps, 0);
+}

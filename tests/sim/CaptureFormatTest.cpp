@@ -114,9 +114,26 @@ TEST(CaptureFormat, StreamingReaderStopsAtTheFirstFault) {
     CaptureFrame frame;
     EXPECT_EQ(reader.next(&frame, &error), CaptureReader::Result::Error);
     EXPECT_EQ(error.line, 12);  // the frame line: its truth line is missing
-    const int linesRead = reader.lineNumber();
+    const std::int64_t linesRead = reader.lineNumber();
     EXPECT_EQ(reader.next(&frame, &error), CaptureReader::Result::Error);
     EXPECT_EQ(reader.lineNumber(), linesRead);
+}
+
+// The line counter passes 2^31 lines (a long capture piped in) and keeps
+// counting: the fault two lines past it is reported at its true number.
+TEST(CaptureFormat, LineNumbersKeepCountingPastTwoToThe31) {
+    std::string text = write(sampleCapture());
+    text = replaced(text, "\nT ", "\nX ");
+    std::istringstream in(text);
+    constexpr std::int64_t kBefore = 2147483647 - 5;
+    CaptureReader reader(in, kBefore);
+    CaptureHeader header;
+    CaptureError error;
+    ASSERT_TRUE(reader.readHeader(&header, &error));
+    CaptureFrame frame;
+    EXPECT_EQ(reader.next(&frame, &error), CaptureReader::Result::Error);
+    EXPECT_EQ(error.line, kBefore + 12);
+    EXPECT_EQ(error.message().rfind("line 2147483654: ", 0), 0u) << error.message();
 }
 
 struct ReaderFault {

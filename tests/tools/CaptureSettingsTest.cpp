@@ -192,3 +192,22 @@ TEST(CaptureSettings, ReplayRefusesASettingItDoesNotKnow) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
 }
+
+// A raw file goes at full speed: the capture's timestamps are all but equal
+// and the library would see no time pass, so record says so; a few frames
+// are no evidence either way.
+TEST(CaptureSettings, RecordWarnsWhenFramesComeFasterThanRealTime) {
+    spit(path("many.bin"), std::string(64 * 1000, '\x10'));
+    spit(path("few.bin"), std::string(64 * 10, '\x10'));
+    const Outcome many = run("record --input " + path("many.bin") + " -o " + path("many.capture"));
+    EXPECT_EQ(many.exit, 0);
+    EXPECT_EQ(many.err, "wren record: warning: " + path("many.bin") +
+                            " delivers frames faster than real time; the library's slow clock "
+                            "needs real time or timestamps, so frames read at full speed give no "
+                            "touches (record the device itself, or replay a capture, which "
+                            "carries timestamps)\n");
+    EXPECT_EQ(read(slurp(path("many.capture"))).frames.size(), 1000u) << "and records them all";
+    const Outcome few = run("record --input " + path("few.bin") + " -o " + path("few.capture"));
+    EXPECT_EQ(few.exit, 0);
+    EXPECT_EQ(few.err, "");
+}

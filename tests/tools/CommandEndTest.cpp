@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "CaptureReader.h"
 #include "TempSettings.h"
@@ -176,20 +177,74 @@ TEST(CommandEnd, ReplayStoppedBySignalFinishesItsRecordsAndCleansUp) {
     }
 }
 
-// Started before the device's writer, record waits in open(); a stop
-// request there is the ordinary end of a recording.
-TEST(CommandEnd, RecordStoppedWhileWaitingForAWriterExitsZero) {
-    const std::string fifo = path("frames.fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    WrenProcess wren = WrenProcess::start(
-        {"record", "--input", fifo, "--frame-size", "64", "-o", path("none.capture")}, {}, false);
-    ASSERT_GT(wren.pid, 0);
-    if (!wren.waitInSyscall(SYS_openat)) {
-        ::kill(wren.pid, SIGKILL);
-        wren.wait(nullptr);
-        GTEST_SKIP() << "/proc does not show where the child waits";
+// Started before the device's writer, a command waits in open(); a stop
+// request there ends a recording or a bridge as usual, and a replay with a
+// message. Nothing is left behind.
+TEST(CommandEnd, StoppedWhileWaitingForAWriter) {
+    const bool bridge = shell("$W --help | grep -q uinput") == 0;
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        const char* says;
+        bool needsBridge;
+    } cases[] = {
+        {{"record", "--input", "FIFO", "-o", path("none.capture")}, 0, "", false},
+        {{"replay", "FIFO"}, 1, "wren replay: interrupted after 0 frames", false},
+        {{"watch", "--input", "FIFO"}, 0, "", false},
+        {{"uinput", "--input", "FIFO", "--frame-size", "64", "--dry-run"}, 0, "", true},
+        {{"calibrate", "--input", "FIFO", "--frame-size", "64"},
+         1,
+         "wren calibrate: interrupted; settings left unchanged",
+         true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        if (c.needsBridge && !bridge) continue;
+        SCOPED_TRACE(c.args[0]);
+        const std::string fifo = path("frames-" + std::to_string(++n) + ".fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::vector<std::string> args = c.args;
+        for (std::string& a : args)
+            if (a == "FIFO") a = fifo;
+        const std::string tmp = path("tmp-fifo-" + std::to_string(n));
+        std::filesystem::create_directory(tmp);
+        WrenProcess wren = WrenProcess::start(
+            args, {"TMPDIR=" + tmp, "WREN_CONFIG=" + path("deployed.ini")}, false);
+        ASSERT_GT(wren.pid, 0);
+        if (!wren.waitInSyscall(SYS_openat)) {
+            ::kill(wren.pid, SIGKILL);
+            wren.wait(nullptr);
+            GTEST_SKIP() << "/proc does not show where the child waits";
+        }
+        ::kill(wren.pid, SIGTERM);
+        std::string err;
+        EXPECT_EQ(wren.wait(&err), c.code) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "a temporary directory is left behind";
+        EXPECT_FALSE(std::filesystem::exists(path("deployed.ini"))) << "a settings file appeared";
     }
-    ::kill(wren.pid, SIGTERM);
-    std::string err;
-    EXPECT_EQ(wren.wait(&err), 0) << err;
+}
+
+// Outputs that cannot be written are failures that say so, whichever
+// command writes them.
+TEST(CommandEnd, AnOutputThatCannotBeWrittenIsAnErrorWithAMessage) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available here";
+    ASSERT_EQ(shell("$W simulate tap -o " + path("tap.capture")), 0);
+    const struct {
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"demo", "wren demo: cannot write standard output"},
+        {"simulate tap", "wren simulate: cannot write standard output: No space left on device"},
+        {"simulate tap -o /dev/full", "wren simulate: cannot write /dev/full: No space left"},
+        {"replay " + path("tap.capture"), "wren replay: cannot write standard output: No space"},
+        {"replay " + path("tap.capture") + " --summary",
+         "wren replay: cannot write standard output"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string err = path("err");
+        EXPECT_EQ(shell("$W " + c.args + " > /dev/full 2> " + err), 1);
+        EXPECT_NE(slurp(err).find(c.says), std::string::npos) << slurp(err);
+    }
 }

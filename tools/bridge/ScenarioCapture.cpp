@@ -14,7 +14,7 @@ bool ScenarioCapture::build(const std::string& name, int frameSize, int split0, 
     if (!sim::ScenarioLibrary::find(name, &scenario)) {
         if (error != nullptr) {
             std::string known;
-            for (const std::string& each : sim::ScenarioLibrary::names()) {
+            for (const std::string& each : sim::ScenarioLibrary::allNames()) {
                 known += (known.empty() ? "" : ", ") + each;
             }
             *error = "unknown scenario '" + name + "' (known: " + known + ")";
