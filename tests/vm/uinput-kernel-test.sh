@@ -13,12 +13,13 @@
 # With BRIDGE-TEST (the bridge's GoogleTest program), its UinputDevice case
 # that needs a real /dev/uinput runs in the guest first.
 #
-# usage: uinput-kernel-test.sh WREN [BRIDGE-TEST]
+# usage: uinput-kernel-test.sh WREN "SCENARIO..." [BRIDGE-TEST]
 # With WREN_VM_KEEP=DIR in the environment, the guest's results stay in DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 wren=$(realpath "$1")
-bridge_test=${2:+$(realpath "$2")}
+scenarios=$2
+bridge_test=${3:+$(realpath "$3")}
 harness=$here/run-guest.sh
 screen=476x268
 
@@ -30,9 +31,8 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/wren-uinput-vm.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # The longest first, so that the rest run beside it.
-scenarios=$("$wren" uinput --simulate '?' --dry-run 2>&1 | sed -n 's/.*known: \(.*\))$/\1/p' | tr -d ',' || true)
-[[ -n $scenarios ]] || { echo "uinput-kernel-test: cannot list the scenarios" >&2; exit 1; }
-scenarios="calibration $(echo " $scenarios " | sed 's/ calibration / /')"
+[[ " $scenarios " != *" calibration "* ]] ||
+  scenarios="calibration $(echo " $scenarios " | sed 's/ calibration / /')"
 
 cat >"$work/guest.sh" <<GUEST
 screen=$screen
