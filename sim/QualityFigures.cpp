@@ -353,6 +353,8 @@ class Figures {
             r.id = id;
             r.requirement = text;
             r.jobs = {v->job.name};
+            r.valuesLimit = r.limit;
+            r.valuesUnit = "ms";
             double worst = kNaN;
             int taps = 0;
             for (int i = 0; i < v->strokes(0); ++i) {
@@ -365,6 +367,8 @@ class Figures {
                 }
                 worst = std::isnan(worst) ? latency : std::max(worst, latency);
                 ++taps;
+                r.labels.push_back("tap " + std::to_string(taps));
+                r.values.push_back(latency);
             }
             finish(r, worst, 1, count(static_cast<std::size_t>(taps), "taps"));
             out.push_back(r);
@@ -413,16 +417,22 @@ class Figures {
             row("separation", "finger separation, edge to edge, for two fingers resolved", 8.0,
                 true, "mm", 1);
         double worst = kNaN;
+        r.valuesLimit = 0.95;
+        r.valuesAtMost = false;
+        r.valuesUnit = "share of frames resolved";
         const std::vector<double>& steps = battery::separationsMm();
         for (const JobView* v : group("separation", &r.jobs)) {
             double smallest = kNaN;  // of the unbroken run of resolved steps from the widest
+            bool broken = false;
             for (int i = 0; i < v->strokes(1) && i < static_cast<int>(steps.size()); ++i) {
                 const int from = v->frameAt(v->stroke(1, i).downS + 0.2);
                 const int to = v->strokeEnd(1, i);
                 int good = 0;
                 for (int k = from; k < to; ++k) good += resolved(*v, k, steps[i]);
-                if (to <= from || good < 0.95 * (to - from)) break;
-                smallest = steps[i];
+                r.labels.push_back(v->job.name + " " + format(steps[i], 0) + " mm");
+                r.values.push_back(to > from ? static_cast<double>(good) / (to - from) : 0.0);
+                if (to <= from || good < 0.95 * (to - from)) broken = true;
+                if (!broken) smallest = steps[i];
             }
             const double gap = std::isnan(smallest) ? steps.front() - kFingerDiameterMm + 1.0
                                                     : smallest - kFingerDiameterMm;

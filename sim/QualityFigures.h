@@ -23,6 +23,14 @@ struct QualityRow {
     bool pass = false;
     std::string basis;              // what the figure rests on, for example "4520 reports"
     std::vector<std::string> jobs;  // the jobs behind it
+    // The values the figure is taken from, where a chart of them helps: one
+    // per tap for a latency, one per separation step (the share of frames
+    // resolved) for the separation row. Same length as labels.
+    std::vector<std::string> labels;
+    std::vector<double> values;
+    double valuesLimit = 0.0;  // what each value is held to, in valuesUnit
+    bool valuesAtMost = true;
+    std::string valuesUnit;
 };
 
 // The rows from the results of batteryJobs(conditions) (same order).

@@ -14,6 +14,7 @@ namespace wren::tools {
 void registerSimulateCommands(CLI::App& app, SubcommandList& commands);
 void registerReplayCommands(CLI::App& app, SubcommandList& commands);
 void registerRecordCommands(CLI::App& app, SubcommandList& commands);
+void registerDetectCommands(CLI::App& app, SubcommandList& commands);
 void registerQualityCommands(CLI::App& app, SubcommandList& commands);
 void registerConfigCommands(CLI::App& app, SubcommandList& commands);
 void registerSweepCommands(CLI::App& app, SubcommandList& commands);

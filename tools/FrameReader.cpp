@@ -114,9 +114,9 @@ bool FrameReader::open(const std::string& path, int frameSize, std::string* erro
     return true;
 }
 
-FrameReader::Read FrameReader::readChunk(std::size_t* count) {
+FrameReader::Read FrameReader::readChunk(std::size_t* count, std::size_t limit) {
     for (;;) {
-        const ssize_t n = ::read(fd_, chunk_.data(), chunk_.size());
+        const ssize_t n = ::read(fd_, chunk_.data(), std::min(limit, chunk_.size()));
         if (n > 0) {
             *count = static_cast<std::size_t>(n);
             return Read::Data;
@@ -204,6 +204,33 @@ FrameReader::Status FrameReader::next(unsigned char* frame, std::string* error) 
             return Status::ShortRead;
         }
         setError(error, "cannot read " + describe(path_) + ": " + std::strerror(failure));
+        return Status::Error;
+    }
+}
+
+FrameReader::Status FrameReader::readSome(unsigned char* bytes, std::size_t max,
+                                          std::size_t* count, std::string* error) {
+    *count = 0;
+    if (fd_ < 0 || !stream_) {
+        setError(error, "no input is open");
+        return Status::Error;
+    }
+    for (;;) {
+        std::size_t got = 0;
+        const Read result = readChunk(&got, max);
+        if (result == Read::Data) {
+            *count = std::min(got, max);
+            std::memcpy(bytes, chunk_.data(), *count);
+            return Status::Frame;
+        }
+        if (result == Read::Stopped || result == Read::Eof) {
+            if (result == Read::Eof && tty_ && options_.reconnect) {
+                if (!waitForDevice("hung up")) return Status::End;
+                continue;
+            }
+            return Status::End;
+        }
+        setError(error, "cannot read " + describe(path_) + ": " + std::strerror(errno));
         return Status::Error;
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -77,6 +78,11 @@ class FrameReader {
     // a stop is asked for while waiting for it.
     Status next(unsigned char* frame, std::string* error);
 
+    // The next bytes the input gives, as they come, without cutting frames:
+    // up to max of them into bytes, the count in *count. Frame on data, else
+    // as next(). For looking at a stream whose frame is not known yet.
+    Status readSome(unsigned char* bytes, std::size_t max, std::size_t* count, std::string* error);
+
     // Frame size in bytes given to the last successful open(), else 0.
     int frameSize() const { return frameSize_; }
     // True when the input is a tty.
@@ -102,7 +108,7 @@ class FrameReader {
     enum class Read { Data, Eof, Stopped, Failed };
     bool openFd(std::string* error);
     void close();
-    Read readChunk(std::size_t* count);
+    Read readChunk(std::size_t* count, std::size_t limit = SIZE_MAX);
     bool stopRequested() const { return stopFlag_ != nullptr && *stopFlag_ != 0; }
     // Waits for a hung-up tty to come back; false when a stop was asked for.
     bool waitForDevice(const std::string& why);

@@ -32,8 +32,8 @@ std::string QualityReport::conditionsLine() const {
     std::string line = "seed " + std::to_string(conditions.seed) + ", screen " +
                        num(conditions.screen.widthMm) + " x " + num(conditions.screen.heightMm) +
                        " mm, " + num(s.rateHz) + " Hz, noise " + num(s.noiseCounts) +
-                       " counts, fingers " + num(s.fingerCounts) + " counts and " +
-                       num(s.fingerWidth) + " samples wide";
+                       (s.noiseCounts == 1.0 ? " count" : " counts") + ", fingers " +
+                       num(s.fingerCounts) + " counts and " + num(s.fingerWidth) + " samples wide";
     const std::string effects = s.effects.describe();
     if (!effects.empty()) line += ", effects" + effects;
     line += ", profile " + (memory.profile.empty() ? std::string("none") : memory.profile);

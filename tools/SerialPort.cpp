@@ -86,14 +86,14 @@ bool SerialPort::configure(int fd, const std::string& path, const SerialSettings
         ::cfsetispeed(&mode, code);
         ::cfsetospeed(&mode, code);
     }
-    if (::tcsetattr(fd, TCSANOW, &mode) != 0) {
+    // Set and flushed in one step: bytes that arrived before we listened
+    // belong to no frame we can place, and none is read in the old mode.
+    if (::tcsetattr(fd, TCSAFLUSH, &mode) != 0) {
         return fail(error, "cannot set " + path + " to raw " + settings.describe() + ": " +
                                std::strerror(errno));
     }
     fd_ = fd;
     saved_ = before;
-    // Bytes that arrived before we listened belong to no frame we can place.
-    ::tcflush(fd, TCIFLUSH);
     return true;
 }
 

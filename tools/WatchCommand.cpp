@@ -356,6 +356,7 @@ int watchInput(const WatchArgs& args, Session& s) {
     std::mutex lock;
     std::deque<std::vector<unsigned char>> queue;
     bool ended = false;
+    long resyncs = 0;  // the reader's realignments, read only under the lock
     std::string endMessage;
     std::thread thread([&] {
         std::vector<unsigned char> frame(static_cast<std::size_t>(frameBytes));
@@ -363,6 +364,7 @@ int watchInput(const WatchArgs& args, Session& s) {
             std::string why;
             const FrameReader::Status status = reader.next(frame.data(), &why);
             std::lock_guard<std::mutex> guard(lock);
+            resyncs = reader.resyncs();
             if (status != FrameReader::Status::Frame) {
                 ended = true;
                 endMessage = why;
@@ -384,6 +386,7 @@ int watchInput(const WatchArgs& args, Session& s) {
                 std::lock_guard<std::mutex> guard(lock);
                 frames.swap(queue);
                 done = ended;
+                s.status.resyncs = resyncs;
             }
             for (const auto& frame : frames) {
                 std::copy(frame.begin(), frame.end(), buffer.begin());

@@ -57,6 +57,7 @@ int runCommand(int argc, char** argv) {
     wren::tools::registerSimulateCommands(app, commands);
     wren::tools::registerReplayCommands(app, commands);
     wren::tools::registerRecordCommands(app, commands);
+    wren::tools::registerDetectCommands(app, commands);
     wren::tools::registerConfigCommands(app, commands);
     wren::tools::registerQualityCommands(app, commands);
     wren::tools::registerSweepCommands(app, commands);

@@ -104,6 +104,8 @@ const BadInput kCases[] = {
     {"inspect CAP -o out.html --config BIG", 2, "larger than 8192 bytes"},
     {"inspect CAP -o DIR/missing/out.html", 1, "cannot write"},
     {"inspect JUNK -o out.html", 1, "not a wren capture"},
+    {"quality --screen-mm 0x0", 2, "--screen-mm takes WIDTHxHEIGHT"},
+    {"quality --set nope=1", 2, "unknown setting"},
     {"watch", 2, "give exactly one of --input, --capture and --simulate"},
     {"watch --simulate tap --config /dev/zero", 2, "is not a regular file"},
     {"watch --simulate tap --config DIR", 2, "is a directory"},

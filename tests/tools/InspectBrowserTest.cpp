@@ -21,41 +21,19 @@
 #include <wren/DspSignalTap.h>
 #include "CaptureReader.h"
 #include "CaptureWriter.h"
+#include "Chromium.h"
 #include "ReplayRunner.h"
 #include "RunWren.h"
 
+using wren_test::findChromium;
 using wren_test::runWren;
 using wren_test::scratch;
 using wren_test::slurp;
 
 namespace {
 
-// chromium from $WREN_CHROMIUM or PATH, or "" when there is none.
-std::string findChromium() {
-    if (const char* set = std::getenv("WREN_CHROMIUM"); set != nullptr && *set != '\0') return set;
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        for (const char* name : {"chromium", "chromium-browser"}) {
-            const std::string candidate = dir + "/" + name;
-            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        }
-    }
-    return "";
-}
-
 std::string chromiumCommand(const std::string& chromium) {
-    // The machine has no network: the background services would only fail.
-    std::string command = "'" + chromium +
-                          "' --headless --disable-gpu --disable-quic --no-first-run "
-                          "--disable-background-networking --disable-component-update "
-                          "--disable-sync --hide-scrollbars --virtual-time-budget=20000 "
-                          "--user-data-dir='" +
-                          scratch("chromium-profile") + "'";
-    // Chromium refuses to start as root with its sandbox; users are not root.
-    if (::geteuid() == 0) command += " --no-sandbox";
-    return command;
+    return wren_test::chromiumCommand(chromium, scratch("chromium-profile"));
 }
 
 // The page's DOM after its script ran, showing frame `frame`.

@@ -8,12 +8,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "CaptureReader.h"
 #include "RunWren.h"
 #include "WatchView.h"
 
@@ -147,6 +149,33 @@ TEST_F(WatchInTmux, RefusesToSaveWithoutASettingsFile) {
     ASSERT_TRUE(waitFor("Line B: 24 samples")) << screen();
     tmux("send-keys -t watch w");
     EXPECT_TRUE(waitFor("nothing saved: give --config FILE")) << screen();
+    tmux("send-keys -t watch q");
+    EXPECT_TRUE(waitForExit());
+}
+
+TEST_F(WatchInTmux, ShowsALiveInputUntilItEnds) {
+    // The raw bytes of a simulated drag, as a device would send them.
+    const std::string capture = scratch("drag.cap");
+    ASSERT_EQ(runWren("simulate drag -o " + capture).exit, 0);
+    wren::sim::Capture frames;
+    wren::sim::CaptureError error;
+    std::ifstream in(capture, std::ios::binary);
+    ASSERT_TRUE(wren::sim::CaptureReader::readAll(in, &frames, &error)) << error.message();
+    const std::string raw = scratch("frames.bin");
+    {
+        std::ofstream out(raw, std::ios::binary);
+        for (const auto& frame : frames.frames)
+            out.write(reinterpret_cast<const char*>(frame.bytes.data()),
+                      static_cast<std::streamsize>(frame.bytes.size()));
+    }
+    const std::string settings = scratch("live.ini");
+    ASSERT_EQ(runWren("config set --config " + settings + " Threshold=10").exit, 0);
+    const std::string command = std::string("'") + WREN_COMMAND + "' watch --input '" + raw +
+                                "' --config '" + settings + "'";
+    ASSERT_EQ(tmux("new-session -d -s watch -x 110 -y 50 \"" + command + "\""), 0);
+    ASSERT_TRUE(waitFor("input ended")) << screen();
+    EXPECT_TRUE(waitFor("frames 800 ")) << screen();
+    EXPECT_TRUE(waitFor("wren watch: input " + raw)) << screen();
     tmux("send-keys -t watch q");
     EXPECT_TRUE(waitForExit());
 }

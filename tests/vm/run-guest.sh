@@ -23,6 +23,8 @@ powers it off. Everything the script writes to /out comes back to --out.
                         guest signals it is ready by writing one byte to /dev/ttyS1 (the guest
                         command serial-ready does that); later guest output on ttyS1 is
                         dropped
+  --loopback            connect /dev/ttyS1 to a pipe that sends back whatever the guest writes
+                        to it, as a loopback plug on a real port does
   --out DIR             where the guest's /out is unpacked (default: ./vm-out)
   --timeout SECONDS     kill the guest after this long (default: 180)
   --memory MB           guest memory (default: 512)
@@ -44,7 +46,7 @@ skip() { echo "run-guest: SKIP: $*" >&2; exit 77; }
 
 bins=() files=() modules=()
 serial1=null out=./vm-out timeout_s=180 memory=512 cpus=1 kernel="" install=0 check=0 verbose=0
-script="" feed=""
+script="" feed="" loopback=0
 while (($#)); do
   case $1 in
     --bin) bins+=("$2"); shift 2 ;;
@@ -52,6 +54,7 @@ while (($#)); do
     --module) modules+=("$2"); shift 2 ;;
     --serial1) serial1=$2; shift 2 ;;
     --feed) feed=$2; shift 2 ;;
+    --loopback) loopback=1; shift ;;
     --out) out=$2; shift 2 ;;
     --timeout) timeout_s=$2; shift 2 ;;
     --memory) memory=$2; shift 2 ;;
@@ -214,7 +217,13 @@ chmod +x "$root/init"
 mkdir -p "$out"
 rm -f "$out/.status"
 feeder=""
-if [[ -n $feed ]]; then
+if ((loopback)); then
+  mkfifo "$work/ttyS1.in" "$work/ttyS1.out"
+  serial1="pipe,path=$work/ttyS1"
+  setsid bash -c 'exec 3<>"$1" 4<>"$2"; cat <&3 >&4' loopback "$work/ttyS1.out" "$work/ttyS1.in" \
+    </dev/null >/dev/null 2>&1 &
+  feeder=$!
+elif [[ -n $feed ]]; then
   [[ -r $feed ]] || die "--feed $feed: cannot read it"
   mkfifo "$work/ttyS1.in" "$work/ttyS1.out"
   serial1="pipe,path=$work/ttyS1"
