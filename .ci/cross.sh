@@ -43,6 +43,6 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="
     -DWREN_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
-# Tests that need the build machine's own programs to run the target's
-# binaries (a browser, a virtual machine of this architecture) are left out.
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE host-only
+# The tests that boot an x86-64 guest (label vm) cannot run the target's
+# binaries in it; they are left out.
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE "^(host-only|vm)$"

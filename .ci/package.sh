@@ -14,7 +14,20 @@ apt-get install -y -qq -o DPkg::Lock::Timeout=600 debhelper lintian dpkg-dev fak
     >/dev/null
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A settings file already at /etc/wrenconfig.ini would be kept by the
+# install, as it should; set it aside so that the fresh install is what is
+# checked, and put it back afterwards.
+if [[ -e /etc/wrenconfig.ini || -L /etc/wrenconfig.ini ]]; then
+    mv /etc/wrenconfig.ini "$work/wrenconfig.ini.before"
+fi
+restore() {
+    if [[ -e $work/wrenconfig.ini.before || -L $work/wrenconfig.ini.before ]]; then
+        rm -f /etc/wrenconfig.ini
+        mv "$work/wrenconfig.ini.before" /etc/wrenconfig.ini
+    fi
+    rm -rf "$work"
+}
+trap restore EXIT
 git clone -q --no-hardlinks "$root" "$work/wren"
 cd "$work/wren"
 
@@ -32,15 +45,16 @@ apt-get install -y -qq -o DPkg::Lock::Timeout=600 \
     ./libwren1_*.deb ./libwren-dev_*.deb ./wren-tools_*.deb >/dev/null
 test "$(command -v wren)" = /usr/bin/wren
 wren --version
-WREN_CONFIG="$work/demo.ini" /usr/bin/wren demo | tail -5
+mkdir -p "$work/demo"
+WREN_CONFIG="$work/demo/wrenconfig.ini" /usr/bin/wren demo | tail -5
 
 echo "== a host built against the packages"
 consumer=$root/tests/install/consumer
 g++ -std=c++17 "$consumer/main.cpp" $(pkg-config --cflags --libs wren) -o "$work/host-pc"
-WREN_CONFIG="$work/host.ini" "$work/host-pc"
+WREN_CONFIG="$work/wrenconfig.ini" "$work/host-pc"
 cmake -S "$consumer" -B "$work/host-cmake" >/dev/null
 cmake --build "$work/host-cmake" >/dev/null
-WREN_CONFIG="$work/host.ini" "$work/host-cmake/consumer"
+WREN_CONFIG="$work/wrenconfig.ini" "$work/host-cmake/consumer"
 
 echo "== man pages"
 for page in wren wren-replay wrenconfig.ini libwren; do
@@ -57,7 +71,8 @@ score=$(systemd-analyze security --offline=yes "$unit" 2>&1 | sed -n 's/.*Overal
 echo "systemd-analyze security: $score"
 awk -v s="$score" 'BEGIN { exit !(s != "" && s <= 3.0) }' || { echo "exposure above 3.0"; exit 1; }
 getent passwd wren >/dev/null || { echo "no wren user after install"; exit 1; }
-test -L /etc/wrenconfig.ini
+test "$(readlink /etc/wrenconfig.ini)" = /var/lib/wren/wrenconfig.ini ||
+    { echo "/etc/wrenconfig.ini does not link to /var/lib/wren/wrenconfig.ini"; exit 1; }
 
 echo "== purge"
 apt-get purge -y -qq libwren1 libwren-dev wren-tools >/dev/null

@@ -16,6 +16,7 @@
 #include "GaussianNoise.h"
 #include "Memory.h"
 #include "MemoryFields.h"
+#include "ScratchDir.h"
 
 namespace wren::bench {
 
@@ -80,7 +81,7 @@ FrameLayout layoutFor(int frameSize) {
 namespace {
 
 wren::sim::FrameClock& benchClock() {
-    static wren::sim::FrameClock clock(1780315200LL * 1000000LL);  // 2026-06-01 12:00 UTC
+    static wren::sim::FrameClock clock(wren::sim::FrameClock::kSessionStartUs);
     return clock;
 }
 
@@ -96,35 +97,21 @@ void BenchClock::advance() {
 
 namespace {
 
-std::string settingsDirectory;
-std::string settingsPath;
-
-// Removes what the benchmarks left in the temporary directory, and the directory.
-void removeTemporarySettings() {
-    for (const char* name : {"/wrenconfig.ini", "/cold-start.ini"}) {
-        std::remove((settingsDirectory + name).c_str());
-    }
-    ::rmdir(settingsDirectory.c_str());
-}
+// Removed, with what the benchmarks left in it, when the process ends.
+wren::sim::ScratchDir settingsDirectory;
 
 }  // namespace
 
 std::string useTemporarySettings() {
-    if (!settingsDirectory.empty()) return settingsDirectory;
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/wren-bench-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr) {
-        std::fprintf(stderr, "cannot create a temporary settings directory\n");
+    if (!settingsDirectory.path().empty()) return settingsDirectory.path();
+    std::string error;
+    if (!settingsDirectory.create(&error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(1);
     }
-    settingsDirectory = name.data();
-    settingsPath = settingsDirectory + "/wrenconfig.ini";
-    std::atexit(removeTemporarySettings);
+    static const std::string settingsPath = settingsDirectory.file("wrenconfig.ini");
     Memory::setFilePath(settingsPath.c_str());
-    return settingsDirectory;
+    return settingsDirectory.path();
 }
 
 FrameCycle::FrameCycle(int frameSize, int touches, std::uint64_t seed)

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2026 The wren authors
 # Instructions per frame of DspLib::process, counted with callgrind (exact and
-# repeatable on a noisy machine). For each case the frame driver runs twice,
+# repeatable on a noisy machine). For each case the frame loop runs twice,
 # with LONG and SHORT frames after the same start-up; the difference of the
 # two totals divided by LONG - SHORT is the cost of one frame, slow polls
 # (one every 150 frames) included, start-up excluded.
@@ -17,9 +17,9 @@ set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-"$here/../build-bench"}
-driver="$build/bench/wren_frame_driver"
-if [ ! -x "$driver" ]; then
-    echo "no $driver: configure with -DWREN_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release and build" >&2
+loop="$build/bench/wren_frame_loop"
+if [ ! -x "$loop" ]; then
+    echo "no $loop: configure with -DWREN_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release and build" >&2
     exit 1
 fi
 command -v valgrind >/dev/null 2>&1 || { echo "valgrind not found" >&2; exit 1; }
@@ -32,7 +32,7 @@ LONG=${LONG:-12000}
 PROFILE=${PROFILE:-}
 
 collected() {
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$driver" "$@" 2>&1 >/dev/null |
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$loop" "$@" 2>&1 >/dev/null |
         sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BenchWorkload.h"
+#include "ChainAccess.h"
 #include "DspLib.h"
 #include "DspSignalTap.h"
 #include "Memory.h"
@@ -80,7 +81,7 @@ void slowPoll(benchmark::State& state, int senseMode) {
             benchmark::DoNotOptimize(lib->process(buffer, bufferSize));
         }
         const auto start = std::chrono::steady_clock::now();
-        lib->LocalPollSlow();
+        chainOf(lib).LocalPollSlow();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }

@@ -21,7 +21,7 @@
 namespace {
 
 wren::sim::FrameClock& sessionClock() {
-    static wren::sim::FrameClock instance(1780315200LL * 1000000LL);
+    static wren::sim::FrameClock instance(wren::sim::FrameClock::kSessionStartUs);
     return instance;
 }
 

@@ -6,7 +6,8 @@
 
 namespace wren::sim {
 
-FrameClock::FrameClock(std::int64_t startUs) : nowUs(startUs) {
+FrameClock::FrameClock(std::int64_t startUs, std::int64_t stepPerReadUs)
+    : nowUs(startUs), stepUs(stepPerReadUs) {
     TimeUtil::setTimeSource(&FrameClock::read, this);
 }
 
@@ -15,7 +16,9 @@ FrameClock::~FrameClock() {
 }
 
 void FrameClock::read(void* context, std::int64_t* seconds, std::int64_t* microseconds) {
-    const std::int64_t us = static_cast<const FrameClock*>(context)->nowUs;
+    auto* clock = static_cast<FrameClock*>(context);
+    clock->nowUs += clock->stepUs;
+    const std::int64_t us = clock->nowUs;
     *seconds = us / 1000000;
     *microseconds = us % 1000000;
 }

@@ -14,7 +14,14 @@ namespace wren::sim {
 // its address.
 class FrameClock {
   public:
-    explicit FrameClock(std::int64_t startUs = 0);
+    // Where simulated sessions, replays of generated captures and the tests
+    // start: 2026-06-01 12:00:00 UTC, well away from midnight (the slow
+    // clock counts day changes) and after the epoch.
+    static constexpr std::int64_t kSessionStartUs = 1780315200LL * 1000000LL;
+
+    // stepPerReadUs: moves the time on by that much before every reading, as
+    // for a host whose frames arrive at a fixed rate; 0 keeps it still.
+    explicit FrameClock(std::int64_t startUs = 0, std::int64_t stepPerReadUs = 0);
     ~FrameClock();
     FrameClock(const FrameClock&) = delete;
     FrameClock& operator=(const FrameClock&) = delete;
@@ -30,6 +37,7 @@ class FrameClock {
     static void read(void* context, std::int64_t* seconds, std::int64_t* microseconds);
 
     std::int64_t nowUs = 0;
+    std::int64_t stepUs = 0;  // added before each reading
 };
 
 }  // namespace wren::sim

@@ -140,6 +140,11 @@ std::string format(double value, int decimals) {
     return text;
 }
 
+// "frames" is "frame" for exactly one.
+std::string unitFor(double value, const std::string& unit) {
+    return unit == "frames" && value == 1.0 ? "frame" : unit;
+}
+
 QualityRow row(const char* id, const char* requirement, double limit, bool atMost, const char* unit,
                int decimals) {
     QualityRow r;
@@ -148,14 +153,16 @@ QualityRow row(const char* id, const char* requirement, double limit, bool atMos
     r.limit = limit;
     r.atMost = atMost;
     r.unit = unit;
-    r.limitText = std::string(atMost ? "<= " : ">= ") + format(limit, decimals) + " " + unit;
+    r.limitText =
+        std::string(atMost ? "<= " : ">= ") + format(limit, decimals) + " " + unitFor(limit, unit);
     r.measuredText = "-";
     return r;
 }
 
 void finish(QualityRow& r, double measured, int decimals, std::string basis) {
     r.measured = measured;
-    r.measuredText = std::isnan(measured) ? "-" : format(measured, decimals) + " " + r.unit;
+    r.measuredText =
+        std::isnan(measured) ? "-" : format(measured, decimals) + " " + unitFor(measured, r.unit);
     r.pass = !std::isnan(measured) && (r.atMost ? measured <= r.limit : measured >= r.limit);
     r.basis = std::move(basis);
 }

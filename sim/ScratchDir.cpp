@@ -2,30 +2,21 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "ScratchDir.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace wren::sim {
 
 ScratchDir::~ScratchDir() {
     if (dir.empty()) return;
-    // Flat: the library writes only its settings file and a temporary file
-    // beside it.
-    if (DIR* d = opendir(dir.c_str())) {
-        std::vector<std::string> names;
-        while (const dirent* entry = readdir(d)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(d);
-        for (const std::string& name : names) unlink(file(name).c_str());
-    }
-    rmdir(dir.c_str());
+    std::error_code ignored;  // a directory someone else emptied is no failure
+    std::filesystem::remove_all(dir, ignored);
 }
 
 bool ScratchDir::create(std::string* error) {

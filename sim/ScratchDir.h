@@ -20,6 +20,8 @@ class ScratchDir {
     bool create(std::string* error);
     // path()/name
     std::string file(const std::string& name) const;
+    // The directory; "" before create().
+    const std::string& path() const { return dir; }
 
   private:
     std::string dir;

@@ -8,6 +8,7 @@
 
 #include "Capture.h"
 #include "FrameBuilder.h"
+#include "FrameClock.h"
 #include "GaussianNoise.h"
 #include "Scenario.h"
 #include "SensorEffects.h"
@@ -28,7 +29,7 @@ struct SimulatorOptions {
     double baselineMinCounts = 20.0;   // per-sample background drawn uniformly from this range;
     double baselineMaxCounts = 230.0;  // with a finger on top, high samples wrap past 255
     double rampS = 0.02;               // touch-down and lift ramp of the bump
-    std::int64_t startUs = 1780315200LL * 1000000LL;  // first timestamp (2026-06-01 12:00 UTC)
+    std::int64_t startUs = FrameClock::kSessionStartUs;  // first timestamp
     SensorEffects effects;  // clipping, faults, glitches, steps, ...; all off by default
 };
 

@@ -5,9 +5,10 @@
 #include "Memory.h"
 
 namespace {
-// The smoothers ignore these two arguments; the values are fixed by the chain.
-constexpr int kSmoothArg1 = 2;
-constexpr int kSmoothArg2 = 1;
+// The second and third arguments of SmoothMT::push: the chain always passes
+// 2 and 1 there, and the smoother ignores both.
+constexpr int kIgnoredPushArgument2 = 2;
+constexpr int kIgnoredPushArgument3 = 1;
 }  // namespace
 
 DspMergeMT::DspMergeMT() {
@@ -71,8 +72,8 @@ void DspMergeMT::mergeFrame(DspPeak const& primaryB, DspPeak const& secondaryB, 
                     static_cast<float>(current2->y));
     // Finger 2's smoother writes the output with what finger 1's left in
     // SmoothMT::pointer1, so finger 1 goes first.
-    smooth1.push(pointerAB1, kSmoothArg1, kSmoothArg2, SmoothMT::kRoleFinger1);
-    smooth2.push(pointerAB2, kSmoothArg1, kSmoothArg2, SmoothMT::kRoleFinger2);
+    smooth1.push(pointerAB1, kIgnoredPushArgument2, kIgnoredPushArgument3, SmoothMT::kRoleFinger1);
+    smooth2.push(pointerAB2, kIgnoredPushArgument2, kIgnoredPushArgument3, SmoothMT::kRoleFinger2);
 }
 
 void DspMergeMT::PollSlow() {

@@ -193,19 +193,4 @@ std::string rawBytes(const wren::sim::Capture& capture, std::size_t firstFrames)
     return bytes;
 }
 
-SteppingClock::SteppingClock(std::int64_t step) : nowUs(1780315200LL * 1000000LL), stepUs(step) {
-    TimeUtil::setTimeSource(&SteppingClock::read, this);
-}
-
-SteppingClock::~SteppingClock() {
-    TimeUtil::setTimeSource(nullptr, nullptr);
-}
-
-void SteppingClock::read(void* context, std::int64_t* seconds, std::int64_t* microseconds) {
-    auto* self = static_cast<SteppingClock*>(context);
-    self->nowUs += self->stepUs;
-    *seconds = self->nowUs / 1000000;
-    *microseconds = self->nowUs % 1000000;
-}
-
 }  // namespace bridge_test

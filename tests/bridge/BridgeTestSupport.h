@@ -71,17 +71,4 @@ wren::sim::Capture scenarioFrames(const std::string& name);
 // The raw frame bytes of a capture, back to back, as a device would deliver them.
 std::string rawBytes(const wren::sim::Capture& capture, std::size_t firstFrames = SIZE_MAX);
 
-// A slow-clock source that moves on by stepUs on every read, so that a live
-// run over frames from a file sees time pass like at a given frame rate.
-class SteppingClock {
-  public:
-    explicit SteppingClock(std::int64_t stepUs);
-    ~SteppingClock();
-
-  private:
-    static void read(void* context, std::int64_t* seconds, std::int64_t* microseconds);
-    std::int64_t nowUs;
-    std::int64_t stepUs;
-};
-
 }  // namespace bridge_test

@@ -11,6 +11,7 @@
 
 #include "BridgeTestSupport.h"
 #include "DspCalibrate.h"
+#include "FakeClock.h"
 #include "Memory.h"
 #include "PointerAB.h"
 #include "PointerXY.h"
@@ -92,7 +93,7 @@ TEST(CalibrateCommand, InputEndingBeforeTheLastTargetLeavesTheSettingsAlone) {
     // A hold in one place captures the first target at most.
     const std::string frames = bridge_test::tempPath("frames.bin");
     bridge_test::writeFile(frames, bridge_test::rawBytes(bridge_test::scenarioFrames("hold")));
-    bridge_test::SteppingClock clock(10000);
+    FakeClock clock(FakeClock::kDefaultStartUs, 10000);  // one frame every 10 ms
 
     const auto result =
         runWrenCaptured({"calibrate", "--input", frames, "--frame-size", "64", "--config", config});

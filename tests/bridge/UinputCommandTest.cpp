@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BridgeTestSupport.h"
+#include "FakeClock.h"
 
 using bridge_test::runWrenCaptured;
 
@@ -38,7 +39,7 @@ TEST(UinputCommand, InputEndingWhileTouchedReleasesTheContact) {
     bridge_test::writeFile(
         frames, bridge_test::rawBytes(bridge_test::scenarioFrames("hold"), kFramesIntoHold));
     const std::string out = bridge_test::tempPath("events.txt");
-    bridge_test::SteppingClock clock(10000);
+    FakeClock clock(FakeClock::kDefaultStartUs, 10000);  // one frame every 10 ms
 
     const auto result = runWrenCaptured({"uinput", "--input", frames, "--frame-size", "64",
                                          "--config", settingsFile(""), "--dry-run", "-o", out});
@@ -62,7 +63,7 @@ TEST(UinputCommand, ShortReadIsAnErrorAfterReleasingTheContact) {
         frames, bridge_test::rawBytes(bridge_test::scenarioFrames("hold"), kFramesIntoHold) +
                     std::string(10, '\x28'));
     const std::string out = bridge_test::tempPath("events.txt");
-    bridge_test::SteppingClock clock(10000);
+    FakeClock clock(FakeClock::kDefaultStartUs, 10000);  // one frame every 10 ms
 
     const auto result = runWrenCaptured({"uinput", "--input", frames, "--frame-size", "64",
                                          "--config", settingsFile(""), "--dry-run", "-o", out});
@@ -208,7 +209,7 @@ bridge_test::StreamState liveTwoHeld(const std::vector<std::string>& extra) {
     const std::string frames = bridge_test::tempPath("frames.bin");
     bridge_test::writeFile(frames, bridge_test::rawBytes(bridge_test::scenarioFrames("two-held")));
     const std::string out = bridge_test::tempPath("events.txt");
-    bridge_test::SteppingClock clock(10000);
+    FakeClock clock(FakeClock::kDefaultStartUs, 10000);  // one frame every 10 ms
     std::vector<std::string> args = {"uinput", "--input",  frames,           "--frame-size",
                                      "64",     "--config", settingsFile(""), "--dry-run",
                                      "-o",     out};

@@ -2,11 +2,15 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 // SIGINT and SIGTERM while a finger is down: the bridge, blocked on a FIFO
 // that has no new frames, releases the contact, ends its stream and exits 0.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include <thread>
 
 #include "BridgeTestSupport.h"
+#include "FakeClock.h"
 
 namespace {
 
@@ -44,7 +49,7 @@ TEST_P(UinputSignal, ReleasesEveryContactAndExitsCleanly) {
         ::dup2(events[1], STDOUT_FILENO);
         ::close(events[0]);
         ::close(events[1]);
-        bridge_test::SteppingClock clock(10000);
+        FakeClock clock(FakeClock::kDefaultStartUs, 10000);  // one frame every 10 ms
         const int code = bridge_test::runWren(
             {"uinput", "--input", fifo, "--frame-size", "64", "--config", config, "--dry-run"});
         std::fflush(nullptr);
@@ -68,10 +73,23 @@ TEST_P(UinputSignal, ReleasesEveryContactAndExitsCleanly) {
         std::fclose(out);
     });
 
+    // Every wait is bounded: a bridge that never reports the touch, or never
+    // ends its stream, fails the test within the limit instead of hanging it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string text;
     bool signalled = false;
+    bool timedOut = false;
     char chunk[4096];
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{events[0], POLLIN, 0};
+        const int polled = left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(left.count())) : 0;
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) {
+            timedOut = polled == 0;
+            break;
+        }
         const ssize_t n = ::read(events[0], chunk, sizeof chunk);
         if (n <= 0) break;
         text.append(chunk, static_cast<std::size_t>(n));
@@ -80,6 +98,7 @@ TEST_P(UinputSignal, ReleasesEveryContactAndExitsCleanly) {
             signalled = true;
         }
     }
+    if (timedOut) ::kill(child, SIGKILL);
     ::close(events[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -88,8 +107,13 @@ TEST_P(UinputSignal, ReleasesEveryContactAndExitsCleanly) {
         childDone = true;
     }
     finished.notify_all();
+    // A writer still waiting for a reader (the bridge never opened the FIFO)
+    // gets one, so that it can finish.
+    const int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     writer.join();
+    if (unblock >= 0) ::close(unblock);
 
+    ASSERT_FALSE(timedOut) << "no end of the bridge's stream within 30 s:\n" << text;
     ASSERT_TRUE(signalled) << "the bridge never reported the touch:\n" << text;
     ASSERT_TRUE(WIFEXITED(status))
         << signalName(signal) << " killed the bridge instead of stopping it";

@@ -7,7 +7,10 @@
 set -euo pipefail
 cd "$1"
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    files=$(git ls-files --cached --others --exclude-standard)
+    # Tracked files, and new ones not yet added; build trees (a package
+    # build's obj-* and debian/<package> staging) are not sources.
+    files=$({ git ls-files --cached; git ls-files --others --exclude-standard |
+        { grep -v -E '^(obj-|build|debian/(tmp|\.debhelper|libwren|wren-tools)/)' || true; }; } | sort -u)
 else
     files=$(find . -type f -not -path './build*' -not -path './.git/*' | sed 's|^\./||')
 fi

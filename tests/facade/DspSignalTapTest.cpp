@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "DspSignalTap.h"
-#include "FrameDriver.h"
+#include "FrameFeeder.h"
 #include "Memory.h"
 
 using wren::sim::Bump;
@@ -24,14 +24,14 @@ class SignalTap : public ::testing::Test {
     void TearDown() override { DspSignalTap::attach(nullptr); }
 
     // Blank frames until the baselines are built, then frames with one finger.
-    void touch(FrameDriver& driver, int blankFrames, int touchFrames) {
+    void touch(FrameFeeder& feeder, int blankFrames, int touchFrames) {
         const LineSignal blank;
         LineSignal a;
         a.bumps = {Bump{0.25, 60.0, 3.0}};
         LineSignal b;
         b.bumps = {Bump{0.6, 60.0, 3.0}};
-        driver.run(blankFrames, blank, blank);
-        driver.run(touchFrames, a, b);
+        feeder.run(blankFrames, blank, blank);
+        feeder.run(touchFrames, a, b);
     }
 
     std::unique_ptr<DspTapFrame> tap = std::make_unique<DspTapFrame>();
@@ -67,20 +67,20 @@ TEST_F(SignalTap, AttachChecksTheRecordsSizeAndVersion) {
 }
 
 TEST_F(SignalTap, DetachedRecordIsNeverWritten) {
-    FrameDriver driver;
+    FrameFeeder feeder;
     ASSERT_TRUE(DspSignalTap::attach(tap.get()));
-    touch(driver, 10, 0);
+    touch(feeder, 10, 0);
     ASSERT_TRUE(DspSignalTap::attach(nullptr));
     const std::uint64_t frames = tap->frames;
-    touch(driver, 300, 20);
+    touch(feeder, 300, 20);
     EXPECT_EQ(tap->frames, frames);
 }
 
 TEST_F(SignalTap, LinesFollowTheChainFromRawToPeaks) {
     const FrameLayout layout{64, 20, 24};
-    FrameDriver driver(layout);
+    FrameFeeder feeder(layout);
     ASSERT_TRUE(DspSignalTap::attach(tap.get()));
-    touch(driver, 450, 30);
+    touch(feeder, 450, 30);
     ASSERT_EQ(tap->frames, 480u);
     EXPECT_EQ(tap->accepted, 1);
     EXPECT_EQ(tap->frameSize, 64);
@@ -129,15 +129,15 @@ TEST_F(SignalTap, LinesFollowTheChainFromRawToPeaks) {
 
 TEST_F(SignalTap, DualTouchTakesBothPeaksAndReportsThePairing) {
     Memory::getInstance()->senseMode = 2;
-    FrameDriver driver;
+    FrameFeeder feeder;
     ASSERT_TRUE(DspSignalTap::attach(tap.get()));
     const LineSignal blank;
     LineSignal a;
     a.bumps = {Bump{0.2, 60.0, 3.0}, Bump{0.7, 45.0, 3.0}};
     LineSignal b;
     b.bumps = {Bump{0.3, 60.0, 3.0}, Bump{0.8, 45.0, 3.0}};
-    driver.run(450, blank, blank);
-    driver.run(60, a, b);
+    feeder.run(450, blank, blank);
+    feeder.run(60, a, b);
     EXPECT_EQ(tap->sensing.senseMode, 2);
     EXPECT_EQ(tap->sensing.touchState, 2);
     for (const DspTapLine& line : tap->lines) {
@@ -154,19 +154,19 @@ TEST_F(SignalTap, DualTouchTakesBothPeaksAndReportsThePairing) {
 }
 
 TEST_F(SignalTap, RefusedFrameIsCountedAndKeepsTheLastLines) {
-    FrameDriver driver;
+    FrameFeeder feeder;
     ASSERT_TRUE(DspSignalTap::attach(tap.get()));
-    touch(driver, 450, 5);
+    touch(feeder, 450, 5);
     const int peakBefore = tap->lines[0].peaks[0].index;
     // Splits that do not fit the frame: the splitter refuses every frame.
     Memory::getInstance()->Split0 = 60;
-    touch(driver, 0, 1);
+    touch(feeder, 0, 1);
     EXPECT_EQ(tap->frames, 456u);
     EXPECT_EQ(tap->accepted, 0);
     EXPECT_EQ(tap->split0, 60);
     EXPECT_EQ(tap->lines[0].peaks[0].index, peakBefore);
     Memory::getInstance()->Split0 = 20;
-    touch(driver, 0, 1);
+    touch(feeder, 0, 1);
     EXPECT_EQ(tap->accepted, 1);
 }
 
@@ -181,9 +181,9 @@ TEST_F(SignalTap, NewerHostsTailIsLeftAlone) {
     std::memset(newer->tail, 0xa5, sizeof newer->tail);
     newer->known.size = sizeof(Newer);
     newer->known.version = 2;
-    FrameDriver driver;
+    FrameFeeder feeder;
     ASSERT_TRUE(DspSignalTap::attach(&newer->known));
-    touch(driver, 300, 10);
+    touch(feeder, 300, 10);
     EXPECT_EQ(newer->known.frames, 310u);
     for (unsigned char byte : newer->tail) ASSERT_EQ(byte, 0xa5);
 }

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -134,6 +135,32 @@ TEST(Memory, EmptyFileReadsAndMissingFileDoesNot) {
     TempSettings::writeSettingsFile("");
     EXPECT_TRUE(memory->readFile());
     EXPECT_EQ(memory->MaxSize, 64);
+}
+
+// The line writers that writeFile() does without: one "%s=%d\n" or
+// "%s=%f\n" line each, the longest float included; false on a stream that
+// cannot be written.
+TEST(Memory, WriteIntAndWriteFloatFormatOneLine) {
+    char text[256] = {};
+    FILE* file = fmemopen(text, sizeof text, "w");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(Memory::writeInt(file, "Split0", 20));
+    EXPECT_TRUE(Memory::writeInt(file, "edgeStretchLeft", -128));
+    EXPECT_TRUE(Memory::writeFloat(file, "Calib_Ref_TL_SA", 0.1f));
+    EXPECT_TRUE(Memory::writeFloat(file, "Calib_Ref_BL_SY", -FLT_MAX));
+    std::fclose(file);
+    EXPECT_STREQ(text,
+                 "Split0=20\n"
+                 "edgeStretchLeft=-128\n"
+                 "Calib_Ref_TL_SA=0.100000\n"
+                 "Calib_Ref_BL_SY=-340282346638528859811704183484516925440.000000\n");
+
+    TempSettings::writeSettingsFile("");
+    FILE* readOnly = std::fopen(TempSettings::filePath().c_str(), "r");
+    ASSERT_NE(readOnly, nullptr);
+    EXPECT_FALSE(Memory::writeInt(readOnly, "Split0", 20));
+    EXPECT_FALSE(Memory::writeFloat(readOnly, "Calib_Ref_TL_SA", 0.1f));
+    std::fclose(readOnly);
 }
 
 TEST(Memory, FileRoundTrip) {

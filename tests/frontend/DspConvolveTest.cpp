@@ -176,3 +176,30 @@ TEST(DspConvolveClamp, LimitsToTheRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Filtering a line onto itself: every row reads the rows before it already
+// filtered, exactly as stepping through the rows in place does, whatever the
+// length (the interior rows then cannot take the vectorised path).
+TEST_F(ConvolveFixture, InPlaceFilteringReadsTheRowsAlreadyWritten) {
+    for (int n : {8, 9, 40, 128}) {
+        float line[DspConvolve::kMaxSamples];
+        float reference[DspConvolve::kMaxSamples];
+        for (int i = 0; i < n; ++i)
+            line[i] = reference[i] = static_cast<float>((i * 37) % 11) - 4.0f;
+        convolve->ConvolveInit(n);
+        for (int i = 0; i < n; ++i) reference[i] = convolve->ConvolveStep(n, i, reference);
+        convolve->ConvolveProcess(n, line, line);
+        for (int i = 0; i < n; ++i) EXPECT_EQ(line[i], reference[i]) << "n " << n << " row " << i;
+        // ...which differs from filtering a copy (the fault the branch avoids).
+        float copy[DspConvolve::kMaxSamples];
+        for (int i = 0; i < n; ++i) copy[i] = static_cast<float>((i * 37) % 11) - 4.0f;
+        convolve->ConvolveProcess(n, copy, output);
+        bool differs = false;
+        for (int i = 0; i < n; ++i) differs = differs || output[i] != line[i];
+        EXPECT_TRUE(differs) << "n " << n;
+    }
+}
+
+}  // namespace

@@ -270,3 +270,27 @@ TEST(DspHistoryScale, ProductIsRoundedOnceToFloat) {
 }
 
 }  // namespace
+
+namespace {
+
+// HistoryCollect hands every pixel in use its reading and stops at the first
+// one that rejects a jump of more than 120: the pixels before it have taken
+// their reading, the rest are as they were.
+TEST_F(HistoryFixture, HistoryCollectStopsAtTheFirstRejectedPixel) {
+    settle(100);
+    fill(110);
+    ASSERT_TRUE(history->HistoryCollect(line));
+    for (int i = 0; i < kPixels; ++i) EXPECT_EQ(history->GetPixel(i).GetLastReading(), 110) << i;
+
+    fill(115);
+    line[5] = 235;  // 125 above the last reading
+    EXPECT_FALSE(history->HistoryCollect(line));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(history->GetPixel(i).GetLastReading(), 115) << i;
+    for (int i = 5; i < kPixels; ++i) EXPECT_EQ(history->GetPixel(i).GetLastReading(), 110) << i;
+    // Only the low byte of a sample counts.
+    fill(110 + 256);
+    EXPECT_TRUE(history->HistoryCollect(line));
+    EXPECT_EQ(history->GetPixel(0).GetLastReading(), 110);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 
 #include "DspLib.h"
 #include "Memory.h"
+#include "PointerSmoother.h"
 
 namespace {
 
@@ -330,3 +331,33 @@ TEST(SmoothOrientation, QuarterTurns) {
         EXPECT_EQ(p.state, 2);
     }
 }
+
+namespace {
+
+// The three-frame stage averages both axes alike, over the three latest
+// window averages, whichever ring slot each sits in: with the window stage
+// off (8 frames per poll) the averages are the inputs, so every output from
+// the fourth push on is the float mean of the last three inputs, a and b.
+TEST(PointerSmootherThreeFrames, BothAxesAverageTheLastThreeInputs) {
+    Memory::getInstance()->framesPerPoll = 8;
+    PointerSmoother smoother;
+    smoother.PollSlow();
+    const float as[] = {0.10f, 0.20f, 0.35f, 0.30f, 0.55f, 0.45f, 0.70f};
+    const float bs[] = {0.90f, 0.15f, 0.60f, 0.25f, 0.80f, 0.05f, 0.40f};
+    for (int k = 0; k < 7; ++k) {
+        PointerAB in;
+        in.init(2, as[k], bs[k]);
+        smoother.push(in);
+        const PointerAB& out = smoother.GetSmoothed();
+        if (k < 3) {
+            EXPECT_EQ(out.state, 0) << "push " << k;
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << "push " << k);
+        EXPECT_EQ(out.state, 2);
+        EXPECT_FLOAT_EQ(out.a, (as[k - 2] + as[k - 1] + as[k]) / 3.0f);
+        EXPECT_FLOAT_EQ(out.b, (bs[k - 2] + bs[k - 1] + bs[k]) / 3.0f);
+    }
+}
+
+}  // namespace

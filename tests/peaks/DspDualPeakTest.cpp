@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -107,6 +108,45 @@ TEST_F(DspDualPeakTest, PlateauAtTheLineEndsReadsNoSamplePastTheLine) {
     EXPECT_EQ(finder.GetPrimary().index, 7);
     EXPECT_EQ(finder.GetSecondary().index, 6);
     EXPECT_EQ(finder.GetSecondary().pos, finder.GetPrimary().pos);
+}
+
+// The search covers every interior sample, the ones next to the ends too:
+// a peak at sample 1 or at count - 2 is the primary, whatever the line length.
+TEST_F(DspDualPeakTest, PeaksNextToEitherEndAreFoundAsPrimary) {
+    for (int n : {8, 9, 20, 64}) {
+        SCOPED_TRACE(n);
+        std::vector<float> line(static_cast<std::size_t>(n), 0.0f);
+        line[static_cast<std::size_t>(n - 3)] = 1.0f;
+        line[static_cast<std::size_t>(n - 2)] = 5.0f;
+        line[static_cast<std::size_t>(n - 1)] = 2.0f;
+        Push(line);
+        EXPECT_EQ(finder.GetPrimary().index, n - 2);
+        EXPECT_GT(finder.GetPrimary().pos, (n - 2.5) / (n - 1));
+        EXPECT_LT(finder.GetPrimary().pos, (n - 1.5) / (n - 1));
+
+        std::reverse(line.begin(), line.end());
+        Push(line);
+        EXPECT_EQ(finder.GetPrimary().index, 1);
+        EXPECT_GT(finder.GetPrimary().pos, 0.5 / (n - 1));
+        EXPECT_LT(finder.GetPrimary().pos, 1.5 / (n - 1));
+    }
+}
+
+// The two end samples seed the candidates; on a tie the last sample is the
+// primary and the first the secondary, and only a first sample strictly
+// above the last takes the primary.
+TEST_F(DspDualPeakTest, EqualEndsMakeTheLastSamplePrimary) {
+    struct Case {
+        float first, last;
+        int primary, secondary;
+    };
+    for (const Case& c :
+         {Case{4.0f, 4.0f, 7, 0}, Case{4.001f, 4.0f, 0, 7}, Case{3.999f, 4.0f, 7, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.first << " / " << c.last);
+        Push({c.first, 1, 0, 0, 0, 0, 1, c.last});
+        EXPECT_EQ(finder.GetPrimary().index, c.primary);
+        EXPECT_EQ(finder.GetSecondary().index, c.secondary);
+    }
 }
 
 TEST_F(DspDualPeakTest, NegativeInteriorPeakIsStillFitted) {

@@ -28,7 +28,7 @@
 #include "DspHistory.h"
 #include "DspSignalTap.h"
 #include "DspSplitter.h"
-#include "FrameDriver.h"
+#include "FrameFeeder.h"
 #include "GaussianNoise.h"
 #include "Memory.h"
 
@@ -297,7 +297,7 @@ class HotPathIdentity : public ::testing::TestWithParam<std::tuple<FrameLayout, 
 TEST_P(HotPathIdentity, EveryLinePeakAndOutputMatchesThePlainForms) {
     const FrameLayout layout = std::get<0>(GetParam());
     const bool tapOn = std::get<1>(GetParam());
-    FrameDriver driver(layout);
+    FrameFeeder feeder(layout);
     auto tap = std::make_unique<DspTapFrame>();
     if (tapOn) {
         ASSERT_TRUE(DspSignalTap::attach(tap.get()));
@@ -305,7 +305,7 @@ TEST_P(HotPathIdentity, EveryLinePeakAndOutputMatchesThePlainForms) {
     fitter = std::make_unique<DspDualPeak>();
     auto referenceA = std::make_unique<ReferenceConvolve>();
     auto referenceB = std::make_unique<ReferenceConvolve>();
-    const DspSplitter& splitter = chainOf(&driver.lib());
+    const DspSplitter& splitter = chainOf(&feeder.lib());
     const int lengthA = layout.lineALength();
     const int lengthB = layout.lineBLength();
 
@@ -322,7 +322,7 @@ TEST_P(HotPathIdentity, EveryLinePeakAndOutputMatchesThePlainForms) {
                 for (int f = 0; f < 500; ++f) {
                     const LineSignal b = line(noise, lengthB, {});
                     const LineSignal a = line(noise, lengthA, {});
-                    driver.frame(a, b);
+                    feeder.frame(a, b);
                 }
                 Digest digest;
                 int touchFrames = 0;
@@ -344,7 +344,7 @@ TEST_P(HotPathIdentity, EveryLinePeakAndOutputMatchesThePlainForms) {
                     }
                     const LineSignal b = line(noise, lengthB, onB);
                     const LineSignal a = line(noise, lengthA, onA);
-                    const dspOutData out = driver.frame(a, b);
+                    const dspOutData out = feeder.frame(a, b);
                     digest.add(out);
                     if (out.touchCount > 0) ++touchFrames;
                     checkLine(SplitterAccess::lineA(splitter), *referenceA, "line A", f);

@@ -24,7 +24,7 @@
 #include "DspCalibrate.h"
 #include "DspLib.h"
 #include "DspSignalTap.h"
-#include "FrameDriver.h"
+#include "FrameFeeder.h"
 #include "GaussianNoise.h"
 #include "Memory.h"
 #include "MemoryFields.h"
@@ -170,12 +170,12 @@ class ZeroAllocation : public ::testing::TestWithParam<AllocationCase> {
     // Frames of each kind, built before the counter is armed.
     void prepare() {
         GaussianNoise noise(7);
-        const int a = driver.builder().layout().lineALength();
-        const int b = driver.builder().layout().lineBLength();
+        const int a = feeder.builder().layout().lineALength();
+        const int b = feeder.builder().layout().lineBLength();
         for (int v = 0; v < 16; ++v) {
-            blank.push_back(driver.builder().build(noisy(noise, a, {}), noisy(noise, b, {})));
+            blank.push_back(feeder.builder().build(noisy(noise, a, {}), noisy(noise, b, {})));
             const double wobble = 0.002 * v;
-            touched.push_back(driver.builder().build(
+            touched.push_back(feeder.builder().build(
                 noisy(noise, a, {Bump{0.3 + wobble, 60.0, 3.0}, Bump{0.7, 40.0, 3.0}}),
                 noisy(noise, b, {Bump{0.35, 60.0, 3.0}, Bump{0.7 - wobble, 40.0, 3.0}})));
         }
@@ -184,22 +184,22 @@ class ZeroAllocation : public ::testing::TestWithParam<AllocationCase> {
         const double targets[3][2] = {{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}};
         for (const auto& t : targets) {
             target.push_back(
-                driver.builder().build(noisy(noise, a, {Bump{t[1], 30.0, 3.0}}),
+                feeder.builder().build(noisy(noise, a, {Bump{t[1], 30.0, 3.0}}),
                                        noisy(noise, b, {Bump{1.0 - t[0], 30.0, 3.0}})));
         }
         work.resize(blank.front().size());
-        driver.lib().getConfig(&config);
+        feeder.lib().getConfig(&config);
     }
 
     dspOutData frame(const std::vector<unsigned char>& bytes) {
         std::memcpy(work.data(), bytes.data(), bytes.size());
-        driver.clock().advanceMs(10);
-        return driver.lib().process(work.data(), static_cast<int>(work.size()));
+        feeder.clock().advanceMs(10);
+        return feeder.lib().process(work.data(), static_cast<int>(work.size()));
     }
 
     void TearDown() override { DspSignalTap::attach(nullptr); }
 
-    FrameDriver driver;
+    FrameFeeder feeder;
     DspTapFrame tap;
     std::vector<std::vector<unsigned char>> blank;
     std::vector<std::vector<unsigned char>> touched;
@@ -242,7 +242,7 @@ TEST_P(ZeroAllocation, FramesSlowPollsAndACalibrationRunNeverAllocate) {
     }
     for (int i = 0; i < 600; ++i) frame(blank[i % 16]);
 
-    DspLib& lib = driver.lib();
+    DspLib& lib = feeder.lib();
     lib.startCalibrate();
     for (int i = 0; i < 450; ++i)
         frame(blank[i % 16]);  // the engine takes the request up at a poll

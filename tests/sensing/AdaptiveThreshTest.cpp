@@ -88,6 +88,21 @@ TEST(AdaptiveThresh, FullLineWaitsForTheOther) {
     EXPECT_FALSE(thresh.IsLearning());
 }
 
+// The mirror of the test above: line B full first. Its cap holds at 50 too,
+// so learning ends once line A has its 50: 600 / 750.
+TEST(AdaptiveThresh, FullLineBWaitsForLineA) {
+    AdaptiveThresh thresh;
+    for (int i = 0; i < 50; ++i) thresh.push(true, peak(12.0f), 10.0f);
+    for (int i = 0; i < 30; ++i) thresh.push(true, peak(30.0f), 10.0f);
+    EXPECT_EQ(thresh.GetCountB(), 50);
+    EXPECT_TRUE(thresh.IsLearning());
+    for (int i = 0; i < 49; ++i) thresh.push(false, peak(15.0f), 10.0f);
+    EXPECT_TRUE(thresh.IsLearning());
+    thresh.push(false, peak(15.0f), 10.0f);
+    EXPECT_FLOAT_EQ(thresh.getCoef(), 0.8f);
+    EXPECT_FALSE(thresh.IsLearning());
+}
+
 TEST(AdaptiveThresh, NewIntegerThresholdRestartsAndKeepsOldCoefMeanwhile) {
     AdaptiveThresh thresh;
     feed(thresh, 50, 12.5f, 15.0f, 10.0f);

@@ -12,7 +12,7 @@
 
 #include "DspCalibrate.h"
 #include "DspLib.h"
-#include "FrameDriver.h"
+#include "FrameFeeder.h"
 #include "Memory.h"
 #include "TempSettings.h"
 
@@ -45,7 +45,7 @@ LineSignal finger(double pos) {
 class CalibrationRun : public ::testing::Test {
   protected:
     dspOutData touch(ScreenPoint p, int frames) {
-        return driver.run(frames, finger(sensedA(p)), finger(sensedB(p))).back();
+        return feeder.run(frames, finger(sensedA(p)), finger(sensedB(p))).back();
     }
     std::string fileLine(const char* key, float value) const {
         char line[64];
@@ -53,28 +53,28 @@ class CalibrationRun : public ::testing::Test {
         return line;
     }
 
-    FrameDriver driver;
+    FrameFeeder feeder;
     LineSignal blank;
 };
 
 }  // namespace
 
 TEST_F(CalibrationRun, CapturesThreeTargetsAndMapsOntoTheScreen) {
-    driver.run(500, blank, blank);
+    feeder.run(500, blank, blank);
     // Uncalibrated, the identity: a touch lands at the sensor position.
     const dspOutData raw = touch({0.7, 0.2}, 40);
     EXPECT_NEAR(raw.x1, 0.2, 0.01);
     EXPECT_NEAR(raw.y1, 0.3, 0.01);
-    driver.run(20, blank, blank);
+    feeder.run(20, blank, blank);
 
-    DspLib& lib = driver.lib();
+    DspLib& lib = feeder.lib();
     lib.startCalibrate();
     unsigned char progress[3] = {0xee, 0xee, 0xee};
     lib.getCalibrateData(progress);
     EXPECT_EQ(progress[0], 0xee);  // no target counts yet
     EXPECT_EQ(progress[2], 0);
-    ASSERT_TRUE(driver.runUntilPoll(blank, blank));
-    driver.frame(blank, blank);  // the engine starts on the next pointer
+    ASSERT_TRUE(feeder.runUntilPoll(blank, blank));
+    feeder.frame(blank, blank);  // the engine starts on the next pointer
     ASSERT_EQ(DspCalibrate::getInstance()->GetSM(), 2);
 
     for (int target = 0; target < 3; ++target) {
@@ -82,7 +82,7 @@ TEST_F(CalibrationRun, CapturesThreeTargetsAndMapsOntoTheScreen) {
         int lastCount = 0;
         int capturedAfter = -1;
         for (int frame = 0; frame < 300 && capturedAfter < 0; ++frame) {
-            driver.frame(finger(sensedA(p)), finger(sensedB(p)));
+            feeder.frame(finger(sensedA(p)), finger(sensedB(p)));
             lib.getCalibrateData(progress);
             const bool done = target == 2 ? progress[2] == 1 : progress[0] == target + 1;
             if (done) {
@@ -103,7 +103,7 @@ TEST_F(CalibrationRun, CapturesThreeTargetsAndMapsOntoTheScreen) {
             EXPECT_EQ(progress[1], 1);
             EXPECT_EQ(progress[2], 0);
         }
-        driver.run(30, blank, blank);
+        feeder.run(30, blank, blank);
     }
     lib.getCalibrateData(progress);
     EXPECT_EQ(progress[2], 1);
@@ -137,7 +137,7 @@ TEST_F(CalibrationRun, CapturesThreeTargetsAndMapsOntoTheScreen) {
               1);  // the left edge runs along A, downwards
 
     // Touches now land on the screen, targets and points between them alike.
-    driver.run(30, blank, blank);
+    feeder.run(30, blank, blank);
     double worst = 0.0;
     for (const ScreenPoint p :
          {kTargets[0], kTargets[1], kTargets[2], ScreenPoint{0.7, 0.2}, ScreenPoint{0.35, 0.65}}) {
@@ -147,7 +147,7 @@ TEST_F(CalibrationRun, CapturesThreeTargetsAndMapsOntoTheScreen) {
         EXPECT_NEAR(out.x1, p.x, 0.01) << p.x << ", " << p.y;
         EXPECT_NEAR(out.y1, p.y, 0.01) << p.x << ", " << p.y;
         worst = std::max({worst, std::fabs(out.x1 - p.x), std::fabs(out.y1 - p.y)});
-        driver.run(30, blank, blank);
+        feeder.run(30, blank, blank);
     }
     RecordProperty("calibrated_worst_error_x1000", static_cast<int>(std::lround(worst * 1000)));
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "DspLib.h"
-#include "FrameDriver.h"
+#include "FrameFeeder.h"
 #include "Memory.h"
 
 using wren::sim::Bump;
@@ -33,7 +33,7 @@ class SingleTouchEndToEnd : public ::testing::Test {
   protected:
     // Blank frames while the baselines settle: nothing may be reported.
     void settle() {
-        for (const dspOutData& out : driver.run(kSettleFrames, blank, blank)) {
+        for (const dspOutData& out : feeder.run(kSettleFrames, blank, blank)) {
             ASSERT_EQ(out.touchCount, 0);
             ASSERT_EQ(out.state1, 0);
         }
@@ -41,17 +41,17 @@ class SingleTouchEndToEnd : public ::testing::Test {
     }
     // The steady output of a finger held at (a, b) for n frames.
     dspOutData hold(double a, double b, int n = 50, double height = kFirm) {
-        const std::vector<dspOutData> outs = driver.run(n, finger(a, height), finger(b, height));
+        const std::vector<dspOutData> outs = feeder.run(n, finger(a, height), finger(b, height));
         return outs.back();
     }
     void setThreshold(int threshold) {
         dspConfig config{};
-        driver.lib().getConfig(&config);
+        feeder.lib().getConfig(&config);
         config.Threshold = static_cast<signed char>(threshold);
-        driver.lib().setConfig(config);
+        feeder.lib().setConfig(config);
     }
 
-    FrameDriver driver;
+    FrameFeeder feeder;
     LineSignal blank;
 };
 
@@ -61,7 +61,7 @@ TEST_F(SingleTouchEndToEnd, SteadyTouchDragAndLift) {
     settle();
 
     // Steady: reported as a press with one touch at the finger's position.
-    const std::vector<dspOutData> steady = driver.run(50, finger(0.3), finger(0.6));
+    const std::vector<dspOutData> steady = feeder.run(50, finger(0.3), finger(0.6));
     double worst = 0.0;
     for (std::size_t i = 10; i < steady.size(); ++i) {
         const dspOutData& out = steady[i];
@@ -79,7 +79,7 @@ TEST_F(SingleTouchEndToEnd, SteadyTouchDragAndLift) {
     const int dragFrames = 200;
     auto along = [&](int i) { return 0.3 + 0.4 * (i + 1) / dragFrames; };
     const std::vector<dspOutData> drag =
-        driver.run(dragFrames, blank, finger(0.6),
+        feeder.run(dragFrames, blank, finger(0.6),
                    [&](int i, LineSignal& a, LineSignal&) { a = finger(along(i)); });
     double worstLag = 0.0;
     float previousX = drag.front().x1;
@@ -98,7 +98,7 @@ TEST_F(SingleTouchEndToEnd, SteadyTouchDragAndLift) {
     EXPECT_NEAR(settled.x1, 0.7, 0.01);
 
     // Lift: state 0 within a few frames, and it stays there.
-    const std::vector<dspOutData> lift = driver.run(100, blank, blank);
+    const std::vector<dspOutData> lift = feeder.run(100, blank, blank);
     int lastTouch = -1;
     for (int i = 0; i < static_cast<int>(lift.size()); ++i) {
         if (lift[i].state1 != 0 || lift[i].touchCount != 0) lastTouch = i;
@@ -115,11 +115,11 @@ TEST_F(SingleTouchEndToEnd, RaisedThresholdDropsTheTouchAtTheNextPoll) {
     setThreshold(60);
 
     std::vector<dspOutData> untilPoll;
-    ASSERT_TRUE(driver.runUntilPoll(finger(0.3), finger(0.6), &untilPoll));
+    ASSERT_TRUE(feeder.runUntilPoll(finger(0.3), finger(0.6), &untilPoll));
     // Until the poll the old threshold holds.
     for (std::size_t i = 0; i + 1 < untilPoll.size(); ++i)
         ASSERT_EQ(untilPoll[i].state1, 2) << "frame " << i;
-    const std::vector<dspOutData> after = driver.run(10, finger(0.3), finger(0.6));
+    const std::vector<dspOutData> after = feeder.run(10, finger(0.3), finger(0.6));
     EXPECT_EQ(after.back().state1, 0);
     EXPECT_EQ(after.back().touchCount, 0);
 }
@@ -131,7 +131,7 @@ TEST_F(SingleTouchEndToEnd, LoweredThresholdFindsAWeakTouchAtTheNextPoll) {
     setThreshold(4);
 
     std::vector<dspOutData> untilPoll;
-    ASSERT_TRUE(driver.runUntilPoll(finger(0.3, kWeak), finger(0.6, kWeak), &untilPoll));
+    ASSERT_TRUE(feeder.runUntilPoll(finger(0.3, kWeak), finger(0.6, kWeak), &untilPoll));
     for (std::size_t i = 0; i + 1 < untilPoll.size(); ++i)
         ASSERT_EQ(untilPoll[i].state1, 0) << "frame " << i;
     const dspOutData after = hold(0.3, 0.6, 10, kWeak);
@@ -147,12 +147,12 @@ TEST_F(SingleTouchEndToEnd, EdgeStretchTakesEffectAtTheNextPoll) {
     ASSERT_NEAR(before.x1, 0.04, 0.01);
 
     dspConfig config{};
-    driver.lib().getConfig(&config);
+    feeder.lib().getConfig(&config);
     config.edgeStretchLeft = 40;  // gain 1.4 inside 0.06 of the left edge
-    driver.lib().setConfig(config);
+    feeder.lib().setConfig(config);
 
     std::vector<dspOutData> untilPoll;
-    ASSERT_TRUE(driver.runUntilPoll(finger(0.04), finger(0.5), &untilPoll));
+    ASSERT_TRUE(feeder.runUntilPoll(finger(0.04), finger(0.5), &untilPoll));
     for (std::size_t i = 0; i + 1 < untilPoll.size(); ++i)
         ASSERT_FLOAT_EQ(untilPoll[i].x1, before.x1);
     const dspOutData after = hold(0.04, 0.5, 10);

@@ -7,6 +7,7 @@
 
 #include "CaptureReader.h"
 #include "CaptureWriter.h"
+#include "FrameClock.h"
 
 using namespace wren::sim;
 
@@ -27,7 +28,7 @@ Capture sampleCapture() {
     c.header.source = "unit test  with  spaces";
     for (int f = 0; f < 3; ++f) {
         CaptureFrame frame;
-        frame.timestampUs = 1780315200000000LL + f * 8299;
+        frame.timestampUs = FrameClock::kSessionStartUs + f * 8299;
         for (int i = 0; i < 30; ++i)
             frame.bytes.push_back(static_cast<unsigned char>(i * 37 + f * 91));
         frame.truth = {{0.1 + f / 3.0, 1.0 / 7.0, f != 1}, {-0.25, 1e-17, false}};

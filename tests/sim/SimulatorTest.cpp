@@ -207,7 +207,8 @@ TEST(Scenario, SampleRampsInAndOutAroundTheContact) {
 }
 
 TEST(ScenarioLibrary, EveryScenarioSettlesFirstAndKeepsItsStrokesApart) {
-    const std::vector<std::string> names = ScenarioLibrary::names();
+    // The battery's scenarios too: all of them are known to find().
+    const std::vector<std::string> names = ScenarioLibrary::allNames();
     for (const char* required : {"tap", "hold", "drag", "circle", "two-held", "pinch", "ghost",
                                  "crossing", "calibration", "demo"})
         EXPECT_NE(std::find(names.begin(), names.end(), required), names.end()) << required;

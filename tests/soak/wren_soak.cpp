@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     }
     const std::string settingsPath = settingsDir.file("wrenconfig.ini");
     Memory::setFilePath(settingsPath.c_str());
-    wren::sim::FrameClock clock(1780315200LL * 1000000LL);
+    wren::sim::FrameClock clock(wren::sim::FrameClock::kSessionStartUs);
     DspLib* lib = DspLib::getInstance();
     Memory* memory = Memory::getInstance();
 

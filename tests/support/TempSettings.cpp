@@ -11,10 +11,11 @@
 #include <sstream>
 
 #include "Memory.h"
+#include "ScratchDir.h"
 
 namespace {
-std::string& dir() {
-    static std::string value;
+wren::sim::ScratchDir*& scratch() {
+    static wren::sim::ScratchDir* value = nullptr;
     return value;
 }
 std::string& path() {
@@ -24,18 +25,18 @@ std::string& path() {
 }  // namespace
 
 void TempSettings::install() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wren-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
+    scratch() = new wren::sim::ScratchDir();
+    std::string error;
+    if (!scratch()->create(&error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         std::abort();
     }
-    dir() = pattern;
-    path() = pattern + "/wrenconfig.ini";
+    path() = scratch()->file("wrenconfig.ini");
     Memory::setFilePath(path().c_str());
 }
 
 const std::string& TempSettings::directory() {
-    return dir();
+    return scratch()->path();
 }
 const std::string& TempSettings::filePath() {
     return path();
@@ -55,7 +56,6 @@ void TempSettings::writeSettingsFile(const std::string& text) {
 }
 
 void TempSettings::removeAll() {
-    if (dir().empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(dir(), ignored);
+    delete scratch();  // removes the directory with everything in it
+    scratch() = nullptr;
 }

@@ -130,6 +130,55 @@ TEST_F(DspMergeMTTest, LineAThresholdIsTheHighOneKeptFromTheLineACall) {
     }
 }
 
+// Each line's peaks are held against that line's own threshold: with the
+// two thresholds apart, peaks between them tell which was used where.
+TEST_F(DspMergeMTTest, EachLineIsHeldAgainstItsOwnThreshold) {
+    struct Case {
+        const char* name;
+        float thresholdA, thresholdB;
+        Peak a1, a2, b1;
+        int touchState;
+    };
+    const Case cases[] = {
+        {"A low, B high",
+         30.0f,
+         60.0f,
+         {0.3f, 40.0f},
+         {},
+         {0.4f, 70.0f},
+         DualFingerPreProcess::OneFinger},
+        {"A high, B low",
+         60.0f,
+         30.0f,
+         {0.3f, 70.0f},
+         {},
+         {0.4f, 40.0f},
+         DualFingerPreProcess::OneFinger},
+        {"B's peak under B's threshold",
+         30.0f,
+         60.0f,
+         {0.3f, 70.0f},
+         {},
+         {0.4f, 40.0f},
+         DualFingerPreProcess::NoFinger},
+        {"second A peak over A's threshold only",
+         30.0f,
+         60.0f,
+         {0.3f, 50.0f},
+         {0.7f, 35.0f},
+         {0.4f, 70.0f},
+         DualFingerPreProcess::DualFingerSameLine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        track1->clear();
+        track2->clear();
+        merge.push(20, 0, false, peak(c.a1), peak(c.a2), 0.9f * c.thresholdA, c.thresholdA);
+        merge.push(24, 1, true, peak(c.b1), peak({}), 0.9f * c.thresholdB, c.thresholdB);
+        EXPECT_EQ(merge.GetTouchState(), c.touchState);
+    }
+}
+
 TEST_F(DspMergeMTTest, TwoFingersReachTheOutputRecord) {
     dspOutData out{};
     for (int i = 1; i <= 3; ++i) {

@@ -140,6 +140,23 @@ TEST_F(PreProc, PlainOneFingerFrameRestartsTheCount) {
     EXPECT_EQ(runTwoPeaksOnA(), DualFingerPreProcess::DualFingerSameLine);
 }
 
+// The mirror: the finger on track 2, the flickering peak counted on track 1.
+// A plain one-finger frame restarts track 1's count too, so the second peak
+// needs six more frames, not one.
+TEST_F(PreProc, PlainOneFingerFrameRestartsTrackOnesCountWhileTheFingerIsOnTrackTwo) {
+    feed(track2, {finger(0.5, 0.5)});
+    track2.readyClear();
+    for (int frame = 0; frame < 5; ++frame) runTwoPeaksOnA();
+    EXPECT_EQ(track1.getReadyCount(), 5);
+    EXPECT_EQ(runOneFinger(), DualFingerPreProcess::OneFinger);
+    EXPECT_EQ(track1.getReadyCount(), 0);
+    EXPECT_EQ(track2.getReadyCount(), 0);
+    for (int frame = 1; frame <= 6; ++frame) {
+        EXPECT_EQ(runTwoPeaksOnA(), DualFingerPreProcess::OneFinger) << frame;
+    }
+    EXPECT_EQ(runTwoPeaksOnA(), DualFingerPreProcess::DualFingerSameLine);
+}
+
 TEST_F(PreProc, OneFingerFrameKeepsReadyTracksReady) {
     feed(track1, {finger(0.5, 0.5)});
     feed(track2, {finger(0.2, 0.2)});

@@ -12,7 +12,7 @@
 #include "dspOutData.h"
 
 // Runs frames through DspLib::process at a fixed frame rate on a test clock,
-// for end-to-end tests. Owns a FakeClock (so a test using a FrameDriver must
+// for end-to-end tests. Owns a FakeClock (so a test using a FrameFeeder must
 // not install another) and advances it by one frame period before each frame.
 //
 // The frame layout must be the one the library uses: when the library is not
@@ -20,18 +20,18 @@
 // the settings store so that the library starts with it; once it is built
 // only the splits are stored (they are read every frame), and the frame size
 // in force stays the library's.
-class FrameDriver {
+class FrameFeeder {
   public:
     // Shapes the two lines of frame `index` (counted from 0 within one run).
     using Scene =
         std::function<void(int index, wren::sim::LineSignal& lineA, wren::sim::LineSignal& lineB)>;
 
-    explicit FrameDriver(wren::sim::FrameLayout layout = {}, int framesPerSecond = 100);
+    explicit FrameFeeder(wren::sim::FrameLayout layout = {}, int framesPerSecond = 100);
 
     DspLib& lib() { return *library; }
     FakeClock& clock() { return testClock; }
     const wren::sim::FrameBuilder& builder() const { return frameBuilder; }
-    // Frames processed by this driver.
+    // Frames processed by this feeder.
     std::int64_t frames() const { return frameCount; }
 
     // One frame of these lines; returns the library's output record.

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The wren authors
-#include "FrameDriver.h"
+#include "FrameFeeder.h"
 
 #include "Memory.h"
 
 using wren::sim::FrameLayout;
 using wren::sim::LineSignal;
 
-FrameDriver::FrameDriver(FrameLayout layout, int framesPerSecond)
+FrameFeeder::FrameFeeder(FrameLayout layout, int framesPerSecond)
     : frameBuilder(layout), periodUs(framesPerSecond > 0 ? 1000000 / framesPerSecond : 10000) {
     Memory* memory = Memory::getInstance();
     if (DspLib::instance == nullptr) memory->MaxSize = layout.frameSize;
@@ -16,20 +16,20 @@ FrameDriver::FrameDriver(FrameLayout layout, int framesPerSecond)
     library = DspLib::getInstance();
 }
 
-dspOutData FrameDriver::frame(const LineSignal& lineA, const LineSignal& lineB) {
+dspOutData FrameFeeder::frame(const LineSignal& lineA, const LineSignal& lineB) {
     testClock.advanceUs(periodUs);
     std::vector<unsigned char> bytes = frameBuilder.build(lineA, lineB);
     ++frameCount;
     return library->process(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-std::vector<dspOutData> FrameDriver::run(int n, const LineSignal& lineA, const LineSignal& lineB) {
+std::vector<dspOutData> FrameFeeder::run(int n, const LineSignal& lineA, const LineSignal& lineB) {
     std::vector<dspOutData> outputs;
     for (int i = 0; i < n; ++i) outputs.push_back(frame(lineA, lineB));
     return outputs;
 }
 
-std::vector<dspOutData> FrameDriver::run(int n, const LineSignal& lineA, const LineSignal& lineB,
+std::vector<dspOutData> FrameFeeder::run(int n, const LineSignal& lineA, const LineSignal& lineB,
                                          const Scene& scene) {
     std::vector<dspOutData> outputs;
     for (int i = 0; i < n; ++i) {
@@ -41,7 +41,7 @@ std::vector<dspOutData> FrameDriver::run(int n, const LineSignal& lineA, const L
     return outputs;
 }
 
-bool FrameDriver::runUntilPoll(const LineSignal& lineA, const LineSignal& lineB,
+bool FrameFeeder::runUntilPoll(const LineSignal& lineA, const LineSignal& lineB,
                                std::vector<dspOutData>* outputs, int maxFrames) {
     Memory* memory = Memory::getInstance();
     memory->framesPerPoll = -1;

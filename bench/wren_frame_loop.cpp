@@ -5,7 +5,7 @@
 // difference divided by the difference in frames, give the cost of one frame
 // without the start-up.
 //
-//   wren_frame_driver FRAME_SIZE SENSE_MODE TOUCHES FRAMES [PROFILE]
+//   wren_frame_loop FRAME_SIZE SENSE_MODE TOUCHES FRAMES [PROFILE]
 //
 // PROFILE names a settings group (robust, quality); without it the defaults.
 #include <cstdio>
