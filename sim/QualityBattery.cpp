@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -225,6 +227,20 @@ std::vector<JobResult> runBattery(const std::vector<BatteryJob>& jobs,
         if (running.empty()) break;
         int status = 0;
         const pid_t pid = waitpid(-1, &status, 0);
+        if (pid < 0 && errno == EINTR) {
+            // Only a handler installed to stop the host interrupts the wait:
+            // stop the jobs, whose results nobody will read, and reap them
+            // before the scratch directory goes.
+            for (const auto& job : running) kill(job.first, SIGKILL);
+            for (const auto& job : running) {
+                while (waitpid(job.first, nullptr, 0) < 0 && errno == EINTR) {
+                }
+                results[job.second].error = jobs[job.second].name + ": interrupted";
+            }
+            for (std::size_t i = next; i < jobs.size(); ++i)
+                results[i].error = jobs[i].name + ": interrupted";
+            break;
+        }
         if (pid < 0) break;
         const auto it = running.find(pid);
         if (it == running.end()) continue;

@@ -19,6 +19,7 @@
 #include "ProgressBar.h"
 #include "QualityFigures.h"
 #include "QualityReport.h"
+#include "ShutdownSignals.h"
 
 namespace wren::tools {
 
@@ -55,9 +56,15 @@ int runQuality(QualityArgs& args) {
                             : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     const std::vector<wren::sim::BatteryJob> jobs = wren::sim::batteryJobs(conditions);
     ProgressBar progress("quality", static_cast<long>(jobs.size()));
+    // A stop request ends the battery early; its jobs and scratch files go.
+    ShutdownSignals signals;
     const std::vector<wren::sim::JobResult> results = wren::sim::runBattery(
         jobs, conditions.settings, workers, [&](int done, int) { progress.update(done); });
     progress.finish();
+    if (ShutdownSignals::requested()) {
+        printError("quality", "interrupted; no table written");
+        return 1;
+    }
     for (const wren::sim::JobResult& r : results) {
         if (!r.ok) {
             printError("quality", r.error.empty() ? "a job failed" : r.error);

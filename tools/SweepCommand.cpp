@@ -30,6 +30,7 @@
 #include "ReplayRunner.h"
 #include "ScratchDir.h"
 #include "SettingsFile.h"
+#include "ShutdownSignals.h"
 #include "SweepMetrics.h"
 #include "SweepPage.h"
 #include "SweepPlan.h"
@@ -155,7 +156,8 @@ std::vector<SweepFigures> runGrid(const wren::sim::Capture& capture,
     std::vector<Worker> running;
     std::size_t next = 0;
     while (next < grid.size() || !running.empty()) {
-        while (next < grid.size() && static_cast<int>(running.size()) < jobs) {
+        while (next < grid.size() && static_cast<int>(running.size()) < jobs &&
+               !ShutdownSignals::requested()) {
             wren::sim::CaptureHeader header = capture.header;
             wren::sim::ReplaySettings settings = base;
             applyCombination(axes, grid[next], &header, &settings);
@@ -168,7 +170,10 @@ std::vector<SweepFigures> runGrid(const wren::sim::Capture& capture,
             running.push_back(worker);
             ++next;
         }
-        if (running.empty()) continue;
+        if (running.empty()) {
+            if (ShutdownSignals::requested()) break;  // the rest is never started
+            continue;
+        }
         // The oldest first: the workers take about as long as each other.
         results[running.front().index] = collect(running.front());
         running.erase(running.begin());
@@ -282,7 +287,14 @@ int runSweep(const SweepArgs& args) {
     }
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     const int jobs = args.jobs > 0 ? args.jobs : (cores > 0 ? cores : 1);
+    // A stop request lets the running replays finish (each is short) and
+    // starts no more.
+    ShutdownSignals signals;
     const std::vector<SweepFigures> results = runGrid(capture, axes, grid, base, jobs);
+    if (ShutdownSignals::requested()) {
+        printError("sweep", "interrupted; no table written");
+        return 1;
+    }
     const bool truth = capture.header.truthFingers > 0;
     const SweepTable table = buildTable(axes, grid, results, truth);
     std::ostringstream title;

@@ -8,12 +8,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CaptureReader.h"
@@ -246,5 +248,37 @@ TEST(CommandEnd, AnOutputThatCannotBeWrittenIsAnErrorWithAMessage) {
         const std::string err = path("err");
         EXPECT_EQ(shell("$W " + c.args + " > /dev/full 2> " + err), 1);
         EXPECT_NE(slurp(err).find(c.says), std::string::npos) << slurp(err);
+    }
+}
+
+// The commands that fan a job out over processes stop them, remove their
+// scratch directory and say the run was cut short. The signal comes once
+// the scratch directory exists, long before the job could be done.
+TEST(CommandEnd, BatteriesStoppedBySignalLeaveNothingBehind) {
+    ASSERT_EQ(shell("$W simulate demo -o " + path("demo.capture")), 0);
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"quality", "-j", "1"}, "wren quality: interrupted; no table written\n"},
+        {{"sweep", path("demo.capture"), "--vary", "Threshold=5:120:1", "-j", "1"},
+         "wren sweep: interrupted; no table written\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const std::string tmp = path("tmp-battery-" + std::to_string(++n));
+        std::filesystem::create_directory(tmp);
+        WrenProcess wren = WrenProcess::start(c.args, {"TMPDIR=" + tmp}, false);
+        ASSERT_GT(wren.pid, 0);
+        // Waiting for the child to get going; no clock of the library's is involved.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::filesystem::is_empty(tmp) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::kill(wren.pid, SIGTERM);
+        std::string err;
+        EXPECT_EQ(wren.wait(&err), 1) << err;
+        EXPECT_EQ(err, c.says);
+        EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "a scratch directory is left behind";
     }
 }
