@@ -126,7 +126,10 @@ const std::vector<MemoryProfile>& memoryProfiles() {
         {"quality",
          "the robust profile plus the accuracy options (edges, estimator, smoothing)",
          {"robust"},
-         {"peakFit=1", "smoothFilter=1"}},
+         // Wide-object rejection from 6 samples rather than robust's 4: two
+         // fingers 14 to 18 mm apart span 5 samples above three quarters of
+         // their height and were removed as a palm; a palm spans 8 or more.
+         {"peakFit=1", "smoothFilter=1", "wideObjectSamples=6"}},
     };
     return profiles;
 }

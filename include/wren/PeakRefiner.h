@@ -22,6 +22,9 @@ class PeakRefiner {
     // noise or a side lobe of the filter: it is neither refined nor fitted
     // together with the primary.
     static constexpr double kSecondaryShare = 0.2;
+    // A secondary touch is fitted together with a nearby primary only from
+    // this share of the primary's filtered level on.
+    static constexpr double kJointShare = 0.5;
     // A primary peak below this share of the Threshold setting (in filtered
     // units) is no touch the sense stage would take: left as it is.
     static constexpr double kLevelShare = 0.5;
@@ -30,6 +33,22 @@ class PeakRefiner {
     static constexpr double kMaxSigma = 4.0;
     // The width taken before anything is learned: 3 samples at half maximum.
     static constexpr double kStartSigma = 3.0 / 2.3548200450309493;
+    // Splitting a pulse in two (dual-touch path): the width it asks for must
+    // be this much above the learned one; two fingers must lower the sum of
+    // squares by this many noise variances against one finger of free width,
+    // lie at least this far apart (samples), and the weaker carry at least
+    // this share of the stronger's height. A pulse split in the previous
+    // frame at about the same place stays split, whatever its width, while
+    // the evidence averaged over the frames (weight kHeldSplitRate for the
+    // newest) stays above kHeldSplitEvidence: a pair that flickers between
+    // one finger and two loses its tracks, and one wider finger split by
+    // chance is whole again within a few frames.
+    static constexpr double kSplitWidening = 1.2;
+    static constexpr double kSplitEvidence = 4.0;
+    static constexpr double kHeldSplitEvidence = 1.5;
+    static constexpr double kHeldSplitRate = 0.25;
+    static constexpr double kMinSplitSamples = 1.2;
+    static constexpr double kSplitShare = 0.3;
 
     // Reloads peakFit, peakFitWidth, Threshold and senseMode from the settings store; a change of
     // either forgets what was learned.
@@ -49,8 +68,16 @@ class PeakRefiner {
   private:
     // Samples each side of a pulse's centre that its fit uses.
     static int HalfWindow(double sigma);
-    // touch: the peak is a touch (see Refine), so it may teach the width.
-    bool FitOne(int count, const float* unfiltered, DspPeak& peak, bool touch);
+    // touch: the peak is a touch (see Refine), so it may teach the width;
+    // splitInto, when given, receives the second finger if the pulse is two
+    // (split is then set and peak holds the stronger).
+    bool FitOne(int count, const float* unfiltered, DspPeak& peak, bool touch, DspPeak* splitInto);
+    // Dual-touch path: tells whether the pulse just fitted into primary is
+    // two fingers too close for the filtered line to show two peaks, and if
+    // so puts them into primary (the stronger) and secondary.
+    bool Split(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary);
+    // Learns the noise and the filtered height per fitted height from a lesson.
+    void LearnScale(const DspPeak& peak, const PulseFit::Result& fit);
     bool FitTwo(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary);
 
     int mode = 0;             // copy of peakFit: 0 off, 1 Gaussian fit
@@ -60,8 +87,15 @@ class PeakRefiner {
     // Fits near each zone of the width map until its next lesson: a zone
     // learns from its first fit and then from every kLearnEvery-th.
     int fitsToLesson[PulseWidthMap::kZones] = {};
-    bool lastAbove = false;   // the previous primary peak was above the threshold
-    double lastCentre = 0.0;  // and lay here, samples
-    PulseWidthMap widths;     // learned standard deviations
-    PulseFit::Result result;  // the last fit
+    int noiseLessons = 0;         // lessons behind the two figures below
+    double noiseVariance = 0.0;   // scatter of the samples about good fits, squared
+    double valuePerHeight = 0.0;  // the peak finder's height per fitted height
+    bool split = false;           // the last FitOne split its pulse in two
+    bool splitHeld = false;       // the last Split call split its pulse
+    double splitCentre = 0.0;     // where, samples
+    double splitEvidence = 0.0;   // the held split's averaged evidence, noise variances
+    bool lastAbove = false;       // the previous primary peak was above the threshold
+    double lastCentre = 0.0;      // and lay here, samples
+    PulseWidthMap widths;         // learned standard deviations
+    PulseFit::Result result;      // the last fit
 };

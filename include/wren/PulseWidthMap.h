@@ -29,6 +29,10 @@ class PulseWidthMap {
     // Learns that the pulse at position has standard deviation sigma
     // (samples, above 0; anything else is ignored).
     void Learn(double position, int count, double sigma);
+    // Whether the zone nearest position has learned a width of its own.
+    bool HasLearned(double position, int count) const {
+        return lessons[NearestZone(position, count)] > 0;
+    }
     // The zone nearest position (0..kZones - 1).
     static int NearestZone(double position, int count);
 

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "PeakRefiner.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ClampToRange.h"
@@ -19,6 +20,8 @@ constexpr double kLearnLargestStep = 0.3;
 // Fits one pulse may take while it walks towards its width.
 constexpr int kWidthSearches = 4;
 constexpr int kLearnEvery = 4;
+// Lessons over which the noise and the height scale are averaged.
+constexpr int kFullNoiseLessons = 32;
 
 double Centre(const DspPeak& peak, int count) {
     return static_cast<double>(peak.pos) * (count - 1);
@@ -36,6 +39,9 @@ void PeakRefiner::PollSlow() {
     const float newFwhm = memory->peakFitWidth;
     if (newMode != mode || !(newFwhm == fixedFwhm)) {
         widths.Reset();
+        noiseLessons = 0;
+        noiseVariance = 0.0;
+        valuePerHeight = 0.0;
         for (int& wait : fitsToLesson) wait = 0;
     }
     mode = newMode;
@@ -66,14 +72,22 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     if (!(primaryLevel >= kLevelShare * threshold)) return;
     const bool secondaryCounts =
         secondary.index >= 0 && filtered[secondary.index] >= kSecondaryShare * primaryLevel;
-    if (secondaryCounts) {
-        // Fitted together when either pulse still reads above about 10 % of
-        // its height inside the other's window.
+    const bool secondaryTouch = secondary.index >= 0 && filtered[secondary.index] >= threshold;
+    if (secondaryTouch && filtered[secondary.index] >= kJointShare * primaryLevel) {
+        // Two touches are fitted together when either still reads above
+        // about 10 % of its height inside the other's window: fitted apart,
+        // each would be pulled towards the other, so when the joint fit
+        // fails the peak finder's positions stay. A secondary peak below
+        // the threshold or far weaker than the primary (noise, mostly) is
+        // never fitted with it: a pulse made of noise would bend the fit.
         const double sigma = SigmaAt(Centre(primary, count), count);
         const int reach = HalfWindow(sigma) + static_cast<int>(std::ceil(2.0 * sigma));
         const int apart = primary.index > secondary.index ? primary.index - secondary.index
                                                           : secondary.index - primary.index;
-        if (apart <= reach && FitTwo(count, unfiltered, primary, secondary)) return;
+        if (apart <= reach) {
+            FitTwo(count, unfiltered, primary, secondary);
+            return;
+        }
     }
     // A touch is above the threshold in two frames running at about the same
     // place; noise that happens to peak is not, and teaches no width.
@@ -82,14 +96,78 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     const bool touch = above && lastAbove && std::fabs(centre - lastCentre) < 1.0;
     lastAbove = above;
     lastCentre = centre;
-    FitOne(count, unfiltered, primary, touch);
-    // The single-touch path reads only the primary peak.
-    if (secondaryCounts && senseMode == 2) {
-        FitOne(count, unfiltered, secondary, false);
-    }
+    // The single-touch path reads only the primary peak. In the dual-touch
+    // path a pulse may be two fingers when the secondary peak is no touch.
+    const bool dual = senseMode == 2;
+    DspPeak* splitInto = dual && above && !secondaryTouch ? &secondary : nullptr;
+    if (!FitOne(count, unfiltered, primary, touch, splitInto)) return;
+    if (split) return;
+    if (secondaryCounts && dual) FitOne(count, unfiltered, secondary, false, nullptr);
 }
 
-bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, bool touch) {
+bool PeakRefiner::Split(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary) {
+    const bool held = splitHeld;
+    splitHeld = false;
+    if (noiseLessons == 0 || !(valuePerHeight > 0.0) || !(noiseVariance > 0.0)) return false;
+    const double centre = result.centre[0];
+    // A pair split in the last frame nearby stays split on the averaged
+    // evidence and any width (see kHeldSplitEvidence).
+    const bool again = held && std::fabs(centre - splitCentre) < 1.0;
+    const double sigma = SigmaAt(centre, count);
+    double wide = sigma + result.widthStep;
+    if (!again && !(wide > kSplitWidening * sigma)) return false;
+    if (wide < sigma) wide = sigma;
+
+    // The pulse as one finger of free width (two more width steps) ...
+    const int half = HalfWindow(wide) + 1;
+    const int middle = static_cast<int>(std::lround(centre));
+    const int first = middle - half < 0 ? 0 : middle - half;
+    int last = middle + half > count - 1 ? count - 1 : middle + half;
+    if (last - first + 1 > PulseFit::kMaxSamples) last = first + PulseFit::kMaxSamples - 1;
+    const int samples = last - first + 1;
+    if (samples < 8) return false;
+    PulseFit::Result one;
+    for (int step = 0; step < 2; ++step) {
+        wide = wren::detail::clampToRange(wide, kMinSigma, kMaxSigma);
+        if (!PulseFit::Fit(unfiltered, first, last, wide, 1, &centre, &one, true)) return false;
+        wide += one.widthStep;
+    }
+    // ... and as two fingers of the learned width.
+    const double apart = 2.0 * std::sqrt(std::max(wide * wide - sigma * sigma, 0.25));
+    const double starts[2] = {centre - 0.5 * apart, centre + 0.5 * apart};
+    PulseFit::Result two;
+    if (!PulseFit::Fit(unfiltered, first, last, sigma, 2, starts, &two)) return false;
+
+    // Two fingers only when they explain the samples clearly better than one
+    // wider finger: by kSplitEvidence times the noise variance in the sum of
+    // squares (a likelihood-ratio test), at least kMinSplitSamples apart and
+    // neither much weaker than the other.
+    const double oneSquares = one.residualRms * one.residualRms * (samples - 3);
+    const double twoSquares = two.residualRms * two.residualRms * (samples - 5);
+    const double evidence = (oneSquares - twoSquares) / noiseVariance;
+    const double averaged =
+        again ? splitEvidence + kHeldSplitRate * (evidence - splitEvidence) : evidence;
+    if (!(averaged > (again ? kHeldSplitEvidence : kSplitEvidence))) return false;
+    if (!(std::fabs(two.centre[0] - two.centre[1]) >= kMinSplitSamples)) return false;
+    const int strong = two.height[0] >= two.height[1] ? 0 : 1;
+    if (!(two.height[1 - strong] >= kSplitShare * two.height[strong])) return false;
+    for (int k = 0; k < 2; ++k) {
+        DspPeak& peak = k == 0 ? primary : secondary;
+        const int which = k == 0 ? strong : 1 - strong;
+        const int index = wren::detail::clampToRange(
+            static_cast<int>(std::lround(two.centre[which])), 0, count - 1);
+        peak.Set(index, 0.0f, static_cast<float>(two.height[which] * valuePerHeight));
+        SetCentre(peak, count, two.centre[which]);
+    }
+    splitHeld = true;
+    splitCentre = centre;
+    splitEvidence = averaged;
+    return true;
+}
+
+bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, bool touch,
+                         DspPeak* splitInto) {
+    split = false;
     const double start = Centre(peak, count);
     double sigma = SigmaAt(start, count);
     const int centre = peak.index;
@@ -107,21 +185,31 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, bool
         int& wait = fitsToLesson[widths.NearestZone(start, count)];
         const bool lesson = learn && whole && (search > 0 || wait == 0);
         if (learn && whole && search == 0) wait = wait == 0 ? kLearnEvery - 1 : wait - 1;
-        if (!PulseFit::Fit(unfiltered, first, last, sigma, 1, &start, &result, lesson)) {
+        if (!PulseFit::Fit(unfiltered, first, last, sigma, 1, &start, &result,
+                           lesson || splitInto != nullptr)) {
             return false;
+        }
+        // Two fingers close together look like one wider finger: tell them
+        // apart before the width walks towards theirs.
+        if (search == 0 && splitInto != nullptr && Split(count, unfiltered, peak, *splitInto)) {
+            split = true;
+            return true;
         }
         if (!lesson) break;
         const double step = result.widthStep;
         if (std::fabs(step) < kLearnLargestStep * sigma) {
             if (result.height[0] > kLearnSignalToNoise * result.residualRms) {
                 widths.Learn(result.centre[0], count, sigma + step);
+                LearnScale(peak, result);
             }
             break;
         }
-        // The width in use is far off (nothing learned yet here, or the
-        // pulse changed): walk towards the width the fit asks for and fit
-        // again, a width fit by alternation, as long as the walk lasts.
-        if (search + 1 >= kWidthSearches) break;
+        // The width in use is far off and nothing has been learned here yet:
+        // walk towards the width the fit asks for and fit again, a width fit
+        // by alternation, as long as the walk lasts. Where a width has been
+        // learned a sudden change teaches nothing (two fingers close
+        // together look like one wider finger); a gradual one is followed.
+        if (search + 1 >= kWidthSearches || widths.HasLearned(start, count)) break;
         const double limited = step > 0.0 ? kLearnLargestStep * sigma : -kLearnLargestStep * sigma;
         const double walked = wren::detail::clampToRange(sigma + limited, kMinSigma, kMaxSigma);
         if (walked == sigma) break;
@@ -129,6 +217,14 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, bool
     }
     SetCentre(peak, count, result.centre[0]);
     return true;
+}
+
+void PeakRefiner::LearnScale(const DspPeak& peak, const PulseFit::Result& fit) {
+    const double rate =
+        noiseLessons + 1 < kFullNoiseLessons ? 1.0 / (noiseLessons + 1) : 1.0 / kFullNoiseLessons;
+    if (noiseLessons < kFullNoiseLessons) ++noiseLessons;
+    noiseVariance += rate * (fit.residualRms * fit.residualRms - noiseVariance);
+    valuePerHeight += rate * (static_cast<double>(peak.value) / fit.height[0] - valuePerHeight);
 }
 
 bool PeakRefiner::FitTwo(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary) {

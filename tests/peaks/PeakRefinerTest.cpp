@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <vector>
@@ -176,6 +177,8 @@ TEST_F(PeakRefinerTest, IsUnbiasedAndReachesTheCramerRaoBound) {
             int phases = 0;
             int outside = 0;
             int frames = 0;
+            double ratioSum = 0.0;
+            double worstRatio = 0.0;
             for (double phase = 0.0; phase < 0.99; phase += 0.1) {
                 const double centre = 18.0 + phase;
                 const int n = 1000;
@@ -190,6 +193,8 @@ TEST_F(PeakRefinerTest, IsUnbiasedAndReachesTheCramerRaoBound) {
                 const double bound = std::sqrt((noise * noise + 1.0 / 12.0) /
                                                CentreInformation(fwhm, maker.height, centre));
                 const double sd = std::sqrt(variance);
+                ratioSum += sd / bound;
+                worstRatio = std::max(worstRatio, sd / bound);
                 EXPECT_LT(sd, 1.15 * bound)
                     << "noise " << noise << " fwhm " << fwhm << " phase " << phase;
                 for (double e : errors) outside += std::fabs(e - mean) > 4.0 * sd ? 1 : 0;
@@ -198,6 +203,9 @@ TEST_F(PeakRefinerTest, IsUnbiasedAndReachesTheCramerRaoBound) {
                 ++phases;
             }
             const double biasMm = std::sqrt(biasSquares / phases) * kMmPerSample;
+            // The figures docs/quality.md quotes.
+            std::printf("noise %.0f fwhm %.1f: jitter %.2f x bound (worst %.2f), bias %.3f mm rms\n",
+                        noise, fwhm, ratioSum / phases, worstRatio, biasMm);
             EXPECT_LT(biasMm, 0.1) << "noise " << noise << " fwhm " << fwhm;
             EXPECT_LE(outside, frames / 1000) << "noise " << noise << " fwhm " << fwhm;
         }
@@ -214,4 +222,63 @@ TEST_F(PeakRefinerTest, NoiseAloneTeachesNoWidth) {
     maker.height = 0.0;
     for (int i = 0; i < 2000; ++i) Primary(maker.Make({20.0}));
     EXPECT_NEAR(Refiner().SigmaAt(20.0, kCount), PeakRefiner::kStartSigma, 1e-12);
+}
+
+// The dual-touch path: two fingers closer than the filtered line can show
+// as two peaks (16 mm apart on the diagonal: 2 samples on each line) are
+// told apart from one wider finger by their shape.
+class PeakRefinerSplitTest : public PeakRefinerTest {
+  protected:
+    void SetUp() override {
+        Memory::getInstance()->senseMode = 2;
+        Configure(1);
+        maker.noise = 1.0;
+        maker.random.seed(5);
+        // A single finger held a while teaches width, noise and scale.
+        for (int i = 0; i < 200; ++i) Primary(maker.Make({19.0 + 0.01 * i}));
+    }
+    LineMaker maker;
+};
+
+TEST_F(PeakRefinerSplitTest, SeparatesTwoFingersTwoSamplesApart) {
+    int split = 0;
+    double squares = 0.0;
+    for (int i = 0; i < 200; ++i) {
+        const double a = 17.3;
+        const double b = a + 2.0;
+        const double first = Primary(maker.Make({a, b}));
+        const DspPeak& second = filter->GetPeakFinder().GetSecondary();
+        if (second.index < 0 || second.value < 10.0f) continue;
+        ++split;
+        const double low = std::min(first, Secondary());
+        const double high = std::max(first, Secondary());
+        squares += (low - a) * (low - a) + (high - b) * (high - b);
+    }
+    EXPECT_GE(split, 190) << "a pair split in one frame stays split";
+    // Two pulses this close trade position against each other, so one frame
+    // is noisier than a lone finger's; 0.1 sample is 0.6 mm.
+    EXPECT_LT(std::sqrt(squares / (2.0 * split)), 0.1);
+}
+
+TEST_F(PeakRefinerSplitTest, KeepsOneWiderFingerWhole) {
+    for (double fwhm : {3.6, 4.2}) {
+        LineMaker wide = maker;
+        wide.fwhm = fwhm;
+        int split = 0;
+        for (int i = 0; i < 200; ++i) {
+            Primary(wide.Make({18.3}));
+            const DspPeak& second = filter->GetPeakFinder().GetSecondary();
+            if (second.index >= 0 && second.value >= 10.0f) ++split;
+        }
+        EXPECT_EQ(split, 0) << "fwhm " << fwhm;
+    }
+}
+
+TEST_F(PeakRefinerSplitTest, SplitsNothingOnTheSingleTouchPath) {
+    Memory::getInstance()->senseMode = 1;
+    filter->PollSlow();
+    for (int i = 0; i < 50; ++i) {
+        Primary(maker.Make({17.3, 19.3}));
+        EXPECT_LT(filter->GetPeakFinder().GetSecondary().value, 10.0f);
+    }
 }
