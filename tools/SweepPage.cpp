@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <map>
 #include <sstream>
 
@@ -40,7 +41,8 @@ void chart(const SweepTable& table, std::size_t figure, std::ostream& out) {
         << "<svg width='" << w << "' height='" << h << "' viewBox='0 0 " << w << " " << h
         << "'><rect x='" << left << "' y='8' width='" << (w - left - 8) << "' height='"
         << (h - bottom - 8) << "' fill='#fafafa' stroke='#ccc'/>"
-        << "<text x='4' y='14' font-size='10'>" << yMax << "</text>"
+        << "<text x='4' y='14' font-size='10'>" << std::setprecision(3) << yMax
+        << std::setprecision(6) << "</text>"
         << "<text x='4' y='" << (h - bottom) << "' font-size='10'>0</text>"
         << "<text x='" << left << "' y='" << (h - 8) << "' font-size='10'>" << xMin << "</text>"
         << "<text x='" << (w - 40) << "' y='" << (h - 8) << "' font-size='10'>" << xMax

@@ -31,6 +31,7 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "FrameReader.h"
+#include "InputOptions.h"
 #include "MemoryOptions.h"
 #include "ReplayRunner.h"
 #include "ScenarioLibrary.h"
@@ -53,6 +54,7 @@ struct WatchArgs {
     std::string scenario;
     std::string config;
     double speed = 1.0;
+    InputOptions reading;
     MemoryOptions memory;
 };
 
@@ -347,6 +349,7 @@ int watchInput(const WatchArgs& args, Session& s) {
     s.saveTarget = scope.filePath();
     const int frameBytes = lib->GetFrameSize();
     FrameReader reader;
+    reader.setOptions(args.reading.readerOptions("watch"));
     reader.setStopFlag(ShutdownSignals::flag());
     if (!reader.open(args.input, frameBytes, &error)) {
         if (ShutdownSignals::requested()) return 0;  // stopped while a FIFO waited
@@ -450,6 +453,7 @@ void registerWatchCommands(CLI::App& app, SubcommandList& commands) {
         "(setConfig), p pause, q quit.\n"
         "Threshold and Sensitivity reach the stages at the next slow poll (about 2 s), the "
         "splits at the next frame.\n");
+    args->reading.addTo(*sub);
     args->memory.addTo(*sub);
     commands.push_back({sub, [args]() { return runWatch(*args); }});
 }

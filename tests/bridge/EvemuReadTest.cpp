@@ -132,7 +132,7 @@ TEST(EvemuRead, AHeaderAboveTheVersionLineIsWhatEvemuRejects) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltInScenarios, EvemuRead,
-                         testing::ValuesIn(wren::sim::ScenarioLibrary::names()),
+                         testing::ValuesIn(wren::sim::ScenarioLibrary::allNames()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), '-', '_');

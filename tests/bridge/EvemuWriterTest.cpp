@@ -68,7 +68,7 @@ TEST(EvemuWriter, HeaderDescribesTheDeviceBitForBit) {
         expected += line == 5 ? "B: 01 20 24 00 00 00 00 00 00\n" : "B: 01" + zeros;
     expected += "B: 02" + zeros;
     expected += "B: 03 03 00 00 00 00 80 60 02\n";
-    for (const char* type : {"04", "05", "11", "12", "15", "15"})
+    for (const char* type : {"04", "05", "11", "12", "14", "15", "15"})
         expected += std::string("B: ") + type + zeros;
     expected +=
         "A: 00 0 32767 0 0 69\n"

@@ -180,7 +180,7 @@ void PrintTo(const ModeCase& c, std::ostream* os) {
 
 std::vector<ModeCase> everyScenarioInBothModes() {
     std::vector<ModeCase> cases;
-    for (const std::string& name : wren::sim::ScenarioLibrary::names())
+    for (const std::string& name : wren::sim::ScenarioLibrary::allNames())
         for (int mode : {1, 2}) cases.push_back({name, mode});
     return cases;
 }

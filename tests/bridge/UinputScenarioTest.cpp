@@ -163,3 +163,16 @@ TEST(UinputScenarioList, EveryBuiltInScenarioIsCovered) {
                                               "lift-first", "calibration", "demo"};
     EXPECT_EQ(wren::sim::ScenarioLibrary::names(), covered);
 }
+
+TEST(UinputScenarioList, ScriptTestsCoverEveryBuiltInScenario) {
+    // The libinput and real-kernel tests take their list from the build
+    // (WREN_BUILTIN_SCENARIOS in tests/bridge/CMakeLists.txt).
+    std::vector<std::string> listed;
+    std::string all = WREN_BUILTIN_SCENARIOS;
+    for (std::size_t at = 0; at <= all.size();) {
+        const std::size_t comma = std::min(all.find(',', at), all.size());
+        listed.push_back(all.substr(at, comma - at));
+        at = comma + 1;
+    }
+    EXPECT_EQ(listed, wren::sim::ScenarioLibrary::names());
+}

@@ -28,6 +28,7 @@ powers it off. Everything the script writes to /out comes back to --out.
   --out DIR             where the guest's /out is unpacked (default: ./vm-out)
   --timeout SECONDS     kill the guest after this long (default: 180)
   --memory MB           guest memory (default: 512)
+  --cpus N              guest processors (default: 1); qemu runs each on a host thread
   --kernel PATH         kernel image (default: the newest /boot/vmlinuz-*)
   --install             install qemu-system-x86, linux-image-amd64, busybox-static, cpio
                         when missing (as root, or with sudo)
@@ -44,7 +45,7 @@ die() { echo "run-guest: $*" >&2; exit 125; }
 skip() { echo "run-guest: SKIP: $*" >&2; exit 77; }
 
 bins=() files=() modules=()
-serial1=null out=./vm-out timeout_s=180 memory=512 kernel="" install=0 check=0 verbose=0
+serial1=null out=./vm-out timeout_s=180 memory=512 cpus=1 kernel="" install=0 check=0 verbose=0
 script="" feed="" loopback=0
 while (($#)); do
   case $1 in
@@ -57,6 +58,7 @@ while (($#)); do
     --out) out=$2; shift 2 ;;
     --timeout) timeout_s=$2; shift 2 ;;
     --memory) memory=$2; shift 2 ;;
+    --cpus) cpus=$2; shift 2 ;;
     --kernel) kernel=$2; shift 2 ;;
     --install) install=1; shift ;;
     --check) check=1; shift ;;
@@ -176,11 +178,14 @@ cp "$script" "$root/run.sh"
 cat >"$root/bin/serial-ready" <<'READY'
 #!/bin/sh
 # serial-ready [PID]: tells the host that the guest reads /dev/ttyS1 now; with
-# a PID, first waits (up to 30 s) until that process has the port open.
+# a PID, first waits (up to 30 s) until that process has the port open and in
+# raw mode: a reader sets its termios just after the open (flushing what came
+# before), so bytes fed between the two would be lost or read cooked.
 if [ -n "$1" ]; then
   n=0
-  until ls -l /proc/"$1"/fd 2>/dev/null | grep -q /dev/ttyS1; do
-    n=$((n + 1)); [ $n -le 300 ] || { echo "serial-ready: $1 never opened /dev/ttyS1" >&2; exit 1; }
+  until ls -l /proc/"$1"/fd 2>/dev/null | grep -q /dev/ttyS1 &&
+        stty -F /dev/ttyS1 -a 2>/dev/null | grep -q -- -icanon; do
+    n=$((n + 1)); [ $n -le 300 ] || { echo "serial-ready: $1 never opened /dev/ttyS1 in raw mode" >&2; exit 1; }
     sleep 0.1
   done
 fi
@@ -234,7 +239,7 @@ elif [[ -n $feed ]]; then
   feeder=$!
 fi
 console=$work/console.log
-qemu=(qemu-system-x86_64 -accel tcg -m "$memory" -nographic -no-reboot
+qemu=(qemu-system-x86_64 -accel tcg,thread=multi -smp "$cpus" -m "$memory" -nographic -no-reboot
       -kernel "$kernel" -initrd "$work/initrd"
       -append "console=ttyS0 quiet loglevel=3 panic=-1 rdinit=/init"
       -chardev "stdio,id=console,signal=off" -serial chardev:console

@@ -37,8 +37,8 @@ stty -F /dev/ttyS1 -a >/out/stty-after 2>&1
 GUEST
 "$here/run-guest.sh" --bin "$wren" --feed "$work/frames.bin" --out "$work/out" --timeout 150 \
   "$work/guest.sh"
-grep -q ' 115200 baud' "$work/out/stty-during"
-grep -qw 'parenb' "$work/out/stty-during" && grep -qw 'cstopb' "$work/out/stty-during" &&
+grep -q ' 115200 baud' "$work/out/stty-during" &&
+  grep -qw 'parenb' "$work/out/stty-during" && grep -qw 'cstopb' "$work/out/stty-during" &&
   grep -qw -- '-echo' "$work/out/stty-during" && grep -qw -- '-isig' "$work/out/stty-during" || {
   echo "the port was not in raw 115200 8E2 while recording:"; cat "$work/out/stty-during"; exit 1; }
 grep -qw -- '-parenb' "$work/out/stty-after" || { echo "settings not restored:"; cat "$work/out/stty-after"; exit 1; }

@@ -114,7 +114,7 @@ void EvemuWriter::writeBits(const libevdev* device) {
     static const Mask masks[] = {{-1, INPUT_PROP_MAX}, {EV_SYN, EV_MAX},  {EV_KEY, KEY_MAX},
                                  {EV_REL, REL_MAX},    {EV_ABS, ABS_MAX}, {EV_MSC, MSC_MAX},
                                  {EV_SW, SW_MAX},      {EV_LED, LED_MAX}, {EV_SND, SND_MAX},
-                                 {EV_FF, FF_MAX}};
+                                 {EV_REP, REP_MAX},    {EV_FF, FF_MAX}};
     for (const Mask& mask : masks) {
         const int bytes = (mask.maxCode + 64) / 64 * 8;
         for (int line = 0; line < bytes; line += 8) {

@@ -20,9 +20,10 @@ namespace wren::tools {
 //   A: <code> <min> <max> <fuzz> <flat> <resolution>
 //   E: <seconds>.<microseconds> <type> <code> <value>\t# <type name> / <code name> <value>
 //
-// The B: lines give, for every event type the kernel answers a bit query for,
-// as many bytes as it answers with (EV_SYN's bits are the device's event
-// types), so that the description reads like one taken from the device.
+// The B: lines are those evemu-record takes from a device: for every event
+// type the kernel answers a bit query for, as many bytes as it answers with
+// (EV_SYN's bits are the device's event types), so that the description
+// reads like one taken from the device.
 // Events: type and code as four hex digits, value as a decimal of at least
 // four characters (-1 prints as -001), and after each SYN_REPORT the comment
 // "------------ SYN_REPORT (0) ---------- +<ms>ms" with the time since the
