@@ -165,6 +165,16 @@ void registerBenchmarks(int frameSize) {
                 ->ComputeStatistics("min", fastest);
         }
     }
+    // The same frames with --profile robust (every option of the front end).
+    for (int mode = 1; mode <= 2; ++mode) {
+        for (int touches = 0; touches <= 2; ++touches) {
+            const std::string name = "ProcessRobust" + size + "/mode:" + std::to_string(mode) +
+                                     "/touches:" + std::to_string(touches);
+            benchmark::RegisterBenchmark(name.c_str(), processFrames, mode, touches, false,
+                                         "robust")
+                ->ComputeStatistics("min", fastest);
+        }
+    }
     // The signal tap's copy, on the two-touch cycle.
     for (int mode = 1; mode <= 2; ++mode) {
         const std::string name =

@@ -4,15 +4,22 @@
 
 // Burst guard for one sensor line: interference must not start touches.
 //
-// The noise floor of a frame is the median, over the line's samples, of how
-// far each sample's value moved since the last quiet frame. A touch moves a
-// handful of samples and leaves the median alone; interference moves them
-// all. The floor's running level follows quiet frames (an exponential mean
-// over kFloorFrames frames); a frame whose floor exceeds kFactor times that
-// level plus kMarginCounts is a burst, and the line of the last quiet frame
-// is handed on instead, for at most kMaxHeldFrames frames in a row (a line
-// that stays that noisy is its new normal: the level then learns it over
-// kFastFloorFrames frames, the line passing as it is).
+// Interference is white noise: it moves every sample, and moves each one
+// independently of its neighbours. Two medians over the line tell it from
+// what touches do:
+//  - change: how far each sample's value moved since the last quiet frame.
+//    A touch moves a handful of samples, which the median ignores; a palm
+//    landing moves many, but only once;
+//  - roughness: the absolute second difference |v[i-1] - 2 v[i] + v[i+1]|.
+//    Touches, palms and ambient steps are smooth across the line and raise
+//    it at a few samples only; two still fingers on a short line may raise
+//    it at most samples, but they do not move.
+// Each has a running level over quiet frames (an exponential mean over
+// kFloorFrames frames, stepped every kLevelEvery frames). A frame whose change and roughness both
+// exceed kFactor times their levels plus kMarginCounts is a burst, and the line of the last quiet
+// frame is handed on instead, for at most kMaxHeldFrames frames in a row (a line that stays that
+// noisy is its new normal: the levels then learn it over kFastFloorFrames frames, the line passing
+// as it is).
 class DspHistoryBurstGuard {
   public:
     static constexpr int kMaxPixels = 128;
@@ -21,6 +28,7 @@ class DspHistoryBurstGuard {
     static constexpr float kFloorFrames = 64.0f;
     static constexpr float kFastFloorFrames = 8.0f;  // after the hold limit
     static constexpr int kMaxHeldFrames = 50;
+    static constexpr int kLevelEvery = 8;  // quiet frames per step of the levels
 
     // lineValues: this frame's n values above the baselines (counts); scaled:
     // the line to be handed on, replaced by the last quiet frame's line in a
@@ -29,13 +37,23 @@ class DspHistoryBurstGuard {
     // Forgets the last quiet frame and the level.
     void Reset();
 
-    float GetFloorLevel() const { return floorLevel; }
+    float GetChangeLevel() const { return changeLevel; }
+    float GetRoughnessLevel() const { return roughnessLevel; }
 
   private:
+    // Whether the median of values[0..count - 1] lies above limit, without
+    // reordering them.
+    static bool MedianAbove(const int* values, int count, float limit);
+    // The median of values[0..count - 1] (reordered).
+    static float Median(int* values, int count);
+
     int quietValues[kMaxPixels] = {};
     float quietLine[kMaxPixels] = {};
-    int moves[kMaxPixels] = {};  // scratch for the median
-    float floorLevel = 0.0f;     // counts
+    int changes[kMaxPixels] = {};    // this frame's, per sample
+    int roughness[kMaxPixels] = {};  // this frame's, per inner sample
+    float changeLevel = 0.0f;        // counts
+    float roughnessLevel = 0.0f;     // counts
     int heldFrames = 0;
-    int primedLength = 0;  // samples of the quiet frame kept; 0 = none
+    int framesToLevel = 0;  // quiet frames until the levels next learn
+    int primedLength = 0;   // samples of the quiet frame kept; 0 = none
 };

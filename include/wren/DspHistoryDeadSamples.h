@@ -9,54 +9,83 @@
 //    neighbour's has (a live sample's reading moves with the sensor's noise);
 //  - dead: the sample does not rise with its neighbours. While one
 //    neighbour stands at least kTouchCounts above its baseline and the other
-//    at least kFlankCounts, a live sample between them reads well above
-//    kDeadRatio of their mean (a touch's bump is smooth, and the valley
-//    between two fingers is that deep only where its sides are lower than
-//    that); one that reads below it for kDeadFrames touched frames in a row
-//    is dead, until it reads above kLiveRatio for kDeadFrames touched frames.
+//    at least kFlankCounts (or, beside a narrow finger, the higher one twice
+//    kTouchCounts), a live sample lies between them, or in the valley
+//    between two fingers not that far below them; one that reads below
+//    kDeadRatio of their mean and kBelowCounts below the lower of them for
+//    kDeadFrames touched frames in a row is dead, until it reads above
+//    kLiveRatio of their mean for kDeadFrames touched frames.
 // The value of a faulty sample is replaced by an interpolation of the live
-// samples around it.
-//
-// The interpolation is the four-point (cubic) midpoint rule
-// (-v[i-2] + 4 v[i-1] + 4 v[i+1] - v[i+2]) / 6, taken on the logarithm of
-// the values where all four lie clearly above the noise: a touch's bump is
-// close to a Gaussian, which is a parabola in the logarithm, and the rule is
-// exact for parabolas, so a dead sample under a finger is restored with its
-// height and the peak stays where it was. Near the ends, or beside another
-// faulty sample, the mean of the nearest live sample on each side is used.
+// samples around it. A touch's bump is close to a Gaussian, whose logarithm
+// is a parabola: its second difference c = ln v[i-1] + ln v[i+1] - 2 ln v[i]
+// is the same at every sample (-1 / sigma^2). c is learnt from the top of
+// healthy bumps (an exponential mean over kCurvatureFrames frames, stepped
+// every kLearnEvery frames) on both
+// lines together, since the pulse's width is the sensor's and a line whose
+// only finger sits on its dead sample has no healthy top, and a faulty sample between two live ones
+// clearly above the noise becomes exp((ln v[i-1] + ln v[i+1] - c) / 2): the dead sample under a
+// finger gets the finger's height back and the peak stays where it was.
+// Elsewhere the four-point (cubic) midpoint rule
+// (-v[i-2] + 4 v[i-1] + 4 v[i+1] - v[i+2]) / 6 is used, and near the ends,
+// or beside another faulty sample, the mean of the nearest live sample on
+// each side. The value given is an exponential mean of the estimates over
+// kRepairFrames frames, which holds the neighbours' noise down.
 class DspHistoryDeadSamples {
   public:
     static constexpr int kMaxPixels = 128;
     static constexpr int kStillFrames = 50;  // half a second at 100 frames per second
     static constexpr int kTouchCounts = 8;   // eight times the sensor's noise
     static constexpr int kFlankCounts = 4;
+    static constexpr int kBelowCounts = 2;
     static constexpr float kDeadRatio = 0.25f;
     static constexpr float kLiveRatio = 0.7f;
     static constexpr int kDeadFrames = 3;
-    // Values (line units) above which the logarithmic rule is used.
+    // Values (line units) above which the logarithm is used: the curvature
+    // is learnt above twice kLogFloor, the pair rule needs kPairFloor (a
+    // narrow finger's far neighbour is that low, and its noise then matters
+    // less than the lost height).
     static constexpr float kLogFloor = 3.0f;
+    static constexpr float kPairFloor = 1.0f;
+    static constexpr float kStartCurvature = -0.616f;  // a pulse 3 samples wide
+    static constexpr double kMinCurvature = -4.0;      // 1.2 samples wide
+    static constexpr double kMaxCurvature = -0.05;     // 10 samples wide
+    static constexpr float kCurvatureFrames = 32.0f;
+    static constexpr int kLearnEvery = 4;         // frames per step of the curvature
+    static constexpr float kRepairFrames = 4.0f;  // mean of the repaired value
 
     // Per frame: follows each sample's raw reading (samples[i] & 255) and its
     // value above the baseline (lineValues[i], counts), i < n.
     void Track(const int* samples, const int* lineValues, int n);
-    // Replaces the value of each faulty sample (values: n line values).
-    void Repair(float* values, int n) const;
+    // Learns the line's curvature from values (n line values), then
+    // replaces the value of each faulty sample.
+    void Repair(float* values, int n);
     // Forgets everything seen so far.
     void Reset();
 
     bool IsFaulty(int i, int n) const;
     bool IsStuck(int i, int n) const;
     bool IsDead(int i) const { return dead[i]; }
+    static float GetLogCurvature() { return logCurvature; }
 
   private:
     bool Moved(int i) const { return stillFrames[i] < kStillFrames; }
     bool Live(int i, int n) const { return !IsFaulty(i, n); }
-    void JudgeResponse(const int* lineValues, int n, int i);
+    // True when it changed the sample's verdict.
+    bool JudgeResponse(const int* lineValues, int n, int i);
     float Interpolate(const float* values, int n, int i) const;
+    void LearnCurvature(const float* values, int n);
 
     int lastReading[kMaxPixels] = {};
     int stillFrames[kMaxPixels] = {};  // frames without a change, up to kStillFrames
     int evidence[kMaxPixels] = {};     // touched frames in a row against the current verdict
     bool dead[kMaxPixels] = {};
-    bool primed = false;  // lastReading holds a frame
+    float repaired[kMaxPixels] = {};  // last value given to a faulty sample
+    bool repairedBefore[kMaxPixels] = {};
+    bool primed = false;    // lastReading holds a frame
+    int framesToLearn = 0;  // until the curvature next learns
+    int suspects = 0;  // samples dead or still (at most: a still one may have moving neighbours)
+    bool anyRepaired = false;  // some repairedBefore may be set
+    // Shared by both lines (see above); kept over resets: it describes the
+    // sensor, not the line's state.
+    static float logCurvature;
 };

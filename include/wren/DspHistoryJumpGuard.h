@@ -11,8 +11,11 @@
 // A reading within JumpLimit() of the pixel's last one is taken as always.
 // A larger jump is, in this order:
 //  - held for one frame when the glitch hold is on: the pixel keeps its value,
-//    and the jump is dropped if the next reading is back within the limit
-//    (a corrupted byte lasts one frame);
+//    and the jump is dropped if the next reading is back within half of it
+//    (a corrupted byte lasts one frame). A lone spike is held the same way
+//    when it exceeds a third of the limit: a jump whose neighbours on both
+//    sides moved by at most an eighth of it (a finger raises its neighbours
+//    too, by a quarter of its top or more even at 1.5 samples wide);
 //  - taken as an offset when step carry-over is on and the jump is an ambient
 //    step: the baseline moves with it and a finger above it stays. A jump
 //    beyond 120 counts is always one (no finger rises that far in a frame);
@@ -27,12 +30,15 @@ class DspHistoryJumpGuard {
     static constexpr int kMaxPixels = 128;
     static constexpr int kStepSamples = 3;
     static constexpr int kStepToleranceCounts = 4;
+    static constexpr int kSpikeDivisor = 3;         // spikes above limit / 3 are held
+    static constexpr int kSpikeNeighbourRatio = 8;  // neighbours within 1/8 of the spike
 
-    // Hands pixel i samples[i] & 255 for i < n under the rules above. False
-    // when the line must restart (some pixel saw a broken frame); the pixels
-    // are then in an unspecified state and must be cleared.
+    // Hands pixel i samples[i] & 255 for i < n under the rules above and
+    // writes its reading above the baseline to lineValues[i]. False when the
+    // line must restart (some pixel saw a broken frame); the pixels are then
+    // in an unspecified state and must be cleared.
     bool Collect(DspHistorySensor* pixels, int n, const int* samples,
-                 const DspHistoryOptions& options);
+                 const DspHistoryOptions& options, int* lineValues);
     // Forgets every pending hold (after a clear of the line).
     void Reset();
 
@@ -41,7 +47,13 @@ class DspHistoryJumpGuard {
 
   private:
     bool IsStep(int n, int i, int limit) const;
+    bool IsSpike(int n, int i, int limit) const;
+    // One pixel's reading under the rules; false for a broken frame.
+    bool CollectOne(DspHistorySensor& pixel, int n, int i, int reading,
+                    const DspHistoryOptions& options, int limit, bool holdGlitches);
 
     bool held[kMaxPixels] = {};
-    int jumps[kMaxPixels] = {};  // this frame's jump of each pixel, counts
+    int heldSize[kMaxPixels] = {};  // size of the jump being held, counts
+    int jumps[kMaxPixels] = {};     // this frame's jump of each pixel, counts
+    int heldPixels = 0;             // pixels with held set
 };

@@ -93,6 +93,15 @@ class DspHistorySensor {
     // Lowers the baseline to the running value when that is below it (used
     // right after Reseed while a finger leaves). Ignored without a baseline.
     void LowerBaselineTo(int value);
+    // Collect1 of a reading whose step from the last one (SymDiff) the
+    // caller has measured and accepted: the same result, without the second
+    // difference. Only while no first sample is pending.
+    void TakeStep(int reading, int step) {
+        lastReading = reading;
+        runningValue += step;
+        periodSum += runningValue;
+        periodCount += 1;
+    }
     // Mean running value of the period so far; 0 when it holds no sample.
     int PeriodMean() const {
         return periodCount > 0 ? static_cast<int>(periodSum / periodCount) : 0;

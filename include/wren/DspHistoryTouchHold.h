@@ -13,7 +13,8 @@
 // stays the one from before the touch.
 //
 // Per pixel:
-//   free --(period under a touch, mean >= kMinLevel above baseline)--> held
+//   free --(every frame of a period under a touch, mean >= kMinLevel above
+//           baseline)--> held
 //   held --(reading falls kReleaseFrames frames in a row below the held
 //           mean by max(kMinDrop, half the touch's level))--> settling
 //   held --(maxPolls periods held)--> free (learns again: a stuck object is
@@ -33,9 +34,10 @@ class DspHistoryTouchHold {
 
     // Per frame, after the pixels took their readings: marks the pixels near
     // primary and secondary (the line's peaks of the previous frame) when a
-    // peak is above touchLevel, and releases held pixels whose reading fell.
+    // peak is above touchLevel, and releases held pixels whose reading fell,
+    // rewriting lineValues[i] of each pixel whose baseline it moved.
     void Mark(DspHistorySensor* pixels, int n, const DspPeak& primary, const DspPeak& secondary,
-              float touchLevel);
+              float touchLevel, int* lineValues);
     // At the slow poll, instead of DspHistorySensor::Update(): closes the
     // period of each pixel in use, storing no mean for a held one.
     void Update(DspHistorySensor* pixels, int n, int maxPolls);
@@ -48,12 +50,20 @@ class DspHistoryTouchHold {
 
   private:
     void MarkAround(const DspPeak& peak, int n, float touchLevel);
-    void FollowRelease(DspHistorySensor& pixel, int i);
+    // True when it moved the pixel's baseline.
+    bool FollowRelease(DspHistorySensor& pixel, int i);
+    void Close(DspHistorySensor* pixels, int n, int maxPolls);
 
-    bool touched[kMaxPixels] = {};   // under a touch in some frame of this period
-    int heldPolls[kMaxPixels] = {};  // periods held in a row
-    int holdLevel[kMaxPixels] = {};  // counts above the baseline when the hold began
-    int heldMean[kMaxPixels] = {};   // running value of the last held period
+    unsigned touched[kMaxPixels] = {};   // touchedFrame of the last frame under a touch
+    int touchedFrames[kMaxPixels] = {};  // frames of this period under a touch
+    unsigned touchedFrame = 0;           // counts frames (wraps)
+    int heldPolls[kMaxPixels] = {};      // periods held in a row
+    int holdLevel[kMaxPixels] = {};      // counts above the baseline when the hold began
+    int heldMean[kMaxPixels] = {};       // running value of the last held period
     int fallFrames[kMaxPixels] = {};
     int settleFrames[kMaxPixels] = {};
+    int heldPixels = 0;      // pixels with heldPolls above 0
+    int settlingPixels = 0;  // pixels with settleFrames above 0
+    int activeFirst = 0;     // span of the held and settling pixels
+    int activeLast = -1;
 };

@@ -119,9 +119,9 @@ class WREN_API Memory {
     // history and a held finger vanishes until it lifts.
     int stepCarryOver = 0;
     // Baseline hold under a touch, in seconds, 0..3600; 0 is off. A sample
-    // under a touch (within 4 samples of a peak of its line above 0.9 x
-    // Threshold and at least 4 counts above its baseline) stores no period
-    // means, so a finger held still is not absorbed after about a minute; when
+    // under a touch for a whole period (within 4 samples of a peak of its
+    // line above 0.9 x Threshold, and at least 4 counts above its baseline)
+    // stores no period means, so a finger held still is not absorbed after about a minute; when
     // its reading falls back (the finger lifted) the baseline restarts from
     // there. After this many seconds under a touch the sample learns again, so
     // an object left on the screen is eventually taken as background.
@@ -133,11 +133,13 @@ class WREN_API Memory {
     // its value replaced by an interpolation of its neighbours until it
     // moves again, or rises with them again.
     int deadSampleRepair = 0;
-    // Burst guard, 0 or 1; 0 is off. A frame whose noise floor (the median
-    // change of the line's samples since the last quiet frame) jumps above
-    // 1.5 times its running level plus 1.5 counts repeats the line of the
-    // last quiet frame, for at most 50 frames: interference starts no
-    // touches, and a held finger stays where it was.
+    // Burst guard, 0 or 1; 0 is off. A frame whose noise floor jumps (over
+    // the line, both the median change since the last quiet frame and the
+    // median absolute second difference exceed 1.5 times their running
+    // levels plus 1.5 counts: white noise moves every sample, and each one
+    // on its own, touches do neither) repeats the line of the last quiet
+    // frame, for at most 50 frames: interference starts no touches, and a
+    // held finger stays where it was.
     int burstGuard = 0;
     // Wide-object rejection, in samples, 0..128; 0 is off. A bump of the line
     // with more than this many consecutive samples at or above three quarters

@@ -49,12 +49,15 @@ void DspHistory::push(int n, int sampleWidth, int* samples, int lineIndex, bool 
 
 void DspHistory::PushRobust(int* samples, int lineIndex, bool lastLine) {
     const int n = pixelsInUse;
-    if (!jumpGuard.Collect(pixels, n, samples, options)) ClearAll();
+    if (!jumpGuard.Collect(pixels, n, samples, options, lineValues)) {
+        ClearAll();
+        HistoryRead();
+    }
     if (options.touchHoldPolls > 0) {
         const DspDualPeak& peaks = convolve.GetPeakFinder();
-        touchHold.Mark(pixels, n, peaks.GetPrimary(), peaks.GetSecondary(), options.touchLevel);
+        touchHold.Mark(pixels, n, peaks.GetPrimary(), peaks.GetSecondary(), options.touchLevel,
+                       lineValues);
     }
-    HistoryRead();
     Scale(n, lineValues, scaledValues, gain);
     if (options.deadSampleRepair) {
         deadSamples.Track(samples, lineValues, n);

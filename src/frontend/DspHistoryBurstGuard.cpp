@@ -4,40 +4,73 @@
 
 #include <algorithm>
 
+namespace {
+
+int magnitude(int value) {
+    return value < 0 ? -value : value;
+}
+
+}  // namespace
+
 bool DspHistoryBurstGuard::Guard(const int* lineValues, float* scaled, int n) {
-    if (n <= 0) return false;
+    if (n < 3) return false;
     if (primedLength != n) {
         primedLength = n;
-        floorLevel = 0.0f;
+        changeLevel = 0.0f;
+        roughnessLevel = 0.0f;
         heldFrames = 0;
+        framesToLevel = 0;
         std::copy(lineValues, lineValues + n, quietValues);
         std::copy(scaled, scaled + n, quietLine);
         return false;
     }
-    for (int i = 0; i < n; ++i) {
-        const int move = lineValues[i] - quietValues[i];
-        moves[i] = move < 0 ? -move : move;
+    for (int i = 0; i < n; ++i) changes[i] = magnitude(lineValues[i] - quietValues[i]);
+    bool burst = MedianAbove(changes, n, kFactor * changeLevel + kMarginCounts);
+    const bool learn = burst || framesToLevel <= 1;
+    if (burst || learn) {
+        for (int i = 0; i < n - 2; ++i)
+            roughness[i] = magnitude(lineValues[i] - 2 * lineValues[i + 1] + lineValues[i + 2]);
+        burst = burst && MedianAbove(roughness, n - 2, kFactor * roughnessLevel + kMarginCounts);
     }
-    int* middle = moves + n / 2;
-    std::nth_element(moves, middle, moves + n);
-    const float floor = static_cast<float>(*middle);
-    const bool burst = floor > kFactor * floorLevel + kMarginCounts;
     if (burst && heldFrames < kMaxHeldFrames) {
         ++heldFrames;
         std::copy(quietLine, quietLine + n, scaled);
         return true;
     }
-    // Past the limit the line is taken as it is and the level learns it
-    // quickly, until frames are quiet again against the new level.
+    // Past the limit the line is taken as it is and the levels learn it
+    // quickly, until frames are quiet again against the new levels.
     if (!burst) heldFrames = 0;
-    floorLevel += (floor - floorLevel) / (burst ? kFastFloorFrames : kFloorFrames);
+    // The levels move slowly, so their medians are taken every few frames
+    // only (as often as they learn, in effect, after a burst).
+    if (burst || --framesToLevel <= 0) {
+        framesToLevel = kLevelEvery;
+        const float frames = burst ? kFastFloorFrames : kFloorFrames / kLevelEvery;
+        changeLevel += (Median(changes, n) - changeLevel) / frames;
+        roughnessLevel += (Median(roughness, n - 2) - roughnessLevel) / frames;
+    }
     std::copy(lineValues, lineValues + n, quietValues);
     std::copy(scaled, scaled + n, quietLine);
     return false;
 }
 
+bool DspHistoryBurstGuard::MedianAbove(const int* values, int count, float limit) {
+    // The median (entry count / 2 in ascending order) lies above limit when
+    // at least count - count / 2 entries do.
+    int above = 0;
+    for (int i = 0; i < count; ++i) above += static_cast<float>(values[i]) > limit ? 1 : 0;
+    return above >= count - count / 2;
+}
+
+float DspHistoryBurstGuard::Median(int* values, int count) {
+    int* middle = values + count / 2;
+    std::nth_element(values, middle, values + count);
+    return static_cast<float>(*middle);
+}
+
 void DspHistoryBurstGuard::Reset() {
     primedLength = 0;
-    floorLevel = 0.0f;
+    changeLevel = 0.0f;
+    roughnessLevel = 0.0f;
     heldFrames = 0;
+    framesToLevel = 0;
 }

@@ -4,38 +4,59 @@
 
 #include <cmath>
 
+float DspHistoryDeadSamples::logCurvature = DspHistoryDeadSamples::kStartCurvature;
+
 void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int n) {
+    int highest = 0;
     for (int i = 0; i < n; ++i) {
         const int reading = samples[i] & 255;
         if (primed && reading == lastReading[i]) {
-            if (stillFrames[i] < kStillFrames) ++stillFrames[i];
+            // Counted once, when the sample becomes still.
+            if (stillFrames[i] < kStillFrames && ++stillFrames[i] == kStillFrames && !dead[i])
+                ++suspects;
         } else {
+            if (stillFrames[i] >= kStillFrames && !dead[i]) --suspects;
             stillFrames[i] = 0;
         }
         lastReading[i] = reading;
+        if (lineValues[i] > highest) highest = lineValues[i];
     }
     primed = true;
+    // Nothing touches the line: nothing to judge a response by.
+    if (highest < kTouchCounts) return;
     // The ends have one neighbour only: a finger beside the end of the line
     // falls off towards it, so they are judged by the stuck rule alone.
-    for (int i = 1; i < n - 1; ++i) JudgeResponse(lineValues, n, i);
+    for (int i = 1; i < n - 1; ++i) {
+        if (lineValues[i - 1] < kTouchCounts && lineValues[i + 1] < kTouchCounts) continue;
+        if (JudgeResponse(lineValues, n, i) && stillFrames[i] < kStillFrames)
+            suspects += dead[i] ? 1 : -1;
+    }
 }
 
-void DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
+bool DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
     const int left = lineValues[i - 1];
     const int right = lineValues[i + 1];
     const int low = left < right ? left : right;
     const int high = left < right ? right : left;
-    if (high < kTouchCounts || low < kFlankCounts || IsStuck(i - 1, n) || IsStuck(i + 1, n)) return;
+    // Beside a narrow finger the far neighbour is at the noise: a stronger
+    // touch is needed there for a verdict.
+    if (high < kTouchCounts || (low < kFlankCounts && high < 2 * kTouchCounts)) return false;
+    const int value = lineValues[i];
     const float mean = 0.5f * static_cast<float>(left + right);
-    const float value = static_cast<float>(lineValues[i]);
-    const bool against = dead[i] ? value > kLiveRatio * mean : value < kDeadRatio * mean;
-    if (!against) {
+    // A live sample lies between its neighbours, or, in the valley between
+    // two fingers, not that far below them; a dead one is clearly below both.
+    const bool against =
+        dead[i] ? static_cast<float>(value) > kLiveRatio * mean
+                : static_cast<float>(value) < kDeadRatio * mean && value < low - kBelowCounts;
+    // A stuck neighbour's value is no evidence.
+    if (!against || IsStuck(i - 1, n) || IsStuck(i + 1, n)) {
         evidence[i] = 0;
-        return;
+        return false;
     }
-    if (++evidence[i] < kDeadFrames) return;
+    if (++evidence[i] < kDeadFrames) return false;
     dead[i] = !dead[i];
     evidence[i] = 0;
+    return true;
 }
 
 bool DspHistoryDeadSamples::IsStuck(int i, int n) const {
@@ -48,25 +69,62 @@ bool DspHistoryDeadSamples::IsFaulty(int i, int n) const {
     return i >= 0 && i < n && (dead[i] || IsStuck(i, n));
 }
 
-void DspHistoryDeadSamples::Repair(float* values, int n) const {
+void DspHistoryDeadSamples::Repair(float* values, int n) {
+    // The curvature moves slowly; learning it every few frames is enough.
+    if (--framesToLearn <= 0) {
+        framesToLearn = kLearnEvery;
+        LearnCurvature(values, n);
+    }
+    if (suspects == 0) {
+        if (anyRepaired) {
+            for (bool& before : repairedBefore) before = false;
+            anyRepaired = false;
+        }
+        return;
+    }
+    anyRepaired = true;
     for (int i = 0; i < n; ++i) {
-        if (IsFaulty(i, n)) values[i] = Interpolate(values, n, i);
+        if (!IsFaulty(i, n)) {
+            repairedBefore[i] = false;
+            continue;
+        }
+        const float estimate = Interpolate(values, n, i);
+        // The estimate carries its neighbours' noise, amplified by the
+        // logarithm where they are low: a short mean over frames keeps it
+        // from shaking a still finger.
+        repaired[i] =
+            repairedBefore[i] ? repaired[i] + (estimate - repaired[i]) / kRepairFrames : estimate;
+        repairedBefore[i] = true;
+        values[i] = repaired[i];
     }
 }
 
+void DspHistoryDeadSamples::LearnCurvature(const float* values, int n) {
+    int top = 1;
+    for (int i = 2; i < n - 1; ++i)
+        if (values[i] > values[top]) top = i;
+    if (n < 3 || !Live(top - 1, n) || !Live(top, n) || !Live(top + 1, n)) return;
+    const float floor = 2.0f * kLogFloor;
+    if (!(values[top - 1] > floor && values[top] > floor && values[top + 1] > floor)) return;
+    const double curvature = std::log(static_cast<double>(values[top - 1])) +
+                             std::log(static_cast<double>(values[top + 1])) -
+                             2.0 * std::log(static_cast<double>(values[top]));
+    if (!(curvature >= kMinCurvature && curvature <= kMaxCurvature)) return;
+    logCurvature +=
+        static_cast<float>((curvature - logCurvature) / (kCurvatureFrames / kLearnEvery));
+}
+
 float DspHistoryDeadSamples::Interpolate(const float* values, int n, int i) const {
-    const bool fourLive = i >= 2 && i <= n - 3 && Live(i - 2, n) && Live(i - 1, n) &&
-                          Live(i + 1, n) && Live(i + 2, n);
+    const bool twoLive = i >= 1 && i <= n - 2 && Live(i - 1, n) && Live(i + 1, n);
+    if (twoLive && values[i - 1] > kPairFloor && values[i + 1] > kPairFloor) {
+        // The log of a Gaussian has the same second difference everywhere:
+        // ln v[i] = (ln v[i-1] + ln v[i+1] - c) / 2.
+        const double logs = std::log(static_cast<double>(values[i - 1])) +
+                            std::log(static_cast<double>(values[i + 1]));
+        return static_cast<float>(std::exp((logs - static_cast<double>(logCurvature)) / 2.0));
+    }
+    const bool fourLive = i >= 2 && i <= n - 3 && twoLive && Live(i - 2, n) && Live(i + 2, n);
     if (fourLive) {
-        const bool aboveNoise = values[i - 2] > kLogFloor && values[i - 1] > kLogFloor &&
-                                values[i + 1] > kLogFloor && values[i + 2] > kLogFloor;
-        if (aboveNoise) {
-            const double logOuter = std::log(static_cast<double>(values[i - 2])) +
-                                    std::log(static_cast<double>(values[i + 2]));
-            const double logInner = std::log(static_cast<double>(values[i - 1])) +
-                                    std::log(static_cast<double>(values[i + 1]));
-            return static_cast<float>(std::exp((4.0 * logInner - logOuter) / 6.0));
-        }
         const double outer = static_cast<double>(values[i - 2]) + values[i + 2];
         const double inner = static_cast<double>(values[i - 1]) + values[i + 1];
         return static_cast<float>((4.0 * inner - outer) / 6.0);
@@ -88,6 +146,10 @@ void DspHistoryDeadSamples::Reset() {
         stillFrames[i] = 0;
         evidence[i] = 0;
         dead[i] = false;
+        repaired[i] = 0.0f;
+        repairedBefore[i] = false;
     }
     primed = false;
+    suspects = 0;
+    anyRepaired = false;
 }

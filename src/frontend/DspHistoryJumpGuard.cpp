@@ -3,42 +3,82 @@
 #include "DspHistoryJumpGuard.h"
 
 bool DspHistoryJumpGuard::Collect(DspHistorySensor* pixels, int n, const int* samples,
-                                  const DspHistoryOptions& options) {
+                                  const DspHistoryOptions& options, int* lineValues) {
     const int limit = options.JumpLimit();
     const bool holdGlitches = options.glitchHoldCounts > 0;
+    // A spike needs a third of the limit: below that nothing is judged.
+    const int watch = holdGlitches ? limit / DspHistoryJumpGuard::kSpikeDivisor : limit;
     // Every jump first, measured against the last reading each pixel took,
     // so that a held glitch is judged by whether the signal came back and a
     // persistent jump by its neighbours' jumps.
+    bool calm = heldPixels == 0;
     for (int i = 0; i < n; ++i) {
         const DspHistorySensor& pixel = pixels[i];
-        jumps[i] = pixel.IsFirstSamplePending()
-                       ? 0
-                       : DspHistorySensor::SymDiff(samples[i] & 255, pixel.GetLastReading());
+        // SymDiff of two bytes: the sum is positive, so the mask is the
+        // remainder.
+        const int r = ((samples[i] & 255) - pixel.GetLastReading() + 256) & 255;
+        const int jump = pixel.IsFirstSamplePending() ? 0 : r <= 126 ? r : r - 256;
+        jumps[i] = jump;
+        calm = calm && jump <= watch && jump >= -watch && !pixel.IsFirstSamplePending();
+    }
+    if (calm) {
+        // Nothing held, nothing near a limit: every reading is taken.
+        for (int i = 0; i < n; ++i) {
+            pixels[i].TakeStep(samples[i] & 255, jumps[i]);
+            lineValues[i] = pixels[i].Read();
+        }
+        return true;
     }
     bool whole = true;
+    heldPixels = 0;
     for (int i = 0; i < n; ++i) {
-        DspHistorySensor& pixel = pixels[i];
-        const int reading = samples[i] & 255;
-        const int size = jumps[i] < 0 ? -jumps[i] : jumps[i];
-        if (pixel.IsFirstSamplePending() || size <= limit) {
-            pixel.Collect1(reading);
-            held[i] = false;
-            continue;
-        }
-        if (holdGlitches && !held[i]) {
-            held[i] = true;
-            continue;
-        }
-        held[i] = false;
-        if (options.stepCarryOver && (size > DspHistoryOptions::kMaxStep || IsStep(n, i, limit))) {
-            pixel.TakeAsOffset(reading);
-        } else if (size > DspHistoryOptions::kMaxStep) {
-            whole = false;
-        } else {
-            pixel.Collect1(reading);
-        }
+        whole =
+            CollectOne(pixels[i], n, i, samples[i] & 255, options, limit, holdGlitches) && whole;
+        heldPixels += held[i] ? 1 : 0;
+        lineValues[i] = pixels[i].Read();
     }
     return whole;
+}
+
+bool DspHistoryJumpGuard::CollectOne(DspHistorySensor& pixel, int n, int i, int reading,
+                                     const DspHistoryOptions& options, int limit,
+                                     bool holdGlitches) {
+    const int size = jumps[i] < 0 ? -jumps[i] : jumps[i];
+    if (held[i]) {
+        // Back to within half the jump that was held: a glitch, dropped.
+        held[i] = false;
+        if (2 * size <= heldSize[i]) {
+            pixel.TakeStep(reading, jumps[i]);
+            return true;
+        }
+    } else if (holdGlitches && (size > limit || IsSpike(n, i, limit))) {
+        held[i] = true;
+        heldSize[i] = size;
+        return true;
+    }
+    if (pixel.IsFirstSamplePending()) {
+        pixel.Collect1(reading);
+        return true;
+    }
+    if (size <= limit) {
+        pixel.TakeStep(reading, jumps[i]);
+        return true;
+    }
+    if (options.stepCarryOver && (size > DspHistoryOptions::kMaxStep || IsStep(n, i, limit))) {
+        pixel.TakeAsOffset(reading);
+        return true;
+    }
+    if (size > DspHistoryOptions::kMaxStep) return false;
+    pixel.TakeStep(reading, jumps[i]);
+    return true;
+}
+
+bool DspHistoryJumpGuard::IsSpike(int n, int i, int limit) const {
+    const int size = jumps[i] < 0 ? -jumps[i] : jumps[i];
+    if (size * kSpikeDivisor <= limit || i == 0 || i == n - 1) return false;
+    const int left = jumps[i - 1] < 0 ? -jumps[i - 1] : jumps[i - 1];
+    const int right = jumps[i + 1] < 0 ? -jumps[i + 1] : jumps[i + 1];
+    return left * kSpikeNeighbourRatio <= size && right * kSpikeNeighbourRatio <= size;
 }
 
 bool DspHistoryJumpGuard::IsStep(int n, int i, int limit) const {
@@ -58,5 +98,9 @@ bool DspHistoryJumpGuard::IsStep(int n, int i, int limit) const {
 }
 
 void DspHistoryJumpGuard::Reset() {
-    for (bool& h : held) h = false;
+    for (int i = 0; i < kMaxPixels; ++i) {
+        held[i] = false;
+        heldSize[i] = 0;
+    }
+    heldPixels = 0;
 }

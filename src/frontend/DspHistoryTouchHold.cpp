@@ -3,26 +3,36 @@
 #include "DspHistoryTouchHold.h"
 
 void DspHistoryTouchHold::Mark(DspHistorySensor* pixels, int n, const DspPeak& primary,
-                               const DspPeak& secondary, float touchLevel) {
-    for (int i = 0; i < n; ++i) FollowRelease(pixels[i], i);
+                               const DspPeak& secondary, float touchLevel, int* lineValues) {
+    if (heldPixels > 0 || settlingPixels > 0) {
+        const int last = activeLast < n - 1 ? activeLast : n - 1;
+        for (int i = activeFirst; i <= last; ++i) {
+            if (FollowRelease(pixels[i], i)) lineValues[i] = pixels[i].Read();
+        }
+    }
+    // A pixel counts as under a touch for the frame once, whichever peak.
+    ++touchedFrame;
     MarkAround(primary, n, touchLevel);
     MarkAround(secondary, n, touchLevel);
+    for (int i = 0; i < n; ++i) {
+        if (touched[i] == touchedFrame) ++touchedFrames[i];
+    }
 }
 
 void DspHistoryTouchHold::MarkAround(const DspPeak& peak, int n, float touchLevel) {
     if (peak.index < 0 || peak.index >= n || !(peak.value > touchLevel)) return;
     const int first = peak.index - kRadius < 0 ? 0 : peak.index - kRadius;
     const int last = peak.index + kRadius > n - 1 ? n - 1 : peak.index + kRadius;
-    for (int i = first; i <= last; ++i) touched[i] = true;
+    for (int i = first; i <= last; ++i) touched[i] = touchedFrame;
 }
 
-void DspHistoryTouchHold::FollowRelease(DspHistorySensor& pixel, int i) {
+bool DspHistoryTouchHold::FollowRelease(DspHistorySensor& pixel, int i) {
     if (settleFrames[i] > 0) {
         pixel.LowerBaselineTo(pixel.GetRunningValue());
-        --settleFrames[i];
-        return;
+        if (--settleFrames[i] == 0) --settlingPixels;
+        return true;
     }
-    if (heldPolls[i] == 0) return;
+    if (heldPolls[i] == 0) return false;
     const int halfLevel = holdLevel[i] / 2;
     const int drop = halfLevel > kMinDrop ? halfLevel : kMinDrop;
     if (pixel.GetRunningValue() < heldMean[i] - drop) {
@@ -30,20 +40,40 @@ void DspHistoryTouchHold::FollowRelease(DspHistorySensor& pixel, int i) {
     } else {
         fallFrames[i] = 0;
     }
-    if (fallFrames[i] < kReleaseFrames) return;
+    if (fallFrames[i] < kReleaseFrames) return false;
     pixel.Reseed();
     heldPolls[i] = 0;
+    --heldPixels;
     fallFrames[i] = 0;
     settleFrames[i] = kSettleFrames;
+    ++settlingPixels;
     // The rest of this period is the finger leaving: nothing to keep.
-    touched[i] = false;
+    touchedFrames[i] = 0;
+    return true;
 }
 
 void DspHistoryTouchHold::Update(DspHistorySensor* pixels, int n, int maxPolls) {
+    Close(pixels, n, maxPolls);
+    // Held and settling pixels lie in one span; releases only shrink it.
+    heldPixels = 0;
+    activeFirst = kMaxPixels;
+    activeLast = -1;
+    for (int i = 0; i < kMaxPixels; ++i) {
+        if (heldPolls[i] == 0 && settleFrames[i] == 0) continue;
+        heldPixels += heldPolls[i] > 0 ? 1 : 0;
+        if (i < activeFirst) activeFirst = i;
+        activeLast = i;
+    }
+}
+
+void DspHistoryTouchHold::Close(DspHistorySensor* pixels, int n, int maxPolls) {
     for (int i = 0; i < n; ++i) {
         DspHistorySensor& pixel = pixels[i];
-        const bool wasTouched = touched[i];
-        touched[i] = false;
+        // Held only under a touch in every frame of the period: a finger
+        // that holds still. One that lands, lifts or moves on within it is
+        // learnt as always.
+        const bool wasTouched = touchedFrames[i] > 0 && touchedFrames[i] >= pixel.GetPeriodCount();
+        touchedFrames[i] = 0;
         if (wasTouched && heldPolls[i] < maxPolls && pixel.IsBaselineValid()) {
             const int mean = pixel.PeriodMean();
             const int level = mean - pixel.GetBaseline();
@@ -68,11 +98,16 @@ void DspHistoryTouchHold::Update(DspHistorySensor* pixels, int n, int maxPolls) 
 
 void DspHistoryTouchHold::Reset() {
     for (int i = 0; i < kMaxPixels; ++i) {
-        touched[i] = false;
+        touched[i] = 0;
+        touchedFrames[i] = 0;
         heldPolls[i] = 0;
         holdLevel[i] = 0;
         heldMean[i] = 0;
         fallFrames[i] = 0;
         settleFrames[i] = 0;
     }
+    heldPixels = 0;
+    settlingPixels = 0;
+    activeFirst = 0;
+    activeLast = -1;
 }

@@ -85,6 +85,9 @@ TEST_F(RobustHistory, JumpsAreHeldTakenAsOffsetsOrRestartTheLineAsConfigured) {
         {"step of 130, held then a restart", 48, 0, true, 130, 130, 0, 0, true},
         {"step of 130 on one sample, carried at once", 0, 1, false, 130, 130, 0, 0, false},
         {"rise of 40 within the hold limit", 48, 1, true, 40, 40, 40, 40, false},
+        {"lone spike of 32 (bit 5), held and dropped", 48, 1, false, 32, 0, 0, 0, false},
+        {"lone spike of 32 that stays, held then signal", 48, 1, false, 32, 32, 0, 32, false},
+        {"lone spike of 16 is below a third of the limit", 48, 1, false, 16, 0, 16, 0, false},
         {"step of 110 without a glitch hold is signal", 0, 1, true, 110, 110, 110, 110, false},
     };
     for (const Case& c : cases) {
@@ -94,6 +97,8 @@ TEST_F(RobustHistory, JumpsAreHeldTakenAsOffsetsOrRestartTheLineAsConfigured) {
         Memory::getInstance()->stepCarryOver = c.carry;
         start();
         fill();
+        // A finger raises its neighbours too (a lone spike would be held).
+        line[4] = line[6] = 112;
         line[5] = 130;
         push();
         ASSERT_EQ(value(5), 30);
@@ -119,6 +124,7 @@ TEST_F(RobustHistory, AStepOverTheWholeLineKeepsTheFingerAboveIt) {
     Memory::getInstance()->stepCarryOver = 1;
     start();
     fill();
+    line[10] = line[12] = 120;
     line[11] = 140;
     push();
     ASSERT_EQ(value(11), 40);
@@ -131,15 +137,16 @@ TEST_F(RobustHistory, AStepOverTheWholeLineKeepsTheFingerAboveIt) {
     }
     EXPECT_FALSE(restarted());
     // The finger lifts: the pixel reads 0 at once, nothing stays behind.
-    line[11] = (100 + 130) & 255;
+    line[10] = line[11] = line[12] = (100 + 130) & 255;
     push();
     EXPECT_EQ(value(11), 0);
+    EXPECT_EQ(value(10), 0);
 }
 
 TEST_F(RobustHistory, AFingerHeldStillIsNotAbsorbedAndLeavesNothingBehind) {
     struct Case {
         float holdS;
-        bool absorbed;  // after 40 polls under the finger
+        bool absorbed;  // after 42 polls under the finger
     };
     const Case cases[] = {{0.0f, true}, {900.0f, false}, {20.0f, true}};
     for (const Case& c : cases) {
@@ -149,7 +156,7 @@ TEST_F(RobustHistory, AFingerHeldStillIsNotAbsorbedAndLeavesNothingBehind) {
         start();
         fill();
         for (int i = 9; i <= 13; ++i) line[i] = 100 + (i == 11 ? 40 : i == 10 || i == 12 ? 28 : 12);
-        for (int poll = 0; poll < 40; ++poll) {
+        for (int poll = 0; poll < 42; ++poll) {
             // The background under the finger drifts up by 6 counts meanwhile.
             if (poll == 5) line[11] += 6;
             pushFrames(kFramesPerPoll);
