@@ -120,12 +120,14 @@ int main(int argc, char** argv) {
     }
     std::sort(latencyUs.begin(), latencyUs.end());
     const auto at = [&](double share) {
-        return latencyUs[std::min(latencyUs.size() - 1,
-                                  static_cast<std::size_t>(share * static_cast<double>(latencyUs.size())))];
+        return latencyUs[std::min(
+            latencyUs.size() - 1,
+            static_cast<std::size_t>(share * static_cast<double>(latencyUs.size())))];
     };
-    std::printf("%s: %zu frames with events, latency from last byte to first event: "
-                "median %.0f us, p99 %.0f us, max %.0f us\n",
-                argc == 3 ? readPath.c_str() : "pty", latencyUs.size(), at(0.5), at(0.99),
-                latencyUs.back());
+    std::printf(
+        "%s: %zu frames with events, latency from last byte to first event: "
+        "median %.0f us, p99 %.0f us, max %.0f us\n",
+        argc == 3 ? readPath.c_str() : "pty", latencyUs.size(), at(0.5), at(0.99),
+        latencyUs.back());
     return 0;
 }

@@ -107,7 +107,8 @@ int runDetect(const DetectOptions& options, std::FILE* out, std::FILE* prompts) 
                  options.sampleBytes, options.input.c_str());
     while (static_cast<long>(bytes.size()) < options.sampleBytes) {
         std::size_t count = 0;
-        const FrameReader::Status status = reader.readSome(buffer.data(), buffer.size(), &count, &error);
+        const FrameReader::Status status =
+            reader.readSome(buffer.data(), buffer.size(), &count, &error);
         if (status != FrameReader::Status::Frame) {
             if (ShutdownSignals::requested()) return 1;
             return fail(1, status == FrameReader::Status::End
@@ -116,10 +117,12 @@ int runDetect(const DetectOptions& options, std::FILE* out, std::FILE* prompts) 
                                : error);
         }
         const auto now = std::chrono::steady_clock::now();
-        chunks.push_back({bytes.size(),
-                          std::chrono::duration_cast<std::chrono::microseconds>(now - last).count()});
+        chunks.push_back(
+            {bytes.size(),
+             std::chrono::duration_cast<std::chrono::microseconds>(now - last).count()});
         last = now;
-        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
+        bytes.insert(bytes.end(), buffer.begin(),
+                     buffer.begin() + static_cast<std::ptrdiff_t>(count));
     }
     double difference = 0.0;
     const int period = findFramePeriod(bytes, kMinFrameBytes, kMaxFrameBytes, &difference);
@@ -179,8 +182,7 @@ int runDetect(const DetectOptions& options, std::FILE* out, std::FILE* prompts) 
                            "); the library reads it backwards, so this frame needs its last "
                            "segment reversed before the library");
     }
-    const std::string where = layout.phase != 0 ? " (frames start " +
-                                                      std::to_string(layout.phase) +
+    const std::string where = layout.phase != 0 ? " (frames start " + std::to_string(layout.phase) +
                                                       " bytes into the stream as it was read)"
                                                 : std::string();
     std::fprintf(prompts, "wren detect: %s%s\n", layout.describe().c_str(), where.c_str());

@@ -106,7 +106,8 @@ bool FrameReader::open(const std::string& path, int frameSize, std::string* erro
     if (!openFd(error)) return false;
     struct stat info {};
     const bool regular = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
-    const bool sync = options_.resync == Resync::On || (options_.resync == Resync::Auto && !regular);
+    const bool sync =
+        options_.resync == Resync::On || (options_.resync == Resync::Auto && !regular);
     stream_ = std::make_unique<FrameStream>(frameSize, sync);
     chunk_.resize(kChunkBytes);
     frameSize_ = frameSize;
@@ -183,11 +184,11 @@ FrameReader::Status FrameReader::next(unsigned char* frame, std::string* error) 
         if (result == Read::Stopped) return Status::End;
         const int failure = errno;
         // A tty reads as ended, or fails with EIO, once it has hung up.
-        if (tty_ && (result == Read::Eof || failure == EIO || failure == ENXIO ||
-                     failure == ENODEV)) {
-            const std::string why = result == Read::Eof ? "hung up" : std::string("hung up (") +
-                                                                          std::strerror(failure) +
-                                                                          ")";
+        if (tty_ &&
+            (result == Read::Eof || failure == EIO || failure == ENXIO || failure == ENODEV)) {
+            const std::string why = result == Read::Eof
+                                        ? "hung up"
+                                        : std::string("hung up (") + std::strerror(failure) + ")";
             if (!options_.reconnect) {
                 notice(path_ + " " + why);
                 return Status::End;
@@ -208,8 +209,8 @@ FrameReader::Status FrameReader::next(unsigned char* frame, std::string* error) 
     }
 }
 
-FrameReader::Status FrameReader::readSome(unsigned char* bytes, std::size_t max,
-                                          std::size_t* count, std::string* error) {
+FrameReader::Status FrameReader::readSome(unsigned char* bytes, std::size_t max, std::size_t* count,
+                                          std::string* error) {
     *count = 0;
     if (fd_ < 0 || !stream_) {
         setError(error, "no input is open");

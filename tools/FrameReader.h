@@ -3,8 +3,8 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <csignal>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,15 +42,15 @@ class FrameReader {
     };
 
     struct Options {
-        SerialSettings serial;           // applied when the input is a tty
-        long frameGapUs = 0;             // the device's idle time between frames is at least
-                                         // this long, microseconds; 0: it has none
+        SerialSettings serial;  // applied when the input is a tty
+        long frameGapUs = 0;    // the device's idle time between frames is at least
+                                // this long, microseconds; 0: it has none
         Resync resync = Resync::Auto;
-        bool reconnect = true;           // wait for a tty that hung up instead of ending
-        int retryFirstMs = 100;          // first pause before reopening a hung-up tty
-        int retryMaxMs = 2000;           // the pause doubles up to this
-        std::string command = "wren";    // messages read "<command>: ..."
-        bool verbose = false;            // say each realignment as it happens
+        bool reconnect = true;         // wait for a tty that hung up instead of ending
+        int retryFirstMs = 100;        // first pause before reopening a hung-up tty
+        int retryMaxMs = 2000;         // the pause doubles up to this
+        std::string command = "wren";  // messages read "<command>: ..."
+        bool verbose = false;          // say each realignment as it happens
     };
 
     FrameReader() = default;

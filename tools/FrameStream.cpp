@@ -8,9 +8,7 @@
 namespace wren::tools {
 
 FrameStream::FrameStream(int frameBytes, bool sync)
-    : size_(static_cast<std::size_t>(std::max(frameBytes, 1))),
-      syncOn_(sync),
-      sync_(frameBytes) {
+    : size_(static_cast<std::size_t>(std::max(frameBytes, 1))), syncOn_(sync), sync_(frameBytes) {
     held_.reserve(4 * size_ + 4096);
 }
 

@@ -60,18 +60,18 @@ class FrameSync {
     Verdict withhold(int shiftBytes);
 
     int size_ = 0;
-    std::vector<float> background_;  // per position, counts (mod 256)
-    std::vector<float> spread_;      // per position, mean absolute deviation, counts
-    std::vector<float> tolerance_;   // per position, counts a reading may be off and match
-    std::vector<signed char> own_;   // per position: matches its own background
-    std::vector<signed char> next_;  // ... the next position's (a byte was lost)
-    std::vector<signed char> prev_;  // ... the previous position's (a byte was added)
+    std::vector<float> background_;    // per position, counts (mod 256)
+    std::vector<float> spread_;        // per position, mean absolute deviation, counts
+    std::vector<float> tolerance_;     // per position, counts a reading may be off and match
+    std::vector<signed char> own_;     // per position: matches its own background
+    std::vector<signed char> next_;    // ... the next position's (a byte was lost)
+    std::vector<signed char> prev_;    // ... the previous position's (a byte was added)
     std::vector<signed char> wasOwn_;  // own_ of the last frame learnt from
-    long learnt_ = 0;                // frames learnt from
-    int distinct_ = 0;               // positions whose background differs from the next one's
-    int agreeing_ = 0;               // frames that agreed while learning
+    long learnt_ = 0;                  // frames learnt from
+    int distinct_ = 0;                 // positions whose background differs from the next one's
+    int agreeing_ = 0;                 // frames that agreed while learning
     bool established_ = false;
-    int unmatchedRun_ = 0;           // consecutive frames no alignment explains
+    int unmatchedRun_ = 0;  // consecutive frames no alignment explains
     long resyncs_ = 0;
     long withheld_ = 0;
 };

@@ -22,8 +22,9 @@ void InputOptions::addTo(CLI::App& sub) {
                 }
                 return isSupportedBaud(value)
                            ? std::string()
-                           : text + " is not a serial speed this system can set (for example "
-                                    "9600, 115200, 921600, 3000000)";
+                           : text +
+                                 " is not a serial speed this system can set (for example "
+                                 "9600, 115200, 921600, 3000000)";
             },
             "BAUD"));
     sub.add_option("--parity", parity, "Serial parity when the input is a tty: none, even or odd")

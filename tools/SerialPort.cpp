@@ -60,8 +60,8 @@ bool SerialPort::configure(int fd, const std::string& path, const SerialSettings
     restore();
     termios mode{};
     if (::tcgetattr(fd, &mode) != 0) {
-        return fail(error, "cannot read the serial settings of " + path + ": " +
-                               std::strerror(errno));
+        return fail(error,
+                    "cannot read the serial settings of " + path + ": " + std::strerror(errno));
     }
     const termios before = mode;
     ::cfmakeraw(&mode);
@@ -80,8 +80,9 @@ bool SerialPort::configure(int fd, const std::string& path, const SerialSettings
     if (settings.baud > 0) {
         speed_t code = 0;
         if (!baudCode(settings.baud, &code)) {
-            return fail(error, std::to_string(settings.baud) + " is not a serial speed this "
-                                                               "system can set");
+            return fail(error, std::to_string(settings.baud) +
+                                   " is not a serial speed this "
+                                   "system can set");
         }
         ::cfsetispeed(&mode, code);
         ::cfsetospeed(&mode, code);

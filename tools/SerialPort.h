@@ -11,9 +11,9 @@ namespace wren::tools {
 // How a serial touch frame talks: line speed and character framing. Data
 // bits are always 8 (a reading is a byte).
 struct SerialSettings {
-    int baud = 0;         // bits per second; 0 keeps the port's current speed
-    char parity = 'n';    // 'n' none, 'e' even, 'o' odd
-    int stopBits = 1;     // 1 or 2
+    int baud = 0;       // bits per second; 0 keeps the port's current speed
+    char parity = 'n';  // 'n' none, 'e' even, 'o' odd
+    int stopBits = 1;   // 1 or 2
 
     // "115200 8N1", or "current speed 8N1" when baud is 0.
     std::string describe() const;

@@ -75,8 +75,9 @@ GapInfo findFrameGaps(const std::vector<StreamChunk>& chunks, int period) {
         ++phases[static_cast<int>(c.offset % static_cast<std::size_t>(period))];
     }
     if (pauses < 5) return info;
-    const auto best = std::max_element(phases.begin(), phases.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto best =
+        std::max_element(phases.begin(), phases.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
     if (best->second * 10 < pauses * 8) return info;
     info.found = true;
     info.phase = best->first;
@@ -115,7 +116,8 @@ bool SlideRecorder::push(const unsigned char* frame) {
         for (int i = 0; i < size_; ++i) {
             const auto p = static_cast<std::size_t>(i);
             const double d = wrapDifference(frame[i], background_[p]);
-            background_[p] = frames_ == 1 ? frame[i] : std::fmod(background_[p] + w * d + 256.0, 256.0);
+            background_[p] =
+                frames_ == 1 ? frame[i] : std::fmod(background_[p] + w * d + 256.0, 256.0);
             if (frames_ > 1) spread_[p] += w * (std::fabs(d) - spread_[p]);
         }
         return false;
@@ -144,7 +146,8 @@ bool SlideRecorder::push(const unsigned char* frame) {
     if (!touching_) {
         for (int i = 0; i < size_; ++i) {
             const auto p = static_cast<std::size_t>(i);
-            background_[p] = std::fmod(background_[p] + wrapDifference(frame[i], background_[p]) / 32.0 + 256.0, 256.0);
+            background_[p] = std::fmod(
+                background_[p] + wrapDifference(frame[i], background_[p]) / 32.0 + 256.0, 256.0);
         }
         return false;
     }
@@ -215,12 +218,12 @@ std::string DetectedLayout::describe() const {
     const int tail = maxSize - split0 - split1;
     std::string text = "line A = samples 0.." + std::to_string(split0 - 1);
     if (tail > 0)
-        text += tailReversed ? " and " + std::to_string(maxSize - 1) + ".." +
-                                   std::to_string(split0 + split1)
-                             : " and " + std::to_string(split0 + split1) + ".." +
-                                   std::to_string(maxSize - 1);
-    text += ", line B = samples " + std::to_string(split0) + ".." +
-            std::to_string(split0 + split1 - 1);
+        text +=
+            tailReversed
+                ? " and " + std::to_string(maxSize - 1) + ".." + std::to_string(split0 + split1)
+                : " and " + std::to_string(split0 + split1) + ".." + std::to_string(maxSize - 1);
+    text +=
+        ", line B = samples " + std::to_string(split0) + ".." + std::to_string(split0 + split1 - 1);
     return text;
 }
 
@@ -233,7 +236,8 @@ DetectedLayout matchLayout(int frameBytes, const std::vector<int>& slide1,
         if (DspLib::requiredBufferSize(m) != frameBytes) continue;
         const std::vector<int> device = deviceBytes(m);
         std::vector<int> splitOf(static_cast<std::size_t>(frameBytes), -1);
-        for (int k = 0; k < m; ++k) splitOf[static_cast<std::size_t>(device[static_cast<std::size_t>(k)])] = k;
+        for (int k = 0; k < m; ++k)
+            splitOf[static_cast<std::size_t>(device[static_cast<std::size_t>(k)])] = k;
         for (int shift = 0; shift < frameBytes; ++shift) {
             if (phaseKnown && shift != 0) continue;
             const int rotation = phaseKnown ? phase : shift;

@@ -30,9 +30,9 @@ struct StreamChunk {
 // frame starts) when most long pauses fall at the same phase.
 struct GapInfo {
     bool found = false;
-    int phase = 0;              // offset of a frame's first byte, mod period
+    int phase = 0;                // offset of a frame's first byte, mod period
     std::int64_t shortestUs = 0;  // shortest of those pauses
-    int count = 0;              // pauses that agree
+    int count = 0;                // pauses that agree
 };
 GapInfo findFrameGaps(const std::vector<StreamChunk>& chunks, int period);
 
@@ -72,14 +72,14 @@ class SlideRecorder {
 // frames start in the stream.
 struct DetectedLayout {
     bool found = false;
-    int frameBytes = 0;   // bytes the device sends per frame
-    int maxSize = 0;      // MaxSize
-    int split0 = 0;       // Split0
-    int split1 = 0;       // Split1
-    int phase = 0;        // the device's byte 0 is this position of the cut frames
-    bool tailReversed = true;  // line A's last segment runs backwards (what the library reads)
-    int mismatches = 0;   // positions the slides disagree with the layout on
-    bool ambiguous = false;  // another layout fits as well
+    int frameBytes = 0;            // bytes the device sends per frame
+    int maxSize = 0;               // MaxSize
+    int split0 = 0;                // Split0
+    int split1 = 0;                // Split1
+    int phase = 0;                 // the device's byte 0 is this position of the cut frames
+    bool tailReversed = true;      // line A's last segment runs backwards (what the library reads)
+    int mismatches = 0;            // positions the slides disagree with the layout on
+    bool ambiguous = false;        // another layout fits as well
     std::string describe() const;  // "line A = bytes 0..19 and 63..44, line B = bytes 20..43"
 };
 

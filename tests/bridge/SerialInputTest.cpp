@@ -48,12 +48,14 @@ struct Pty {
 // Frames whose bytes include everything a tty in its default mode acts on:
 // end of file, quit and interrupt, XON/XOFF, CR and LF, erase, kill.
 std::vector<unsigned char> awkwardFrames(int frames, int size) {
-    const unsigned char awkward[] = {0x04, 0x1c, 0x03, 0x11, 0x13, 0x0d, 0x0a, 0x7f, 0x15, 0x1a, 0xff, 0x00};
+    const unsigned char awkward[] = {0x04, 0x1c, 0x03, 0x11, 0x13, 0x0d,
+                                     0x0a, 0x7f, 0x15, 0x1a, 0xff, 0x00};
     std::vector<unsigned char> bytes;
     for (int f = 0; f < frames; ++f)
         for (int i = 0; i < size; ++i)
-            bytes.push_back(i < static_cast<int>(sizeof awkward) ? awkward[(i + f) % sizeof awkward]
-                                                                 : static_cast<unsigned char>(i * 37 + f));
+            bytes.push_back(i < static_cast<int>(sizeof awkward)
+                                ? awkward[(i + f) % sizeof awkward]
+                                : static_cast<unsigned char>(i * 37 + f));
     return bytes;
 }
 
@@ -99,8 +101,9 @@ TEST(SerialInput, SpeedAndFramingAreSetAndTheOldSettingsPutBack) {
         speed_t speed;
         tcflag_t set;
     };
-    for (const Case& c : {Case{115200, 'n', 1, B115200, 0}, Case{9600, 'e', 2, B9600, PARENB | CSTOPB},
-                          Case{921600, 'o', 1, B921600, PARENB | PARODD}}) {
+    for (const Case& c :
+         {Case{115200, 'n', 1, B115200, 0}, Case{9600, 'e', 2, B9600, PARENB | CSTOPB},
+          Case{921600, 'o', 1, B921600, PARENB | PARODD}}) {
         SCOPED_TRACE(c.baud);
         {
             FrameReader::Options options = rawOptions();

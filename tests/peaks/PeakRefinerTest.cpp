@@ -204,8 +204,9 @@ TEST_F(PeakRefinerTest, IsUnbiasedAndReachesTheCramerRaoBound) {
             }
             const double biasMm = std::sqrt(biasSquares / phases) * kMmPerSample;
             // The figures docs/quality.md quotes.
-            std::printf("noise %.0f fwhm %.1f: jitter %.2f x bound (worst %.2f), bias %.3f mm rms\n",
-                        noise, fwhm, ratioSum / phases, worstRatio, biasMm);
+            std::printf(
+                "noise %.0f fwhm %.1f: jitter %.2f x bound (worst %.2f), bias %.3f mm rms\n", noise,
+                fwhm, ratioSum / phases, worstRatio, biasMm);
             EXPECT_LT(biasMm, 0.1) << "noise " << noise << " fwhm " << fwhm;
             EXPECT_LE(outside, frames / 1000) << "noise " << noise << " fwhm " << fwhm;
         }

@@ -79,8 +79,8 @@ std::vector<QualityRow> rowsOf(const std::vector<Synthetic>& parts) {
 
 TEST(QualityFigures, AccuracyAndJitterOfHoldsInEachBand) {
     // Row 7 of the grid is the middle of the screen: its holds reach 0.5 mm
-    // from the left and right edges. Every report is 0.6 mm to the right: the error is 0.6 mm everywhere,
-    // the jitter 0.
+    // from the left and right edges. Every report is 0.6 mm to the right: the error is 0.6 mm
+    // everywhere, the jitter 0.
     const Synthetic grid =
         synthetic("grid", battery::edgeGrid(ScreenSize{}, 7, 1), 100.0, 0.6, 0.0, 0, 0);
     const std::vector<QualityRow> rows = rowsOf({grid});

@@ -16,40 +16,24 @@
 #include <sstream>
 #include <string>
 
+#include "RunWren.h"
 #include "TempSettings.h"
 
 namespace {
 
 std::string path(const std::string& name) {
-    return TempSettings::directory() + "/" + name;
+    return wren_test::scratch(name);
 }
 
-std::string slurp(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using wren_test::slurp;
+using wren_test::spit;
 
-void spit(const std::string& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-struct Outcome {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = wren_test::RunResult;
 
 // Runs "wren <args>" with every settings lookup pointed into the test's
 // directory; standard input is empty unless the case names a file.
 Outcome run(const std::string& args, const std::string& input = "/dev/null") {
-    const std::string command = "WREN_CONFIG='" + path("deployed.ini") + "' timeout 30 '" +
-                                WREN_COMMAND + "' " + args + " < " + input + " > '" + path("out") +
-                                "' 2> '" + path("err") + "'";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(path("out")), slurp(path("err"))};
+    return wren_test::runWren(args, input, "WREN_CONFIG='" + path("deployed.ini") + "' timeout 30");
 }
 
 bool bridgeBuiltIn() {

@@ -15,37 +15,22 @@
 
 #include "CaptureReader.h"
 #include "CaptureWriter.h"
+#include "RunWren.h"
 #include "TempSettings.h"
 
 namespace {
 
 std::string path(const std::string& name) {
-    return TempSettings::directory() + "/" + name;
+    return wren_test::scratch(name);
 }
 
-std::string slurp(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using wren_test::slurp;
+using wren_test::spit;
 
-void spit(const std::string& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-struct Outcome {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = wren_test::RunResult;
 
 Outcome run(const std::string& args) {
-    const std::string command = "WREN_CONFIG='" + path("deployed.ini") + "' '" + WREN_COMMAND +
-                                "' " + args + " > '" + path("out") + "' 2> '" + path("err") + "'";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(path("out")), slurp(path("err"))};
+    return wren_test::runWren(args, "", "WREN_CONFIG='" + path("deployed.ini") + "'");
 }
 
 wren::sim::Capture read(const std::string& text) {

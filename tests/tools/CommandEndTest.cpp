@@ -19,26 +19,18 @@
 #include <vector>
 
 #include "CaptureReader.h"
+#include "RunWren.h"
 #include "TempSettings.h"
 #include "WrenProcess.h"
 
 namespace {
 
 std::string path(const std::string& name) {
-    return TempSettings::directory() + "/" + name;
+    return wren_test::scratch(name);
 }
 
-std::string slurp(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const std::string& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using wren_test::slurp;
+using wren_test::spit;
 
 std::string quoted(const std::string& text) {
     return "'" + text + "'";

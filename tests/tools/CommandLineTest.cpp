@@ -16,47 +16,21 @@
 #include <vector>
 
 #include "CaptureReader.h"
+#include "RunWren.h"
 #include "TempSettings.h"
 
 namespace {
 
-struct Result {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
+using Result = wren_test::RunResult;
 
 std::string path(const std::string& name) {
-    return TempSettings::directory() + "/" + name;
+    return wren_test::scratch(name);
 }
 
-std::string slurp(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using wren_test::slurp;
+using wren_test::spit;
 
-void spit(const std::string& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-// Runs "wren <args>" through the shell; args is shell text (paths here have
-// no blanks). input, when not empty, is a file fed to standard input.
-Result runWren(const std::string& args, const std::string& input = "") {
-    const std::string out = path("stdout.txt");
-    const std::string err = path("stderr.txt");
-    std::string command =
-        std::string("'") + WREN_COMMAND + "' " + args + " > '" + out + "' 2> '" + err + "'";
-    if (!input.empty()) command += " < '" + input + "'";
-    const int status = std::system(command.c_str());
-    Result r;
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
-    return r;
-}
+using wren_test::runWren;
 
 std::string simulated(const std::string& scenario, const std::string& extra = "") {
     const std::string file = path(scenario + ".capture");

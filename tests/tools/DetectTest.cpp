@@ -55,7 +55,8 @@ std::vector<unsigned char> detectStream(const Layout& l) {
     wren::sim::Simulator simulator(scenario, options);
     std::vector<unsigned char> stream;
     wren::sim::CaptureFrame frame;
-    while (simulator.next(&frame)) stream.insert(stream.end(), frame.bytes.begin(), frame.bytes.end());
+    while (simulator.next(&frame))
+        stream.insert(stream.end(), frame.bytes.begin(), frame.bytes.end());
     stream.erase(stream.begin(), stream.begin() + l.startByte);
     return stream;
 }
@@ -80,7 +81,8 @@ DetectRun detectOnPty(const std::vector<unsigned char>& stream, bool frameOnly =
         } while ((mode.c_lflag & ICANON) != 0);
         std::size_t at = 0;
         while (at < stream.size()) {
-            const ssize_t n = ::write(master, stream.data() + at, std::min<std::size_t>(997, stream.size() - at));
+            const ssize_t n =
+                ::write(master, stream.data() + at, std::min<std::size_t>(997, stream.size() - at));
             if (n <= 0) break;
             at += static_cast<std::size_t>(n);
         }
@@ -115,9 +117,9 @@ TEST_P(DetectLayout, FindsFrameLengthAndSplit) {
     const int bytes = DspLib::requiredBufferSize(l.maxSize);
     EXPECT_NE(run.out.find("# frame-bytes " + std::to_string(bytes) + "\n"), std::string::npos)
         << run.out;
-    const std::string settings = "MaxSize=" + std::to_string(l.maxSize) + "\nSplit0=" +
-                                 std::to_string(l.split0) + "\nSplit1=" + std::to_string(l.split1) +
-                                 "\n";
+    const std::string settings = "MaxSize=" + std::to_string(l.maxSize) +
+                                 "\nSplit0=" + std::to_string(l.split0) +
+                                 "\nSplit1=" + std::to_string(l.split1) + "\n";
     EXPECT_NE(run.out.find(settings), std::string::npos) << run.out << run.prompts;
 }
 
@@ -131,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, DetectLayout,
 TEST(Detect, RandomBytesHaveNoFrameLength) {
     std::vector<unsigned char> noise(20000);
     std::uint32_t state = 99;
-    for (unsigned char& b : noise) b = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 24);
+    for (unsigned char& b : noise)
+        b = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 24);
     const DetectRun run = detectOnPty(noise, true);
     EXPECT_EQ(run.code, 1);
 }
@@ -141,7 +144,8 @@ TEST(Detect, PeriodOfTheReadings) {
     for (int maxSize : {9, 16, 20, 39, 40, 56, 64, 200, 256}) {
         SCOPED_TRACE(maxSize);
         const std::vector<unsigned char> stream = detectStream({maxSize, 4, 4, 0});
-        EXPECT_EQ(wren::tools::findFramePeriod(stream, 9, 256), DspLib::requiredBufferSize(maxSize));
+        EXPECT_EQ(wren::tools::findFramePeriod(stream, 9, 256),
+                  DspLib::requiredBufferSize(maxSize));
     }
 }
 

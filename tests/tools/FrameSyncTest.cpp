@@ -76,8 +76,8 @@ SlipRun runWithSlip(const std::vector<Frame>& clean, int slipFrame, int slipByte
     std::size_t consumed = 0;  // stream offset of the first byte held by the FrameStream
     int piece = 1;
     while (at < stream.size()) {
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(piece),
-                                                     stream.size() - at);
+        const std::size_t n =
+            std::min<std::size_t>(static_cast<std::size_t>(piece), stream.size() - at);
         frames.push(stream.data() + at, n);
         at += n;
         piece = piece % 29 + 7;
@@ -109,9 +109,9 @@ void PrintTo(const SlipCase& c, std::ostream* out) {
 
 std::string caseName(const testing::TestParamInfo<SlipCase>& info) {
     const SlipCase& c = info.param;
-    std::string finger = c.slipFrame < 400 ? "NoFinger" : std::string(c.scenario) == "hold"
-                                                               ? "OneFinger"
-                                                               : "TwoFingers";
+    std::string finger = c.slipFrame < 400                   ? "NoFinger"
+                         : std::string(c.scenario) == "hold" ? "OneFinger"
+                                                             : "TwoFingers";
     return "Size" + std::to_string(c.frameSize) + (c.lose ? "Lost" : "Extra") + "ByteAt" +
            (c.slipByte < 0 ? "End" + std::to_string(-c.slipByte) : std::to_string(c.slipByte)) +
            finger;
@@ -119,8 +119,7 @@ std::string caseName(const testing::TestParamInfo<SlipCase>& info) {
 
 // Whether the library reports any touch for these frames, 100 per second on
 // a test clock; the library starts with the given layout.
-bool libraryReportsTouch(const std::vector<Frame>& frames, int frameSize, int split0,
-                         int split1) {
+bool libraryReportsTouch(const std::vector<Frame>& frames, int frameSize, int split0, int split1) {
     Memory* memory = Memory::getInstance();
     memory->MaxSize = frameSize;
     memory->Split0 = split0;
@@ -171,8 +170,8 @@ TEST_P(FrameSyncSlip, RealignsWithinTenFramesAndHandsOnNoMixedFrame) {
         // The one frame the data cannot show: a slip in its last two bytes
         // where no background tells (an extra byte of any value at the very
         // end; two fingers covering the end of a small frame).
-        const bool tailOnly = d.source == c.slipFrame && slipByte >= kSize - 2 &&
-                              firstDiffering >= kSize - 2;
+        const bool tailOnly =
+            d.source == c.slipFrame && slipByte >= kSize - 2 && firstDiffering >= kSize - 2;
         EXPECT_TRUE(differing == 0 || tailOnly)
             << "frame from clean frame " << d.source << " differs in " << differing << " bytes";
     }
@@ -206,8 +205,7 @@ std::vector<SlipCase> slipCases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(DropsAndInserts, FrameSyncSlip, testing::ValuesIn(slipCases()),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(DropsAndInserts, FrameSyncSlip, testing::ValuesIn(slipCases()), caseName);
 
 // A clean stream is never realigned, and it keeps its frames, finger or
 // not, whatever the frame layout: only a rare frame whose last bytes look
@@ -226,7 +224,8 @@ TEST(FrameSync, CleanStreamsPassUnchanged) {
             EXPECT_EQ(run.resyncs, 0);
             EXPECT_GE(run.frames.size() * 100, clean.size() * 99);
             for (const Delivered& d : run.frames)
-                ASSERT_EQ(d.bytes, clean[static_cast<std::size_t>(d.source)]) << "frame " << d.source;
+                ASSERT_EQ(d.bytes, clean[static_cast<std::size_t>(d.source)])
+                    << "frame " << d.source;
         }
     }
 }
@@ -238,7 +237,8 @@ TEST(FrameSync, StreamsWithoutAFingerprintPassThrough) {
     std::vector<Frame> random(300, Frame(32));
     std::uint32_t state = 12345;
     for (Frame& f : random)
-        for (unsigned char& b : f) b = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 24);
+        for (unsigned char& b : f)
+            b = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 24);
     std::vector<Frame> flat(300, Frame(32, 77));
     for (const auto* frames : {&random, &flat}) {
         const SlipRun run = runWithSlip(*frames, 150, 5, true);

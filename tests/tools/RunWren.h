@@ -11,7 +11,8 @@
 
 #include "TempSettings.h"
 
-// Runs the built wren command as a user does, for the signal tools' tests.
+// Runs the built wren command as a user does, for the tools' tests, and the
+// files it reads and writes in the test's scratch directory.
 namespace wren_test {
 
 struct RunResult {
@@ -36,12 +37,16 @@ inline void spit(const std::string& file, const std::string& text) {
     out << text;
 }
 
-// "wren <args>" through the shell; args is shell text (scratch paths have no blanks).
-inline RunResult runWren(const std::string& args) {
+// "wren <args>" through the shell; args is shell text (scratch paths have no
+// blanks). input, when not empty, is a file fed to standard input; prefix is
+// shell text put before the command, such as "VAR=value timeout 30".
+inline RunResult runWren(const std::string& args, const std::string& input = "",
+                         const std::string& prefix = "") {
     const std::string out = scratch("run-stdout.txt");
     const std::string err = scratch("run-stderr.txt");
-    const std::string command =
-        std::string("'") + WREN_COMMAND + "' " + args + " > '" + out + "' 2> '" + err + "'";
+    std::string command = prefix + (prefix.empty() ? "" : " ") + "'" + WREN_COMMAND + "' " + args +
+                          " > '" + out + "' 2> '" + err + "'";
+    if (!input.empty()) command += " < '" + input + "'";
     const int status = std::system(command.c_str());
     RunResult r;
     r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
