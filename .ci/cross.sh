@@ -9,8 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 arch=${1:?usage: $0 aarch64|armhf [BUILD_DIR]}
 case $arch in
-    aarch64) triple=aarch64-linux-gnu ;;
-    armhf) triple=arm-linux-gnueabihf ;;
+    aarch64) triple=aarch64-linux-gnu debian_arch=arm64 ;;
+    armhf) triple=arm-linux-gnueabihf debian_arch=armhf ;;
     *) echo "unknown architecture $arch" >&2; exit 2 ;;
 esac
 build=$(realpath -m "${2:-build-$arch}")
@@ -18,6 +18,12 @@ toolchain=$PWD/cmake/toolchains/$triple.cmake
 
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -qq -o DPkg::Lock::Timeout=600 "g++-$triple" qemu-user googletest >/dev/null
+# zlib (wren inspect) for the target, from Debian's multiarch packages.
+if ! dpkg -s "zlib1g-dev:$debian_arch" >/dev/null 2>&1; then
+    dpkg --add-architecture "$debian_arch"
+    apt-get update -qq -o DPkg::Lock::Timeout=600
+    apt-get install -y -qq -o DPkg::Lock::Timeout=600 "zlib1g-dev:$debian_arch" >/dev/null
+fi
 
 # GoogleTest for the target, from Debian's sources.
 stage=$build/stage
@@ -40,7 +46,7 @@ qemu=${triple%%-*}
 export QEMU_LD_PREFIX=/usr/$triple
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$stage" \
-    -DWREN_WERROR=ON >/dev/null
+    -DZLIB_LIBRARY="/usr/lib/$triple/libz.so" -DZLIB_INCLUDE_DIR=/usr/include -DWREN_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 # The tests that boot an x86-64 guest (label vm) cannot run the target's

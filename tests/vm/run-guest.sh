@@ -113,7 +113,7 @@ command -v cpio >/dev/null || skip "cpio not found (Debian: cpio)"
 work=$(mktemp -d "${TMPDIR:-/tmp}/wren-vm.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 root=$work/root
-mkdir -p "$root"/{bin,sbin,usr/bin,usr/sbin,lib,lib64,proc,sys,dev,tmp,in,out,etc,root}
+mkdir -p "$root"/{bin,sbin,usr/bin,usr/sbin,usr/lib,lib,lib64,proc,sys,dev,tmp,in,out,etc,root}
 cp /bin/busybox "$root/bin/busybox"
 
 # Copies a host file to the same path in the guest, keeping symlinked names.
@@ -124,10 +124,15 @@ copy_same_path() {
   cp -L "$f" "$root$f"
 }
 
+# Each library at its own path and in /usr/lib: a build tree's library found
+# through the program's RUNPATH may lie under /tmp, which the guest mounts a
+# fresh tmpfs over.
 copy_libraries() {
   local lib
   while read -r lib; do
-    [[ -n $lib ]] && copy_same_path "$lib"
+    [[ -n $lib ]] || continue
+    copy_same_path "$lib"
+    [[ -e $root/usr/lib/$(basename "$lib") ]] || cp -L "$lib" "$root/usr/lib/"
   done < <(ldd "$1" 2>/dev/null | grep -o '/[^ ]*' | sort -u)
 }
 
