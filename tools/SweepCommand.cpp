@@ -247,9 +247,9 @@ void printTable(const SweepTable& table, const std::string& title, std::ostream&
 int runSweep(const SweepArgs& args) {
     std::vector<SweepAxis> axes;
     std::string error;
-    for (const std::string& spec : args.vary) {
+    for (const std::string& axisText : args.vary) {
         SweepAxis axis;
-        if (!parseSweepAxis(spec, &axis, &error)) {
+        if (!parseSweepAxis(axisText, &axis, &error)) {
             printError("sweep", error);
             return 2;
         }

@@ -26,16 +26,16 @@ std::string trimmed(double value, bool isInt) {
 
 }  // namespace
 
-bool parseSweepAxis(const std::string& spec, SweepAxis* axis, std::string* error) {
-    const std::size_t equals = spec.find('=');
-    const std::size_t colon1 = spec.find(':', equals == std::string::npos ? 0 : equals);
-    const std::size_t colon2 = colon1 == std::string::npos ? colon1 : spec.find(':', colon1 + 1);
+bool parseSweepAxis(const std::string& axisText, SweepAxis* axis, std::string* error) {
+    const std::size_t equals = axisText.find('=');
+    const std::size_t colon1 = axisText.find(':', equals == std::string::npos ? 0 : equals);
+    const std::size_t colon2 = colon1 == std::string::npos ? colon1 : axisText.find(':', colon1 + 1);
     if (equals == std::string::npos || colon1 == std::string::npos || colon2 == std::string::npos) {
-        *error = "--vary takes KEY=FROM:TO:STEP, not \"" + spec + "\"";
+        *error = "--vary takes KEY=FROM:TO:STEP, not \"" + axisText + "\"";
         return false;
     }
     SweepAxis result;
-    result.key = spec.substr(0, equals);
+    result.key = axisText.substr(0, equals);
     double min = 0.0;
     double max = 0.0;
     if (const FileSetting* setting = findFileSetting(result.key)) {
@@ -59,10 +59,10 @@ bool parseSweepAxis(const std::string& spec, SweepAxis* axis, std::string* error
     double from = 0.0;
     double to = 0.0;
     double step = 0.0;
-    if (!parseNumber(spec.substr(equals + 1, colon1 - equals - 1), &from) ||
-        !parseNumber(spec.substr(colon1 + 1, colon2 - colon1 - 1), &to) ||
-        !parseNumber(spec.substr(colon2 + 1), &step)) {
-        *error = result.key + ": FROM, TO and STEP must be numbers in \"" + spec + "\"";
+    if (!parseNumber(axisText.substr(equals + 1, colon1 - equals - 1), &from) ||
+        !parseNumber(axisText.substr(colon1 + 1, colon2 - colon1 - 1), &to) ||
+        !parseNumber(axisText.substr(colon2 + 1), &step)) {
+        *error = result.key + ": FROM, TO and STEP must be numbers in \"" + axisText + "\"";
         return false;
     }
     if (!(step > 0.0) || from > to) {

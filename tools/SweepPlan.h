@@ -24,7 +24,7 @@ struct SweepAxis {
 // range (whole numbers for an int key) and at most kMaxValues values. MaxSize
 // is refused: the capture fixes the frame size.
 constexpr int kMaxSweepValues = 1000;
-bool parseSweepAxis(const std::string& spec, SweepAxis* axis, std::string* error);
+bool parseSweepAxis(const std::string& axisText, SweepAxis* axis, std::string* error);
 
 // Every combination of the axes' values, the last axis changing fastest.
 std::vector<std::vector<double>> sweepGrid(const std::vector<SweepAxis>& axes);

@@ -47,9 +47,9 @@ TEST(SweepPlan, ParsesAxesAndRefusesWhatCannotRun) {
         {"Threshold=1:x:1", "must be numbers"},
         {"smoothRadius=0:1:0.0001", "more than 1000 values"},
     };
-    for (const auto& [spec, says] : refused) {
-        EXPECT_FALSE(wren::tools::parseSweepAxis(spec, &axis, &error)) << spec;
-        EXPECT_NE(error.find(says), std::string::npos) << spec << ": " << error;
+    for (const auto& [axisText, says] : refused) {
+        EXPECT_FALSE(wren::tools::parseSweepAxis(axisText, &axis, &error)) << axisText;
+        EXPECT_NE(error.find(says), std::string::npos) << axisText << ": " << error;
     }
 }
 

@@ -142,10 +142,10 @@ for b in "${bins[@]}"; do
   copy_libraries "$b"
 done
 
-for spec in "${files[@]}"; do
-  host=${spec%%:*}
+for entry in "${files[@]}"; do
+  host=${entry%%:*}
   guest=/in/$(basename "$host")
-  [[ $spec == *:* ]] && guest=${spec#*:}
+  [[ $entry == *:* ]] && guest=${entry#*:}
   [[ -e $host ]] || die "--file $host: not found"
   mkdir -p "$root$(dirname "$guest")"
   cp -a "$host" "$root$guest"
