@@ -29,7 +29,8 @@ std::string trimmed(double value, bool isInt) {
 bool parseSweepAxis(const std::string& axisText, SweepAxis* axis, std::string* error) {
     const std::size_t equals = axisText.find('=');
     const std::size_t colon1 = axisText.find(':', equals == std::string::npos ? 0 : equals);
-    const std::size_t colon2 = colon1 == std::string::npos ? colon1 : axisText.find(':', colon1 + 1);
+    const std::size_t colon2 =
+        colon1 == std::string::npos ? colon1 : axisText.find(':', colon1 + 1);
     if (equals == std::string::npos || colon1 == std::string::npos || colon2 == std::string::npos) {
         *error = "--vary takes KEY=FROM:TO:STEP, not \"" + axisText + "\"";
         return false;
