@@ -44,7 +44,9 @@ need() {  # need PAGE TEXT WHAT
 options() {
     local src=$1 wren=$2 sub subsub page option
     for sub in $("$wren" --help | subcommands_of); do
-        page=$src/wren-$sub.1.scd
+        # The source whose title line names the page (usually wren-SUB.1.scd).
+        page=$(grep -l -x "wren-$sub(1)" "$src"/*.scd 2>/dev/null | head -n 1)
+        page=${page:-$src/wren-$sub.1.scd}
         need "$src/wren.1.scd" "$sub" "a subcommand of wren"
         if [[ ! -f $page ]]; then
             echo "no man page for 'wren $sub': write $page"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The wren authors
 // How quickly an inspection page opens and scrubs in headless chromium:
-//   node --experimental-websocket bench/inspect_scrub.mjs PAGE.html [chromium]
+//   node --experimental-websocket bench/report_page_scrub.mjs PAGE.html [chromium]
 // Prints the time until the page's data is unpacked and its overviews drawn,
 // and the time per frame shown (what one step of the slider or an arrow key
 // costs), over 500 frames spread across the capture.

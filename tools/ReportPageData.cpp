@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The wren authors
-#include "InspectData.h"
+#include "ReportPageData.h"
 
 #include <algorithm>
 #include <limits>

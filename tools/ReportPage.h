@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Capture.h"
-#include "InspectData.h"
+#include "ReportPageData.h"
 
 namespace wren::tools {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The wren authors
-#include "InspectPage.h"
+#include "ReportPage.h"
 
 #include <zlib.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "InspectScript.h"
+#include "ReportPageScript.h"
 #include "SweepPage.h"
 
 namespace wren::tools {
