@@ -44,9 +44,9 @@ class TouchOnset {
 
     bool enabled = false;
     float factor = 0.0f;
-    float height[kLines] = {};  // this frame's primary peak heights
-    bool hasPeak[kLines] = {};  // this frame's line had a peak
+    float height[kLines] = {};    // this frame's primary peak heights
+    bool hasPeak[kLines] = {};    // this frame's line had a peak
     float learnCap[kLines] = {};  // largest height learned this frame
-    float floor[kLines] = {};   // mean noise height of the primary peak
-    int learned[kLines] = {};   // frames learned per line, up to kLearnFrames
+    float floor[kLines] = {};     // mean noise height of the primary peak
+    int learned[kLines] = {};     // frames learned per line, up to kLearnFrames
 };

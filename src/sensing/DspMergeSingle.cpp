@@ -66,7 +66,8 @@ void DspMergeSingle::Process() {
     touching = a.aboveLow[p] && b.aboveLow[p] &&
                IsIndexValid(a.peakIndex[q], a.peakIndex[p], a.sampleCount / 4) &&
                IsIndexValid(b.peakIndex[q], b.peakIndex[p], b.sampleCount / 4);
-    if (onset.IsEnabled()) judgeOnset(a.aboveLow[p] && b.aboveLow[p], a.aboveLow[q] && b.aboveLow[q]);
+    if (onset.IsEnabled())
+        judgeOnset(a.aboveLow[p] && b.aboveLow[p], a.aboveLow[q] && b.aboveLow[q]);
     const bool pressCandidate = a.aboveHigh[p] && b.aboveHigh[p] &&
                                 IsIndexValid(a.peakIndex[q], a.peakIndex[p], 1) &&
                                 IsIndexValid(b.peakIndex[q], b.peakIndex[p], 1);

@@ -204,7 +204,8 @@ void PrintTo(const OnsetCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class MergeSingleOnsetTest : public MergeSingleTest, public ::testing::WithParamInterface<OnsetCase> {
+class MergeSingleOnsetTest : public MergeSingleTest,
+                             public ::testing::WithParamInterface<OnsetCase> {
   protected:
     void SetUp() override {
         Memory* memory = Memory::getInstance();
@@ -212,7 +213,8 @@ class MergeSingleOnsetTest : public MergeSingleTest, public ::testing::WithParam
         memory->touchOnsetFactor = GetParam().factor;
         merge.PollSlow();
         warmUp();
-        for (int i = 0; i < 60; ++i) frame({GetParam().noise, i % 2 ? 45 : 5}, {GetParam().noise, i % 2 ? 45 : 5});
+        for (int i = 0; i < 60; ++i)
+            frame({GetParam().noise, i % 2 ? 45 : 5}, {GetParam().noise, i % 2 ? 45 : 5});
     }
     void TearDown() override { Memory::getInstance()->touchOnsetFactor = 0.0f; }
 };
