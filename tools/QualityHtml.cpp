@@ -262,7 +262,7 @@ std::string pictureFor(const QualityRow& row, const Jobs& all,
     if (id == "accuracy-centre" || id == "accuracy-edge" || id == "stationary-jitter")
         return gridMap(all, screen);
     if (id == "linearity-centre" || id == "linearity-edge" || id == "travel-jitter" ||
-        id == "move-latency") {
+        id == "move-latency" || id == "move-latency-50") {
         std::vector<std::string> names = jobsOf(all.jobs, "drag");
         for (const std::string& n : jobsOf(all.jobs, "edge-line")) names.push_back(n);
         return screenMap(all, names, screen, 1.0,

@@ -90,12 +90,13 @@ class WREN_API Memory {
     float oneEuroMinCutoff = 0.25f;
     // oneEuroBeta: how fast the cutoff rises with the pointer's speed, Hz per
     // sensor unit per second (a sensor unit is the length of a line), 0 to
-    // 1000 (default 25: on a 223 mm line 0.11 Hz per mm/s). Higher: less lag
+    // 1000 (default 40: on a 223 mm line 0.18 Hz per mm/s). Higher: less lag
     // on fast moves, more jitter while moving.
-    float oneEuroBeta = 25.0f;
-    // oneEuroDerivativeCutoff: cutoff of the speed estimate, Hz, 0.01 to 100
-    // (default 1).
-    float oneEuroDerivativeCutoff = 1.0f;
+    float oneEuroBeta = 40.0f;
+    // oneEuroDerivativeCutoff: cutoff of the velocity estimate, Hz, 0.01 to
+    // 100 (default 0.4). Higher: the cutoff follows a change of speed sooner,
+    // and the noise of a resting point raises it more.
+    float oneEuroDerivativeCutoff = 0.4f;
 
     // Robust front end: opt-in guards of the history stage against what real
     // sensor lines do (corrupted bytes, ambient steps, long holds, dead
