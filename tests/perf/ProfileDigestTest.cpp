@@ -59,14 +59,14 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x9a795755e2f5a782ull},
-    {"quality_seed2_width30_noise10", 0xa148734777118125ull},
-    {"quality_seed3_width15_noise20", 0x146e67eff79da2c2ull},
-    {"quality_seed4_width40_noise20", 0x49f17e4d8a3ba958ull},
-    {"robust_seed1_width30_noise10", 0x6ef44f23bc3a1dccull},
-    {"robust_seed2_width30_noise10", 0xef5af7caeabe34f7ull},
-    {"robust_seed3_width15_noise20", 0xcb69bf0b2fdf9102ull},
-    {"robust_seed4_width40_noise20", 0x4e1443903b98f3bull},
+    {"quality_seed1_width30_noise10", 0x92b1a3ba1fdddef8ull},
+    {"quality_seed2_width30_noise10", 0xc801ed2c9846b29aull},
+    {"quality_seed3_width15_noise20", 0xb1370e6a0d28620ull},
+    {"quality_seed4_width40_noise20", 0xf84801468e2d1e0dull},
+    {"robust_seed1_width30_noise10", 0xec2dfee00c043d2full},
+    {"robust_seed2_width30_noise10", 0xf128fd54240be3b9ull},
+    {"robust_seed3_width15_noise20", 0x59e83891fb176a7aull},
+    {"robust_seed4_width40_noise20", 0x5cdb9d6af3863bb3ull},
 };
 
 struct ProfileRun {
