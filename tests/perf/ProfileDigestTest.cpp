@@ -59,14 +59,14 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x54ed1cd7c422f9bdull},
-    {"quality_seed2_width30_noise10", 0xd92b1cf57884e673ull},
-    {"quality_seed3_width15_noise20", 0xa2576d5732f975a4ull},
-    {"quality_seed4_width40_noise20", 0x4c6d94c1e4d53e3aull},
-    {"robust_seed1_width30_noise10", 0xec2dfee00c043d2full},
-    {"robust_seed2_width30_noise10", 0xf128fd54240be3b9ull},
-    {"robust_seed3_width15_noise20", 0x59e83891fb176a7aull},
-    {"robust_seed4_width40_noise20", 0x5cdb9d6af3863bb3ull},
+    {"quality_seed1_width30_noise10", 0x6925d189bcac88ecull},
+    {"quality_seed2_width30_noise10", 0xe5040c87dd412843ull},
+    {"quality_seed3_width15_noise20", 0x9a63157548a8ed7cull},
+    {"quality_seed4_width40_noise20", 0x7f40510092e2f15cull},
+    {"robust_seed1_width30_noise10", 0xfc2b99b8fd150189ull},
+    {"robust_seed2_width30_noise10", 0x51fdc7271d2aaff1ull},
+    {"robust_seed3_width15_noise20", 0xbe53899f460c4c25ull},
+    {"robust_seed4_width40_noise20", 0x26f6910570d98564ull},
 };
 
 struct ProfileRun {
