@@ -9,6 +9,7 @@ packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenc
           libcli11-dev nlohmann-json3-dev libevdev-dev)
 packages+=(scdoc mandoc groff-base)  # man pages, rendered at build time and linted by the tests
 packages+=(zlib1g-dev)  # wren inspect compresses the frame data of its page
+packages+=(bash-completion)  # the completion is tested with bash-completion's own helpers
 if [[ ${1:-} == --ci ]]; then
   # CI also builds the fuzz targets with clang and runs valgrind.
   packages+=(clang libclang-rt-dev valgrind)

@@ -49,14 +49,14 @@ class DspHistoryTouchHold {
     bool IsSettling(int i) const { return settleFrames[i] > 0; }
 
   private:
-    void MarkAround(const DspPeak& peak, int n, float touchLevel);
+    // The pixels near a peak above touchLevel into first..last; left as
+    // they are for a peak that is not a touch.
+    static void Around(const DspPeak& peak, int n, float touchLevel, int* first, int* last);
     // True when it moved the pixel's baseline.
     bool FollowRelease(DspHistorySensor& pixel, int i);
     void Close(DspHistorySensor* pixels, int n, int maxPolls);
 
-    unsigned touched[kMaxPixels] = {};   // touchedFrame of the last frame under a touch
     int touchedFrames[kMaxPixels] = {};  // frames of this period under a touch
-    unsigned touchedFrame = 0;           // counts frames (wraps)
     int heldPolls[kMaxPixels] = {};      // periods held in a row
     int holdLevel[kMaxPixels] = {};      // counts above the baseline when the hold began
     int heldMean[kMaxPixels] = {};       // running value of the last held period

@@ -11,19 +11,23 @@ void DspHistoryTouchHold::Mark(DspHistorySensor* pixels, int n, const DspPeak& p
         }
     }
     // A pixel counts as under a touch for the frame once, whichever peak.
-    ++touchedFrame;
-    MarkAround(primary, n, touchLevel);
-    MarkAround(secondary, n, touchLevel);
-    for (int i = 0; i < n; ++i) {
-        if (touched[i] == touchedFrame) ++touchedFrames[i];
+    int first = 0;
+    int last = -1;
+    Around(primary, n, touchLevel, &first, &last);
+    for (int i = first; i <= last; ++i) ++touchedFrames[i];
+    int secondFirst = 0;
+    int secondLast = -1;
+    Around(secondary, n, touchLevel, &secondFirst, &secondLast);
+    for (int i = secondFirst; i <= secondLast; ++i) {
+        if (i < first || i > last) ++touchedFrames[i];
     }
 }
 
-void DspHistoryTouchHold::MarkAround(const DspPeak& peak, int n, float touchLevel) {
+void DspHistoryTouchHold::Around(const DspPeak& peak, int n, float touchLevel, int* first,
+                                 int* last) {
     if (peak.index < 0 || peak.index >= n || !(peak.value > touchLevel)) return;
-    const int first = peak.index - kRadius < 0 ? 0 : peak.index - kRadius;
-    const int last = peak.index + kRadius > n - 1 ? n - 1 : peak.index + kRadius;
-    for (int i = first; i <= last; ++i) touched[i] = touchedFrame;
+    *first = peak.index - kRadius < 0 ? 0 : peak.index - kRadius;
+    *last = peak.index + kRadius > n - 1 ? n - 1 : peak.index + kRadius;
 }
 
 bool DspHistoryTouchHold::FollowRelease(DspHistorySensor& pixel, int i) {
@@ -98,7 +102,6 @@ void DspHistoryTouchHold::Close(DspHistorySensor* pixels, int n, int maxPolls) {
 
 void DspHistoryTouchHold::Reset() {
     for (int i = 0; i < kMaxPixels; ++i) {
-        touched[i] = 0;
         touchedFrames[i] = 0;
         heldPolls[i] = 0;
         holdLevel[i] = 0;

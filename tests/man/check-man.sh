@@ -27,9 +27,10 @@ subcommands_of() {
     awk '/^Subcommands:/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^  [a-z]/ { print $1 }'
 }
 
-# The option names CLI11 lists under "Options:": "-o,--output TEXT" gives -o and --output.
+# The option names CLI11 lists under "Options:" and under each option group
+# ("Sensor effects:"): "-o,--output TEXT" gives -o and --output.
 options_of() {
-    awk '/^Options:/ { on = 1; next } /^[^ ]/ { on = 0 }
+    awk '/^[^ ].*:$/ { on = 1; next } /^[^ ]/ { on = 0 }
          on && /^  -/ { n = split($1, names, ","); for (i = 1; i <= n; i++) print names[i] }'
 }
 
