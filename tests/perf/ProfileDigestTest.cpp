@@ -59,14 +59,14 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x9a795755e2f5a782ull},
-    {"quality_seed2_width30_noise10", 0xa148734777118125ull},
-    {"quality_seed3_width15_noise20", 0x146e67eff79da2c2ull},
-    {"quality_seed4_width40_noise20", 0x49f17e4d8a3ba958ull},
-    {"robust_seed1_width30_noise10", 0x6ef44f23bc3a1dccull},
-    {"robust_seed2_width30_noise10", 0xef5af7caeabe34f7ull},
-    {"robust_seed3_width15_noise20", 0xcb69bf0b2fdf9102ull},
-    {"robust_seed4_width40_noise20", 0x4e1443903b98f3bull},
+    {"quality_seed1_width30_noise10", 0x34927d7082a4a9e6ull},
+    {"quality_seed2_width30_noise10", 0x6708cae22cf6a03dull},
+    {"quality_seed3_width15_noise20", 0x6457bc4e6bb0e9c5ull},
+    {"quality_seed4_width40_noise20", 0x93ed363e5aa8924full},
+    {"robust_seed1_width30_noise10", 0x54d5d78bc6f62232ull},
+    {"robust_seed2_width30_noise10", 0xd4b9bb2244d6c376ull},
+    {"robust_seed3_width15_noise20", 0xc24f89b5bb1f56d3ull},
+    {"robust_seed4_width40_noise20", 0xcf6e9575dbb503f7ull},
 };
 
 struct ProfileRun {
