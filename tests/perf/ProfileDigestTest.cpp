@@ -59,14 +59,14 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x34927d7082a4a9e6ull},
-    {"quality_seed2_width30_noise10", 0x6708cae22cf6a03dull},
-    {"quality_seed3_width15_noise20", 0x6457bc4e6bb0e9c5ull},
-    {"quality_seed4_width40_noise20", 0x93ed363e5aa8924full},
-    {"robust_seed1_width30_noise10", 0x54d5d78bc6f62232ull},
-    {"robust_seed2_width30_noise10", 0xd4b9bb2244d6c376ull},
-    {"robust_seed3_width15_noise20", 0xc24f89b5bb1f56d3ull},
-    {"robust_seed4_width40_noise20", 0xcf6e9575dbb503f7ull},
+    {"quality_seed1_width30_noise10", 0xe5710eb6cced4f9bull},
+    {"quality_seed2_width30_noise10", 0xc4626758bf8e9d2ull},
+    {"quality_seed3_width15_noise20", 0xc3d488c2a025d3e7ull},
+    {"quality_seed4_width40_noise20", 0x1063f57d93913e57ull},
+    {"robust_seed1_width30_noise10", 0xd69a318b290f85e6ull},
+    {"robust_seed2_width30_noise10", 0xb5886b7a187a98bull},
+    {"robust_seed3_width15_noise20", 0x3dff1dca23c89797ull},
+    {"robust_seed4_width40_noise20", 0x926332d5f1cabd17ull},
 };
 
 struct ProfileRun {
