@@ -8,18 +8,26 @@
 // pointer's speed: a slow or resting pointer is smoothed hard (little
 // jitter), a fast one lightly (little lag).
 //
-// Per sample, with the sample period T (seconds) and
-// alpha(fc) = 1 / (1 + 1 / (2 pi fc T)):
-//   speed  = |x - x_prev| / T           (raw samples)
-//   dx     = alpha(derivativeCutoff) speed + (1 - alpha(derivativeCutoff)) dx_prev
-//   fc     = minCutoff + beta dx
-//   x_filt = alpha(fc) x + (1 - alpha(fc)) x_prev_filtered
-// Both axes share the cutoff, taken from the speed of the point (the length
-// of its step), so the filtered point lags along its path and a straight
-// line stays straight. The first sample after construction or Reset() is
-// passed through as it is, with speed 0.
+// Per sample n (1 the first after construction or Reset()), with the sample
+// period T (seconds) and alpha(fc) = 1 / (1 + 1 / (2 pi fc T)):
+//   v      = alpha(derivativeCutoff) (p - p_prev) / T + (1 - alpha(derivativeCutoff)) v_prev
+//   fc     = minCutoff + beta |v|
+//   a      = max(alpha(fc), 1 / n)      (1 / n capped at 1 / kMaxAveraged)
+//   p_filt = a p + (1 - a) p_filt_prev
+// with p = (x, y) and v its velocity, filtered per axis with its sign (the
+// filtered derivative of the paper), so that the noise of a resting point
+// averages out rather than adding up as step lengths would. Both axes share
+// the cutoff, taken from the speed of the point, so the filtered point lags
+// along its path and a straight line stays straight. The 1 / n term makes
+// the first samples of a touch a running mean, until the low-pass filter
+// remembers more than that mean does: a fresh touch does not start from its
+// first, noisiest sample and creep from there. The first sample is passed
+// through as it is, with speed 0.
 class OneEuroFilter {
   public:
+    // Samples the running mean of a touch's start takes at most.
+    static constexpr int kMaxAveraged = 1000;
+
     // minCutoff and derivativeCutoff in Hz (above 0), beta in Hz per unit of
     // speed (units of x and y per second, at least 0).
     void Configure(double minCutoff, double beta, double derivativeCutoff);
@@ -44,5 +52,8 @@ class OneEuroFilter {
     double lastY = 0.0;
     double rawX = 0.0;  // previous sample as it came
     double rawY = 0.0;
-    double speed = 0.0;  // filtered speed, units per second
+    double speed = 0.0;      // filtered speed, units per second
+    double velocityX = 0.0;  // filtered velocity, units per second
+    double velocityY = 0.0;
+    int samples = 0;  // samples since the reset, up to kMaxAveraged
 };

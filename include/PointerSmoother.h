@@ -27,12 +27,19 @@
 // With the setting smoothFilter at 1 both stages give way to a one-euro
 // filter (OneEuroFilter) in sensor units: every touching input comes out at
 // once, filtered, with its own state; an input that is not touching comes
-// out as it is and restarts the filter. The sample period is the length of
+// out as it is; the filter restarts with the next touching input unless
+// that comes within kBridgedFrames frames and kBridgeRadius of where the
+// touch was (a touch lost in noise for a frame or two). The sample period is the length of
 // the last poll period over its frames (10 ms until two polls have run).
 class PointerSmoother {
   public:
     static constexpr int kHistorySize = 256;  // raw inputs kept
     static constexpr int kRecentSize = 3;     // window averages kept
+    // One-euro filter: frames without touch after which a returning touch
+    // restarts the filter, and how near (sensor units, per axis) to the last
+    // filtered position it must come back to continue it.
+    static constexpr int kBridgedFrames = 2;
+    static constexpr float kBridgeRadius = 0.02f;
 
     PointerSmoother() = default;
 
@@ -69,4 +76,9 @@ class PointerSmoother {
     OneEuroFilter oneEuro;
     double periodS = 0.01;      // one frame, seconds, for the one-euro filter
     long long lastPollMs = -1;  // slow clock at the previous poll; -1 before the first
+    // Inputs without touch since the last touching one, up to kBridgedFrames + 1;
+    // starts beyond the bridge, so the first touch starts the filter afresh.
+    int framesLost = kBridgedFrames + 1;
+    float touchA = 0.0f;  // the last touching output, sensor units
+    float touchB = 0.0f;
 };

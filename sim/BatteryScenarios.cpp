@@ -294,6 +294,25 @@ Scenario palmBeside(const ScreenSize& screen) {
     return s;
 }
 
+Scenario estimatorHolds(const ScreenSize& screen) {
+    constexpr int kHolds = 10;
+    constexpr double kHoldS = 3.0;
+    constexpr double kPeriodS = 3.5;
+    Scenario s = base("estimator-holds",
+                      "ten 3 s holds a tenth of a sample apart on both lines, for the per-frame "
+                      "jitter against the Cramer-Rao bound",
+                      kSettle + 0.2 + kHolds * kPeriodS + 0.5, 1);
+    std::vector<Stroke> finger;
+    for (int k = 0; k < kHolds; ++k) {
+        const double t = kSettle + 0.2 + k * kPeriodS;
+        const ScreenPoint p = mm(screen, 100.0 + k * 0.1 * kStandard.widthMm / 39.0,
+                                 55.0 + k * 0.1 * kStandard.heightMm / 23.0);
+        finger.push_back(stroke(t, t + kHoldS, Scenario::still(p)));
+    }
+    s.fingers.push_back(finger);
+    return s;
+}
+
 Scenario burstHold() {
     const double t0 = kSettle + 0.5;
     Scenario s = base("burst-hold",

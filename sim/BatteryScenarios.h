@@ -68,6 +68,12 @@ Scenario palmBeside(const ScreenSize& screen);
 // burst with no finger on the screen.
 Scenario burstHold();
 
+// Ten holds of 3 s (0.5 s apart) for the estimator's per-frame jitter, each
+// a tenth of a sample further along both lines of the standard sensor (40
+// and 24 samples: 0.57 mm along x, 0.55 mm along y) from (100 mm, 55 mm), so
+// that the holds meet every sub-sample phase of the pulse.
+Scenario estimatorHolds(const ScreenSize& screen);
+
 // Named battery scenarios for ScenarioLibrary::find, in a fixed order.
 std::vector<std::string> names();
 bool find(const std::string& name, const ScreenSize& screen, Scenario* scenario);

@@ -81,10 +81,10 @@ const std::vector<MemoryField>& memoryFields() {
                  "smoothing: 0 window and three-frame mean, 1 one-euro filter"),
         floatField("oneEuroMinCutoff", &Memory::oneEuroMinCutoff, "Hz", 0.01, 100, 0.25,
                    "one-euro filter: cutoff at rest"),
-        floatField("oneEuroBeta", &Memory::oneEuroBeta, "Hz per sensor unit/s", 0, 1000, 25,
+        floatField("oneEuroBeta", &Memory::oneEuroBeta, "Hz per sensor unit/s", 0, 1000, 40,
                    "one-euro filter: rise of the cutoff with the pointer's speed"),
-        floatField("oneEuroDerivativeCutoff", &Memory::oneEuroDerivativeCutoff, "Hz", 0.01, 100, 1,
-                   "one-euro filter: cutoff of the speed estimate"),
+        floatField("oneEuroDerivativeCutoff", &Memory::oneEuroDerivativeCutoff, "Hz", 0.01, 100,
+                   0.4, "one-euro filter: cutoff of the velocity estimate"),
         intField("glitchHoldCounts", &Memory::glitchHoldCounts, "counts", 0, 120, 0,
                  "glitch hold: a one-frame jump of a sample beyond this is held for a frame and "
                  "dropped when the reading comes back (0 off)"),
@@ -103,6 +103,10 @@ const std::vector<MemoryField>& memoryFields() {
         intField("wideObjectSamples", &Memory::wideObjectSamples, "samples", 0, 128, 0,
                  "wide-object rejection: a bump wider than this at three quarters of its height "
                  "(palm, sleeve) is removed from its line (0 off)"),
+        floatField("touchOnsetFactor", &Memory::touchOnsetFactor, "", 0, 20, 0,
+                   "first-frame touch-down (single touch): a touch is reported on its first "
+                   "frame when both peaks stand this many times above their line's noise floor "
+                   "(0 off)"),
     };
     return fields;
 }
@@ -129,7 +133,7 @@ const std::vector<MemoryProfile>& memoryProfiles() {
          // Wide-object rejection from 6 samples rather than robust's 4: two
          // fingers 14 to 18 mm apart span 5 samples above three quarters of
          // their height and were removed as a palm; a palm spans 8 or more.
-         {"peakFit=1", "smoothFilter=1", "wideObjectSamples=6"}},
+         {"peakFit=1", "smoothFilter=1", "wideObjectSamples=6", "touchOnsetFactor=2.5"}},
     };
     return profiles;
 }

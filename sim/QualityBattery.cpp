@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 
+#include <wren/DspSignalTap.h>
+
 #include "ReplayRunner.h"
 #include "ScenarioLibrary.h"
 #include "ScratchDir.h"
@@ -19,8 +21,8 @@ namespace wren::sim {
 
 namespace {
 
-void addJob(std::vector<BatteryJob>& jobs, const QualityConditions& c, const char* group,
-            Scenario scenario, double rateHz = 0.0, double parameter = 0.0) {
+BatteryJob& addJob(std::vector<BatteryJob>& jobs, const QualityConditions& c, const char* group,
+                   Scenario scenario, double rateHz = 0.0, double parameter = 0.0) {
     BatteryJob job;
     job.parameter = parameter;
     job.name = scenario.name;
@@ -30,12 +32,16 @@ void addJob(std::vector<BatteryJob>& jobs, const QualityConditions& c, const cha
     if (rateHz > 0.0) job.options.rateHz = rateHz;
     job.options.seed = c.seed * 1000 + jobs.size();
     jobs.push_back(std::move(job));
+    return jobs.back();
 }
 
 Scenario renamed(Scenario s, const std::string& name) {
     s.name = name;
     return s;
 }
+
+// The 4-count holds leave out this band along the top and bottom edges, mm.
+constexpr double kNoisyEdgeBandMm = 3.5;
 
 std::string num(double value) {
     char text[32];
@@ -92,6 +98,25 @@ std::vector<BatteryJob> batteryJobs(const QualityConditions& c) {
     addJob(jobs, c, "dead", battery::deadSample(c.screen));
     addJob(jobs, c, "palm", battery::palmBeside(c.screen));
     addJob(jobs, c, "burst", battery::burstHold());
+    // Smoothing at 4 counts of noise: the grid's rows more than 3.5 mm from
+    // the top and bottom edges (the holds within 3.5 mm of an edge are left
+    // out of these rows; see docs/quality.md).
+    for (int r = 0; r < rows; ++r) {
+        const double y = battery::gridPositionsMm(c.screen.heightMm)[static_cast<std::size_t>(r)];
+        if (y <= kNoisyEdgeBandMm || y >= c.screen.heightMm - kNoisyEdgeBandMm) continue;
+        BatteryJob& job = addJob(jobs, c, "grid-4counts",
+                                 renamed(battery::edgeGrid(c.screen, r, 1),
+                                         "edge-grid-4counts-row-" + std::to_string(r)));
+        job.options.noiseCounts = 4.0;
+    }
+    // The estimator against the Cramer-Rao bound, at 1 and 2 counts.
+    for (double noise : {1.0, 2.0}) {
+        BatteryJob& job = addJob(
+            jobs, c, "estimator",
+            renamed(battery::estimatorHolds(c.screen), "estimator-holds-" + num(noise) + "counts"));
+        job.options.noiseCounts = noise;
+        job.tapLines = true;
+    }
     return jobs;
 }
 
@@ -113,6 +138,11 @@ JobResult runJob(const BatteryJob& job, const std::vector<MemorySetting>& settin
         result.error = job.name + ": " + error;
         return result;
     }
+    std::unique_ptr<DspTapFrame> tap;
+    if (job.tapLines) {
+        tap = std::make_unique<DspTapFrame>();
+        DspSignalTap::attach(tap.get());
+    }
     result.senseMode = runner.senseMode();
     result.frames.reserve(static_cast<std::size_t>(simulator.frameCount()));
     CaptureFrame frame;
@@ -121,8 +151,17 @@ JobResult runJob(const BatteryJob& job, const std::vector<MemorySetting>& settin
         out.timestampUs = frame.timestampUs;
         out.truth = frame.truth;
         out.out = runner.step(frame);
+        if (tap) {
+            for (int line = 0; line < 2; ++line) {
+                const DspTapLine& l = tap->lines[line];
+                const int samples = l.filteredCount > 0 ? l.filteredCount : l.pixels;
+                if (tap->accepted && l.peaks[0].index >= 0 && samples > 1)
+                    out.linePeak[line] = l.peaks[0].pos * static_cast<float>(samples - 1);
+            }
+        }
         result.frames.push_back(std::move(out));
     }
+    if (tap) DspSignalTap::attach(nullptr);
     result.ok = true;
     return result;
 }
@@ -150,7 +189,7 @@ bool writeJobResult(const std::string& path, const JobResult& r) {
               put(f, static_cast<std::int64_t>(r.frames.size())) && put(f, fingers);
     for (const JobFrame& frame : r.frames) {
         if (!ok) break;
-        ok = put(f, frame.timestampUs) && put(f, frame.out);
+        ok = put(f, frame.timestampUs) && put(f, frame.out) && put(f, frame.linePeak);
         for (std::int32_t i = 0; ok && i < fingers; ++i) {
             const FingerTruth& t = frame.truth[static_cast<std::size_t>(i)];
             ok = put(f, t.x) && put(f, t.y) && put(f, static_cast<std::uint8_t>(t.down));
@@ -171,7 +210,7 @@ bool readJobResult(const std::string& path, JobResult* r) {
     r->frames.clear();
     for (std::int64_t k = 0; ok && k < count; ++k) {
         JobFrame frame;
-        ok = get(f, &frame.timestampUs) && get(f, &frame.out);
+        ok = get(f, &frame.timestampUs) && get(f, &frame.out) && get(f, &frame.linePeak);
         frame.truth.resize(static_cast<std::size_t>(fingers));
         for (FingerTruth& t : frame.truth) {
             std::uint8_t down = 0;

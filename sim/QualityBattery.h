@@ -34,6 +34,9 @@ struct BatteryJob {
     double parameter = 0.0;  // speed in mm/s for drags and edge lines, else 0
     Scenario scenario;
     SimulatorOptions options;
+    // Record each line's primary peak (through the library's signal tap) in
+    // JobFrame::linePeak.
+    bool tapLines = false;
 };
 
 // What one job gave: per frame its time, the truth and the library's output.
@@ -41,6 +44,10 @@ struct JobFrame {
     std::int64_t timestampUs = 0;
     std::vector<FingerTruth> truth;
     dspOutData out;
+    // Jobs with tapLines: the primary peak of line A and of line B, in
+    // samples from the line's first sample (the peak finder's position, as
+    // refined), -1 without a peak. Else -1.
+    float linePeak[2] = {-1.0f, -1.0f};
 };
 
 struct JobResult {

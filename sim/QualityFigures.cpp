@@ -213,6 +213,9 @@ class Figures {
         deadSample(out);
         palm(out);
         burst(out);
+        moveLatency50(out);
+        noisyJitter(out);
+        estimator(out);
         return out;
     }
 
@@ -382,6 +385,26 @@ class Figures {
         }
     }
 
+    // Per report of a drag in motion (after its first 0.2 s): how far it
+    // trails the finger along the drag, as time, plus one frame period (ms).
+    static std::vector<double> dragLatencies(const JobView& v) {
+        std::vector<double> latencies;
+        const std::vector<int> frames = movingFrames(v, 0.2);
+        if (frames.size() < 2) return latencies;
+        const PointMm a = v.truth(frames.front(), 0);
+        const PointMm b = v.truth(frames.back(), 0);
+        const double length = distance(a, b);
+        const PointMm u{(b.x - a.x) / length, (b.y - a.y) / length};
+        for (int k : frames) {
+            const PointMm t = v.truth(k, 0);
+            PointMm p;
+            if (!v.nearest(k, t, &p)) continue;
+            const double lagMm = (t.x - p.x) * u.x + (t.y - p.y) * u.y;
+            latencies.push_back((lagMm / v.job.parameter + 1.0 / v.rate()) * 1000.0);
+        }
+        return latencies;
+    }
+
     void moveLatency(std::vector<QualityRow>& out) const {
         QualityRow r = row("move-latency", "move latency at 100 mm/s (mean, frame wait included)",
                            25.0, true, "ms", 1);
@@ -389,22 +412,139 @@ class Figures {
         for (const JobView* v : group("drag", nullptr)) {
             if (v->job.parameter != 100.0) continue;
             r.jobs.push_back(v->job.name);
-            const std::vector<int> frames = movingFrames(*v, 0.2);
-            if (frames.size() < 2) continue;
-            const PointMm a = v->truth(frames.front(), 0);
-            const PointMm b = v->truth(frames.back(), 0);
-            const double length = distance(a, b);
-            const PointMm u{(b.x - a.x) / length, (b.y - a.y) / length};
-            for (int k : frames) {
-                const PointMm t = v->truth(k, 0);
-                PointMm p;
-                if (!v->nearest(k, t, &p)) continue;
-                const double lagMm = (t.x - p.x) * u.x + (t.y - p.y) * u.y;
-                latencies.push_back((lagMm / v->job.parameter + 1.0 / v->rate()) * 1000.0);
-            }
+            for (double latency : dragLatencies(*v)) latencies.push_back(latency);
         }
         finish(r, mean(latencies), 1, count(latencies.size(), "reports"));
         out.push_back(r);
+    }
+
+    void moveLatency50(std::vector<QualityRow>& out) const {
+        QualityRow r = row("move-latency-50",
+                           "move latency at 50 mm/s (mean, slowest drag, frame wait included)",
+                           35.0, true, "ms", 1);
+        double worst = kNaN;
+        std::size_t reports = 0;
+        for (const JobView* v : group("drag", nullptr)) {
+            if (v->job.parameter != 50.0) continue;
+            r.jobs.push_back(v->job.name);
+            const std::vector<double> latencies = dragLatencies(*v);
+            if (latencies.empty()) continue;
+            reports += latencies.size();
+            worst = std::isnan(worst) ? mean(latencies) : std::max(worst, mean(latencies));
+        }
+        finish(r, worst, 1, count(reports, "reports"));
+        out.push_back(r);
+    }
+
+    void noisyJitter(std::vector<QualityRow>& out) const {
+        QualityRow jitter =
+            row("jitter-4counts", "stationary jitter at 4 counts of noise (95 % of reports)", 0.5,
+                true, "mm", 2);
+        QualityRow deviation =
+            row("deviation-4counts", "largest deviation at 4 counts of noise (any report)", 1.0,
+                true, "mm", 2);
+        std::vector<double> distances;
+        int holds = 0;
+        for (const JobView* v : group("grid-4counts", &jitter.jobs)) {
+            for (int i = 0; i < v->strokes(0); ++i) {
+                const int first = v->strokeStart(0, i) + settleFrames(*v);
+                if (first >= v->strokeEnd(0, i)) continue;
+                if (v->edgeDistanceMm(v->truth(first, 0)) <= kEdgeBandMm) continue;
+                std::vector<PointMm> reports;
+                for (int k = first; k < v->strokeEnd(0, i); ++k) {
+                    PointMm p;
+                    if (v->nearest(k, v->truth(k, 0), &p)) reports.push_back(p);
+                }
+                if (reports.size() < 2) continue;
+                PointMm m;
+                for (const PointMm& p : reports) {
+                    m.x += p.x / reports.size();
+                    m.y += p.y / reports.size();
+                }
+                for (const PointMm& p : reports) distances.push_back(distance(p, m));
+                ++holds;
+            }
+        }
+        deviation.jobs = jitter.jobs;
+        const std::string basis = count(static_cast<std::size_t>(holds), "holds") + ", " +
+                                  count(distances.size(), "reports");
+        finish(jitter, percentile95(distances), 2, basis);
+        finish(deviation, distances.empty() ? kNaN : maxAbs(distances), 2, basis);
+        out.push_back(jitter);
+        out.push_back(deviation);
+    }
+
+    // The Cramer-Rao bound (samples, one standard deviation) of a Gaussian
+    // pulse's centre on a line at mu (samples), for the job's sensor: height
+    // and width of its fingers, its noise plus the rounding to whole counts.
+    static double centreBound(const SimulatorOptions& sensor, double mu) {
+        const double sigma = sensor.fingerWidth / 2.3548200450309493;
+        const double noiseVariance = sensor.noiseCounts * sensor.noiseCounts + 1.0 / 12.0;
+        double information = 0.0;
+        const int reach = static_cast<int>(std::ceil(12.0 * sigma)) + 1;
+        for (int i = static_cast<int>(mu) - reach; i <= static_cast<int>(mu) + reach; ++i) {
+            const double u = (i - mu) / sigma;
+            information += u * u / (sigma * sigma) * std::exp(-u * u);
+        }
+        information *= sensor.fingerCounts * sensor.fingerCounts / noiseVariance;
+        return information > 0.0 ? 1.0 / std::sqrt(information) : kNaN;
+    }
+
+    void estimator(std::vector<QualityRow>& out) const {
+        QualityRow ratios[2] = {
+            row("estimator-jitter-1count",
+                "per-frame jitter against the Cramer-Rao bound at 1 count (worse line)", 1.15, true,
+                "x bound", 2),
+            row("estimator-jitter-2counts",
+                "per-frame jitter against the Cramer-Rao bound at 2 counts (worse line)", 1.15,
+                true, "x bound", 2)};
+        QualityRow tail =
+            row("estimator-tail",
+                "per-frame positions within 4 sigma of their hold's mean (worse line)", 99.9, false,
+                "%", 2);
+        double smallestShare = kNaN;
+        std::size_t frames = 0;
+        for (const JobView* v : group("estimator", &tail.jobs)) {
+            const double noise = v->job.options.noiseCounts;
+            QualityRow* ratio = noise == 1.0 ? &ratios[0] : noise == 2.0 ? &ratios[1] : nullptr;
+            if (ratio != nullptr) ratio->jobs.push_back(v->job.name);
+            double worstRatio = kNaN;
+            for (int line = 0; line < 2; ++line) {
+                double squaredRatios = 0.0;
+                int holds = 0;
+                std::size_t within = 0, all = 0;
+                for (int i = 0; i < v->strokes(0); ++i) {
+                    std::vector<double> p;
+                    for (int k = v->strokeStart(0, i) + settleFrames(*v); k < v->strokeEnd(0, i);
+                         ++k) {
+                        const float peak = v->result.frames[k].linePeak[line];
+                        if (peak >= 0.0f) p.push_back(peak);
+                    }
+                    if (p.size() < 10) continue;
+                    const double m = mean(p);
+                    double variance = 0.0;
+                    for (double q : p) variance += (q - m) * (q - m) / (p.size() - 1);
+                    const double sd = std::sqrt(variance);
+                    for (double q : p) within += std::fabs(q - m) <= 4.0 * sd;
+                    all += p.size();
+                    const double bound = centreBound(v->job.options, m);
+                    squaredRatios += variance / (bound * bound);
+                    ++holds;
+                }
+                if (holds == 0) continue;
+                frames += all;
+                const double ratioOfLine = std::sqrt(squaredRatios / holds);
+                worstRatio =
+                    std::isnan(worstRatio) ? ratioOfLine : std::max(worstRatio, ratioOfLine);
+                const double share = 100.0 * within / all;
+                smallestShare = std::isnan(smallestShare) ? share : std::min(smallestShare, share);
+            }
+            if (ratio != nullptr) finish(*ratio, worstRatio, 2, "10 holds on each line");
+        }
+        finish(tail, smallestShare, 2, count(frames, "line positions"));
+        out.push_back(ratios[0]);
+        out.push_back(ratios[1]);
+        out.push_back(tail);
     }
 
     // Frames k of a two-finger hold with two reports, each within half the

@@ -28,6 +28,12 @@ int fail(int code, const std::string& message) {
     return code;
 }
 
+// SIGINT or SIGTERM ended the run: nothing was detected, and the output holds
+// at most the frame length.
+int interrupted(const char* before) {
+    return fail(1, std::string("interrupted before ") + before + " was found");
+}
+
 // The stream after the first look: bytes not yet cut into frames.
 class FrameCutter {
   public:
@@ -95,7 +101,7 @@ int runDetect(const DetectOptions& options, std::FILE* out, std::FILE* prompts) 
     reader.setStopFlag(ShutdownSignals::flag());
     std::string error;
     if (!reader.open(options.input, 1, &error)) {
-        return ShutdownSignals::requested() ? 1 : fail(1, error);
+        return ShutdownSignals::requested() ? interrupted("the frame length") : fail(1, error);
     }
 
     // The first look: raw bytes and the pauses between the reads that brought them.
@@ -110,7 +116,7 @@ int runDetect(const DetectOptions& options, std::FILE* out, std::FILE* prompts) 
         const FrameReader::Status status =
             reader.readSome(buffer.data(), buffer.size(), &count, &error);
         if (status != FrameReader::Status::Frame) {
-            if (ShutdownSignals::requested()) return 1;
+            if (ShutdownSignals::requested()) return interrupted("the frame length");
             return fail(1, status == FrameReader::Status::End
                                ? "the input ended after " + std::to_string(bytes.size()) +
                                      " bytes, before a frame length could be found"
@@ -158,7 +164,7 @@ int runDetect(const DetectOptions& options, std::FILE* out, std::FILE* prompts) 
                      edges[e][0], edges[e][1]);
         std::fflush(prompts);
         if (!recordSlide(frames, recorder, &slides[e], &error)) {
-            if (ShutdownSignals::requested()) return 1;
+            if (ShutdownSignals::requested()) return interrupted("the layout");
             return fail(1, error.empty() ? "the input ended before the slide along the " +
                                                std::string(edges[e][0]) + " edge"
                                          : error);

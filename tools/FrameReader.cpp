@@ -65,10 +65,17 @@ bool FrameReader::openFd(std::string* error) {
         struct stat before {};
         const bool device = ::stat(path_.c_str(), &before) == 0 && S_ISCHR(before.st_mode);
         const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (device ? O_NONBLOCK : 0);
-        // Opening a FIFO waits for a writer; a shutdown request ends the wait.
-        do {
+        // Opening a FIFO waits for a writer; a shutdown request ends the wait,
+        // also one that came before it started (only a signal between this
+        // check and the open itself still waits for the writer).
+        for (;;) {
+            if (stopRequested()) {
+                setError(error, "cannot open " + path_ + ": interrupted");
+                return false;
+            }
             fd = ::open(path_.c_str(), flags);
-        } while (fd < 0 && errno == EINTR && !stopRequested());
+            if (fd >= 0 || errno != EINTR) break;
+        }
         if (fd < 0) {
             setError(error, "cannot open " + path_ + ": " + std::strerror(errno));
             return false;

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "HtmlEscape.h"
 #include "QualityReport.h"
 #include "SvgPlot.h"
 
@@ -19,23 +20,6 @@ namespace {
 using wren::sim::BatteryJob;
 using wren::sim::JobResult;
 using wren::sim::QualityRow;
-
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '&')
-            out += "&amp;";
-        else if (c == '"')
-            out += "&quot;";
-        else
-            out += c;
-    }
-    return out;
-}
 
 std::string num(double value) {
     char text[32];
@@ -115,7 +99,7 @@ std::string screenMap(const Jobs& all, const std::vector<std::string>& names,
                    "\" fill=\"none\" stroke=\"#1f77b4\" stroke-width=\"1\"/>";
         }
     }
-    svg += "<text x=\"" + num(m) + "\" y=\"" + num(h + 2 * m + 12) + "\">" + escaped(caption) +
+    svg += "<text x=\"" + num(m) + "\" y=\"" + num(h + 2 * m + 12) + "\">" + htmlEscape(caption) +
            "</text></svg>";
     return svg;
 }
@@ -212,7 +196,7 @@ std::string barChart(const QualityRow& row) {
         const bool good = row.valuesAtMost ? v <= row.valuesLimit : v >= row.valuesLimit;
         svg += "<rect x=\"" + num(m + i * bw + 1) + "\" y=\"" + num(m + h - bh) + "\" width=\"" +
                num(std::max(1.0, bw - 2)) + "\" height=\"" + num(bh) + "\" fill=\"" +
-               (good ? "#2ca02c" : "#d62728") + "\"><title>" + escaped(row.labels[i]) + ": " +
+               (good ? "#2ca02c" : "#d62728") + "\"><title>" + htmlEscape(row.labels[i]) + ": " +
                num(row.values[i]) + "</title></rect>";
     }
     const double ly = m + h - row.valuesLimit / top * h;
@@ -224,12 +208,12 @@ std::string barChart(const QualityRow& row) {
     std::snprintf(scale, sizeof scale, "bars: %s (0 to %.3g); dashed: %s %.3g",
                   row.valuesUnit.c_str(), top, row.valuesAtMost ? "at most" : "at least",
                   row.valuesLimit);
-    svg += "<text x=\"" + num(m) + "\" y=\"" + num(m - 10) + "\">" + escaped(scale) + "</text>";
+    svg += "<text x=\"" + num(m) + "\" y=\"" + num(m - 10) + "\">" + htmlEscape(scale) + "</text>";
     const std::string first = row.labels.empty() ? "" : row.labels.front();
     const std::string last = row.labels.empty() ? "" : row.labels.back();
-    svg += "<text x=\"" + num(m) + "\" y=\"" + num(m + h + 16) + "\">" + escaped(first) +
+    svg += "<text x=\"" + num(m) + "\" y=\"" + num(m + h + 16) + "\">" + htmlEscape(first) +
            "</text><text x=\"" + num(m + w) + "\" y=\"" + num(m + h + 16) +
-           "\" text-anchor=\"end\">" + escaped(last) + "</text></svg>";
+           "\" text-anchor=\"end\">" + htmlEscape(last) + "</text></svg>";
     return svg;
 }
 
@@ -278,7 +262,7 @@ std::string pictureFor(const QualityRow& row, const Jobs& all,
     if (id == "accuracy-centre" || id == "accuracy-edge" || id == "stationary-jitter")
         return gridMap(all, screen);
     if (id == "linearity-centre" || id == "linearity-edge" || id == "travel-jitter" ||
-        id == "move-latency") {
+        id == "move-latency" || id == "move-latency-50") {
         std::vector<std::string> names = jobsOf(all.jobs, "drag");
         for (const std::string& n : jobsOf(all.jobs, "edge-line")) names.push_back(n);
         return screenMap(all, names, screen, 1.0,
@@ -305,20 +289,20 @@ bool writeQualityHtml(const std::string& path, const QualityReport& report,
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
          << "<title>wren quality</title><style>" << kStyle << "</style></head><body>\n"
-         << "<h1>wren quality</h1>\n<p id=\"conditions\">" << escaped(report.conditionsLine())
+         << "<h1>wren quality</h1>\n<p id=\"conditions\">" << htmlEscape(report.conditionsLine())
          << "</p>\n<p id=\"summary\">" << report.passed() << " of " << report.rows.size()
          << " requirements pass</p>\n<table id=\"quality\">\n"
          << "<tr><th>requirement</th><th>limit</th><th>measured</th><th>result</th></tr>\n";
     for (const QualityRow& r : report.rows)
-        file << "<tr id=\"row-" << escaped(r.id) << "\"><td><a href=\"#plot-" << escaped(r.id)
-             << "\">" << escaped(r.requirement) << "</a></td><td>" << escaped(r.limitText)
-             << "</td><td>" << escaped(r.measuredText) << "</td><td class=\""
+        file << "<tr id=\"row-" << htmlEscape(r.id) << "\"><td><a href=\"#plot-" << htmlEscape(r.id)
+             << "\">" << htmlEscape(r.requirement) << "</a></td><td>" << htmlEscape(r.limitText)
+             << "</td><td>" << htmlEscape(r.measuredText) << "</td><td class=\""
              << (r.pass ? "pass\">pass" : "fail\">FAIL") << "</td></tr>\n";
     file << "</table>\n";
     for (const QualityRow& r : report.rows) {
-        file << "<section id=\"plot-" << escaped(r.id) << "\"><h2>" << escaped(r.requirement)
-             << "</h2>\n<p class=\"basis\">" << escaped(r.measuredText) << " (limit "
-             << escaped(r.limitText) << "), from " << escaped(r.basis) << "</p>\n"
+        file << "<section id=\"plot-" << htmlEscape(r.id) << "\"><h2>" << htmlEscape(r.requirement)
+             << "</h2>\n<p class=\"basis\">" << htmlEscape(r.measuredText) << " (limit "
+             << htmlEscape(r.limitText) << "), from " << htmlEscape(r.basis) << "</p>\n"
              << pictureFor(r, all, report.conditions.screen) << "\n</section>\n";
     }
     file << "</body></html>\n";

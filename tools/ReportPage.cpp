@@ -8,8 +8,8 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "HtmlEscape.h"
 #include "ReportPageScript.h"
-#include "SweepPage.h"
 
 namespace wren::tools {
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "HtmlEscape.h"
+
 namespace wren::tools {
 
 namespace {
@@ -19,21 +21,6 @@ std::string num(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.1f", value);
     return buffer;
-}
-
-std::string escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '&')
-            out += "&amp;";
-        else
-            out += c;
-    }
-    return out;
 }
 
 }  // namespace
@@ -98,7 +85,7 @@ void SvgPlot::writeScreen(std::string& svg, const Layout& l) const {
            "\" font-family=\"sans-serif\" font-size=\"12\">\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     std::string title = header.source.empty() ? "replay" : header.source;
-    svg += "<text x=\"50\" y=\"30\" font-size=\"14\">" + escape(title) + "</text>\n";
+    svg += "<text x=\"50\" y=\"30\" font-size=\"14\">" + htmlEscape(title) + "</text>\n";
     svg += "<rect x=\"" + num(l.screen.x) + "\" y=\"" + num(l.screen.y) + "\" width=\"" +
            num(l.screen.w) + "\" height=\"" + num(l.screen.h) +
            "\" fill=\"#fafafa\" stroke=\"black\"/>\n";

@@ -8,6 +8,8 @@
 #include <map>
 #include <sstream>
 
+#include "HtmlEscape.h"
+
 namespace wren::tools {
 
 namespace {
@@ -73,32 +75,6 @@ void chart(const SweepTable& table, std::size_t figure, std::ostream& out) {
 }
 
 }  // namespace
-
-std::string htmlEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out.push_back(c);
-        }
-    }
-    return out;
-}
 
 void writeSweepPage(const SweepTable& table, const std::string& title, bool truth,
                     std::ostream& out) {

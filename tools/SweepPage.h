@@ -23,7 +23,4 @@ struct SweepTable {
 void writeSweepPage(const SweepTable& table, const std::string& title, bool truth,
                     std::ostream& out);
 
-// text with &, <, >, " escaped for HTML.
-std::string htmlEscape(const std::string& text);
-
 }  // namespace wren::tools

@@ -55,5 +55,6 @@ class DspHistoryJumpGuard {
     bool held[kMaxPixels] = {};
     int heldSize[kMaxPixels] = {};  // size of the jump being held, counts
     int jumps[kMaxPixels] = {};     // this frame's jump of each pixel, counts
+    int toJudge[kMaxPixels] = {};   // this frame's pixels whose jump the rules judge
     int heldPixels = 0;             // pixels with held set
 };

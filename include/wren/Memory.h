@@ -90,12 +90,13 @@ class WREN_API Memory {
     float oneEuroMinCutoff = 0.25f;
     // oneEuroBeta: how fast the cutoff rises with the pointer's speed, Hz per
     // sensor unit per second (a sensor unit is the length of a line), 0 to
-    // 1000 (default 25: on a 223 mm line 0.11 Hz per mm/s). Higher: less lag
+    // 1000 (default 40: on a 223 mm line 0.18 Hz per mm/s). Higher: less lag
     // on fast moves, more jitter while moving.
-    float oneEuroBeta = 25.0f;
-    // oneEuroDerivativeCutoff: cutoff of the speed estimate, Hz, 0.01 to 100
-    // (default 1).
-    float oneEuroDerivativeCutoff = 1.0f;
+    float oneEuroBeta = 40.0f;
+    // oneEuroDerivativeCutoff: cutoff of the velocity estimate, Hz, 0.01 to
+    // 100 (default 0.4). Higher: the cutoff follows a change of speed sooner,
+    // and the noise of a resting point raises it more.
+    float oneEuroDerivativeCutoff = 0.4f;
 
     // Robust front end: opt-in guards of the history stage against what real
     // sensor lines do (corrupted bytes, ambient steps, long holds, dead
@@ -148,6 +149,18 @@ class WREN_API Memory {
     // is removed from the line down to where its flanks end; a finger beside
     // it stays.
     int wideObjectSamples = 0;
+
+    // First-frame touch-down in the single-touch merge (opt-in; not in the
+    // settings file; read at the slow poll). A factor, 0..20; 0 (default) is
+    // off: a touch then needs two frames above the threshold at nearly the
+    // same place, so it shows one frame after it could. Above 0, a frame
+    // that follows a frame with no touch candidate reports a touch at once
+    // when both lines' primary peaks are above their low threshold and above
+    // this many times their line's noise floor (the mean height of the
+    // primary peak of untouched frames, learned as the merge runs). 2.5 puts
+    // that bar at the threshold at 1 count of noise and above every noise
+    // peak at 4 counts, where the threshold alone starts false touches.
+    float touchOnsetFactor = 0.0f;
 
     static Memory* instance;
 

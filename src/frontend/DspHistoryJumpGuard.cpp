@@ -8,30 +8,37 @@ bool DspHistoryJumpGuard::Collect(DspHistorySensor* pixels, int n, const int* sa
     const bool holdGlitches = options.glitchHoldCounts > 0;
     // A spike needs a third of the limit: below that nothing is judged.
     const int watch = holdGlitches ? limit / DspHistoryJumpGuard::kSpikeDivisor : limit;
-    // Every jump first, measured against the last reading each pixel took,
-    // so that a held glitch is judged by whether the signal came back and a
-    // persistent jump by its neighbours' jumps.
-    bool calm = heldPixels == 0;
+    const bool anyHeld = heldPixels > 0;
+    // One pass takes every reading within `watch` of the pixel's last one:
+    // under the rules below such a reading is always taken, and a hold it
+    // meets ends (the signal came back, or is within the limit anyway). The
+    // rest, rare, are judged after the pass, when every pixel's jump is
+    // known: a jump is measured against the last reading the pixel took
+    // before this frame, so a held glitch is judged by whether the signal
+    // came back and a persistent jump by its neighbours' jumps.
+    int judged = 0;
     for (int i = 0; i < n; ++i) {
-        const DspHistorySensor& pixel = pixels[i];
+        DspHistorySensor& pixel = pixels[i];
+        const int reading = samples[i] & 255;
         // SymDiff of two bytes: the sum is positive, so the mask is the
         // remainder.
-        const int r = ((samples[i] & 255) - pixel.GetLastReading() + 256) & 255;
-        const int jump = pixel.IsFirstSamplePending() ? 0 : r <= 126 ? r : r - 256;
-        jumps[i] = jump;
-        calm = calm && jump <= watch && jump >= -watch && !pixel.IsFirstSamplePending();
-    }
-    if (calm) {
-        // Nothing held, nothing near a limit: every reading is taken.
-        for (int i = 0; i < n; ++i) {
-            pixels[i].TakeStep(samples[i] & 255, jumps[i]);
-            lineValues[i] = pixels[i].Read();
+        const int r = (reading - pixel.GetLastReading() + 256) & 255;
+        const int jump = r <= 126 ? r : r - 256;
+        if (jump <= watch && jump >= -watch && !pixel.IsFirstSamplePending()) {
+            jumps[i] = jump;
+            pixel.TakeStep(reading, jump);
+            lineValues[i] = pixel.Read();
+            if (anyHeld) held[i] = false;
+        } else {
+            jumps[i] = pixel.IsFirstSamplePending() ? 0 : jump;
+            toJudge[judged++] = i;
         }
-        return true;
     }
+    if (judged == 0 && !anyHeld) return true;
     bool whole = true;
     heldPixels = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int k = 0; k < judged; ++k) {
+        const int i = toJudge[k];
         whole =
             CollectOne(pixels[i], n, i, samples[i] & 255, options, limit, holdGlitches) && whole;
         heldPixels += held[i] ? 1 : 0;

@@ -11,19 +11,23 @@ void DspHistoryTouchHold::Mark(DspHistorySensor* pixels, int n, const DspPeak& p
         }
     }
     // A pixel counts as under a touch for the frame once, whichever peak.
-    ++touchedFrame;
-    MarkAround(primary, n, touchLevel);
-    MarkAround(secondary, n, touchLevel);
-    for (int i = 0; i < n; ++i) {
-        if (touched[i] == touchedFrame) ++touchedFrames[i];
+    int first = 0;
+    int last = -1;
+    Around(primary, n, touchLevel, &first, &last);
+    for (int i = first; i <= last; ++i) ++touchedFrames[i];
+    int secondFirst = 0;
+    int secondLast = -1;
+    Around(secondary, n, touchLevel, &secondFirst, &secondLast);
+    for (int i = secondFirst; i <= secondLast; ++i) {
+        if (i < first || i > last) ++touchedFrames[i];
     }
 }
 
-void DspHistoryTouchHold::MarkAround(const DspPeak& peak, int n, float touchLevel) {
+void DspHistoryTouchHold::Around(const DspPeak& peak, int n, float touchLevel, int* first,
+                                 int* last) {
     if (peak.index < 0 || peak.index >= n || !(peak.value > touchLevel)) return;
-    const int first = peak.index - kRadius < 0 ? 0 : peak.index - kRadius;
-    const int last = peak.index + kRadius > n - 1 ? n - 1 : peak.index + kRadius;
-    for (int i = first; i <= last; ++i) touched[i] = touchedFrame;
+    *first = peak.index - kRadius < 0 ? 0 : peak.index - kRadius;
+    *last = peak.index + kRadius > n - 1 ? n - 1 : peak.index + kRadius;
 }
 
 bool DspHistoryTouchHold::FollowRelease(DspHistorySensor& pixel, int i) {
@@ -81,7 +85,14 @@ void DspHistoryTouchHold::Close(DspHistorySensor* pixels, int n, int maxPolls) {
                 pixel.GetPeriodCount() >= DspHistorySensor::kMinPeriodSamples) {
                 // The first period may hold the touch-down; the second is the
                 // touch's own level, before the background drifts under it.
-                if (heldPolls[i] < 2) holdLevel[i] = level;
+                if (heldPolls[i] < 2) {
+                    holdLevel[i] = level;
+                    followFromQ8[i] = pixel.PeriodMeanQ8();
+                    followedQ8[i] = 0;
+                    followApplied[i] = 0;
+                } else {
+                    FollowDrift(pixel, i);
+                }
                 heldMean[i] = mean;
                 ++heldPolls[i];
                 pixel.UpdateKeepingMeans();
@@ -96,15 +107,32 @@ void DspHistoryTouchHold::Close(DspHistorySensor* pixels, int n, int maxPolls) {
     }
 }
 
+void DspHistoryTouchHold::FollowDrift(DspHistorySensor& pixel, int i) {
+    const std::int64_t gap = pixel.PeriodMeanQ8() - followFromQ8[i] - followedQ8[i];
+    followedQ8[i] += gap > kFollowStepQ8    ? kFollowStepQ8
+                     : gap < -kFollowStepQ8 ? -kFollowStepQ8
+                                            : gap;
+    // Whole counts, rounded down either way, so a drift of less than a
+    // count moves nothing back and forth.
+    const std::int64_t whole =
+        followedQ8[i] >= 0 ? followedQ8[i] / 256 : -((-followedQ8[i] + 255) / 256);
+    const int delta = static_cast<int>(whole) - followApplied[i];
+    if (delta == 0) return;
+    pixel.ShiftMeans(delta);
+    followApplied[i] = static_cast<int>(whole);
+}
+
 void DspHistoryTouchHold::Reset() {
     for (int i = 0; i < kMaxPixels; ++i) {
-        touched[i] = 0;
         touchedFrames[i] = 0;
         heldPolls[i] = 0;
         holdLevel[i] = 0;
         heldMean[i] = 0;
         fallFrames[i] = 0;
         settleFrames[i] = 0;
+        followFromQ8[i] = 0;
+        followedQ8[i] = 0;
+        followApplied[i] = 0;
     }
     heldPixels = 0;
     settlingPixels = 0;

@@ -24,21 +24,32 @@ double OneEuroFilter::Alpha(double cutoff, double period) {
 void OneEuroFilter::Filter(double period, double& x, double& y) {
     if (!primed) {
         primed = true;
+        samples = 1;
         speed = 0.0;
+        velocityX = 0.0;
+        velocityY = 0.0;
         lastX = x;
         lastY = y;
         rawX = x;
         rawY = y;
         return;
     }
-    const double step = std::hypot(x - rawX, y - rawY);
+    if (samples < kMaxAveraged) ++samples;
+    // The velocity is filtered per axis with its sign, so that the noise of
+    // a resting point averages out instead of adding up as step lengths do.
+    const double d = Alpha(derivativeCutoff, period);
+    velocityX += d * ((x - rawX) / period - velocityX);
+    velocityY += d * ((y - rawY) / period - velocityY);
     rawX = x;
     rawY = y;
-    const double d = Alpha(derivativeCutoff, period);
-    speed = d * (step / period) + (1.0 - d) * speed;
-    const double a = Alpha(minCutoff + beta * speed, period);
-    lastX = a * x + (1.0 - a) * lastX;
-    lastY = a * y + (1.0 - a) * lastY;
+    speed = std::hypot(velocityX, velocityY);
+    double a = Alpha(minCutoff + beta * speed, period);
+    // A running mean while it remembers less than the low-pass filter would:
+    // a fresh touch does not start from its first, noisiest sample.
+    const double mean = 1.0 / samples;
+    if (a < mean) a = mean;
+    lastX += a * (x - lastX);
+    lastY += a * (y - lastY);
     x = lastX;
     y = lastY;
 }

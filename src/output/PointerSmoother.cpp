@@ -31,14 +31,23 @@ void PointerSmoother::measurePeriod() {
 
 void PointerSmoother::oneEuroStage(PointerAB const& in) {
     if (in.state == 0) {
-        oneEuro.Reset();
+        // A touch lost for a frame or two in noise is the same touch when it
+        // comes back where it was: the filter keeps its state until then.
+        if (framesLost <= kBridgedFrames) ++framesLost;
         smoothed.Copy(in);
         return;
     }
+    const bool back = framesLost > 0 && framesLost <= kBridgedFrames &&
+                      std::fabs(in.a - touchA) <= kBridgeRadius &&
+                      std::fabs(in.b - touchB) <= kBridgeRadius;
+    if (framesLost > 0 && !back) oneEuro.Reset();
+    framesLost = 0;
     double a = in.a;
     double b = in.b;
     oneEuro.Filter(periodS, a, b);
     smoothed.init(in.state, static_cast<float>(a), static_cast<float>(b));
+    touchA = smoothed.a;
+    touchB = smoothed.b;
 }
 
 void PointerSmoother::push(PointerAB const& in) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "FakeClock.h"
@@ -43,7 +44,7 @@ TEST(OneEuroFilter, FollowsTheFormulaSampleBySample) {
         OneEuroFilter filter;
         filter.Configure(c.minCutoff, c.beta, c.derivativeCutoff);
         // The plain form of the filter.
-        double fx = 0.0, fy = 0.0, speed = 0.0;
+        double fx = 0.0, fy = 0.0, vx = 0.0, vy = 0.0, speed = 0.0;
         double px = 0.0, py = 0.0;  // previous raw sample
         for (int i = 0; i < 6; ++i) {
             double x = xs[i];
@@ -54,9 +55,12 @@ TEST(OneEuroFilter, FollowsTheFormulaSampleBySample) {
                 fy = ys[0];
             } else {
                 const double d = 1.0 / (1.0 + 1.0 / (2.0 * kPi * c.derivativeCutoff * c.period));
-                speed = d * std::hypot(xs[i] - px, ys[i] - py) / c.period + (1.0 - d) * speed;
+                vx = d * (xs[i] - px) / c.period + (1.0 - d) * vx;
+                vy = d * (ys[i] - py) / c.period + (1.0 - d) * vy;
+                speed = std::hypot(vx, vy);
                 const double fc = c.minCutoff + c.beta * speed;
-                const double a = 1.0 / (1.0 + 1.0 / (2.0 * kPi * fc * c.period));
+                const double a = std::max(1.0 / (1.0 + 1.0 / (2.0 * kPi * fc * c.period)),
+                                          1.0 / (i + 1));  // a running mean at first
                 fx = a * xs[i] + (1.0 - a) * fx;
                 fy = a * ys[i] + (1.0 - a) * fy;
             }
@@ -90,6 +94,42 @@ TEST(OneEuroFilter, LagsLessTheFasterThePointerMoves) {
         const double lagS = (c.speed * 0.01 * (n - 1) - x) / c.speed;
         EXPECT_NEAR(filter.Speed(), c.speed, 1e-9 + 1e-6 * c.speed);
         EXPECT_NEAR(lagS, 1.0 / (2.0 * kPi * c.cutoff), 1e-3) << c.speed;
+    }
+}
+
+TEST(OneEuroFilter, ARestingNoisyPointKeepsTheCutoffLow) {
+    // A point that only jitters has no velocity: filtered with its sign the
+    // steps cancel, where their lengths would add up to a speed of about
+    // the step over the period.
+    OneEuroFilter filter;
+    filter.Configure(0.25, 40.0, 0.4);
+    const double step = 0.004;  // sensor units, about 1 mm
+    for (int i = 0; i < 500; ++i) {
+        double x = 0.5 + (i % 2 == 0 ? step : -step);
+        double y = 0.5 + (i % 4 < 2 ? step : -step);
+        filter.Filter(0.01, x, y);
+        if (i > 100) {
+            EXPECT_LT(filter.Speed(), 0.05 * step / 0.01) << i;
+            EXPECT_LT(std::fabs(x - 0.5), 0.1 * step) << i;
+        }
+    }
+}
+
+TEST(OneEuroFilter, AFreshTouchStartsAsARunningMean) {
+    // Until the low-pass filter remembers more than the mean of the samples
+    // so far (1 / n below alpha), each output is that mean.
+    OneEuroFilter filter;
+    filter.Configure(0.25, 0.0, 1.0);
+    const double alpha = OneEuroFilter::Alpha(0.25, 0.01);
+    const double xs[] = {0.40, 0.43, 0.38, 0.41, 0.42, 0.37, 0.40, 0.39};
+    double sum = 0.0;
+    for (int i = 0; i < 8; ++i) {
+        double x = xs[i];
+        double y = 0.5;
+        filter.Filter(0.01, x, y);
+        sum += xs[i];
+        ASSERT_GT(1.0 / (i + 1), alpha);
+        EXPECT_NEAR(x, sum / (i + 1), 1e-12) << "sample " << i;
     }
 }
 
@@ -140,14 +180,39 @@ TEST_F(OneEuroSmootherTest, ReportsEveryTouchAtOnceWithItsState) {
     EXPECT_EQ(first.b, 0.4f);
     const PointerAB& second = push(2, 0.4f, 0.4f);
     EXPECT_EQ(second.state, 2);
-    // 10 ms until the polls have measured the period.
-    const double alpha = OneEuroFilter::Alpha(1.0, 0.01);
-    EXPECT_NEAR(second.a, 0.3 + alpha * 0.1, 1e-6);
+    EXPECT_NEAR(second.a, 0.35, 1e-6) << "the mean of the first two";
     const PointerAB& lifted = push(0, 0.9f, 0.9f);
     EXPECT_EQ(lifted.state, 0);
     EXPECT_EQ(lifted.a, 0.9f);
     const PointerAB& again = push(2, 0.6f, 0.6f);
-    EXPECT_EQ(again.a, 0.6f) << "a lift restarts the filter";
+    EXPECT_EQ(again.a, 0.6f) << "a touch elsewhere restarts the filter";
+}
+
+TEST_F(OneEuroSmootherTest, BridgesATouchLostForAFrameOrTwoWhereItWas) {
+    smoother.PollSlow();
+    struct Case {
+        int framesLost;
+        float backA;  // where the touch comes back
+        bool continues;
+    };
+    const Case cases[] = {
+        {1, 0.31f, true},
+        {PointerSmoother::kBridgedFrames, 0.29f, true},
+        {PointerSmoother::kBridgedFrames + 1, 0.31f, false},
+        {1, 0.3f + 2.0f * PointerSmoother::kBridgeRadius, false},
+    };
+    for (const Case& c : cases) {
+        push(0, 0.0f, 0.0f);
+        push(0, 0.0f, 0.0f);
+        push(0, 0.0f, 0.0f);  // whatever came before is forgotten
+        push(2, 0.3f, 0.5f);
+        push(2, 0.3f, 0.5f);
+        for (int k = 0; k < c.framesLost; ++k) push(0, 0.9f, 0.9f);
+        const PointerAB& back = push(2, c.backA, 0.5f);
+        // Continued: the third sample of a running mean; restarted: the sample itself.
+        const float expected = c.continues ? (0.6f + c.backA) / 3.0f : c.backA;
+        EXPECT_NEAR(back.a, expected, 1e-6) << c.framesLost << " frames lost, back at " << c.backA;
+    }
 }
 
 TEST_F(OneEuroSmootherTest, TakesTheFramePeriodFromTheSlowPolls) {
@@ -155,7 +220,9 @@ TEST_F(OneEuroSmootherTest, TakesTheFramePeriodFromTheSlowPolls) {
     smoother.PollSlow();
     clock.advanceMs(2000);  // 100 frames in 2 s: 20 ms each
     smoother.PollSlow();
-    push(2, 0.3f, 0.5f);
+    // Past the running mean of the start (1 / 11 is below alpha at 20 ms,
+    // above it at the 10 ms assumed before two polls).
+    for (int k = 0; k < 10; ++k) push(2, 0.3f, 0.5f);
     const PointerAB& next = push(2, 0.4f, 0.5f);
     EXPECT_NEAR(next.a, 0.3 + OneEuroFilter::Alpha(1.0, 0.02) * 0.1, 1e-6);
 }

@@ -147,6 +147,43 @@ TEST(QualityFigures, RobustnessRowsCountLostAndPhantomFrames) {
     EXPECT_EQ(rowById(rows, "phantoms").measured, 40.0);
 }
 
+TEST(QualityFigures, EstimatorJitterAgainstTheBoundAndItsTail) {
+    // Line positions that alternate about their hold's centre: a standard
+    // deviation of s (times sqrt(n / (n - 1))) on line A, 2 s on line B. The
+    // bound for 3-sample pulses of 40 counts at 1 count of noise (plus the
+    // rounding) is 0.0312 samples; line B, the worse, is set 1.1 times it.
+    const double bound = 0.0312;
+    const double s = 0.55 * bound;
+    Synthetic job =
+        synthetic("estimator", battery::estimatorHolds(ScreenSize{}), 100.0, 0, 0, 0, 0);
+    job.job.options.noiseCounts = 1.0;
+    std::size_t settled = 0;
+    for (const Stroke& stroke : job.job.scenario.fingers[0]) {
+        const int first = static_cast<int>(std::ceil(stroke.downS * 100.0 - 1e-9));
+        const int end = static_cast<int>(std::ceil(stroke.upS * 100.0 - 1e-9));
+        for (int k = first; k < end; ++k) {
+            const double sign = (k - first) % 2 == 0 ? 1.0 : -1.0;
+            job.result.frames[k].linePeak[0] = static_cast<float>(20.0 + sign * s);
+            job.result.frames[k].linePeak[1] = static_cast<float>(12.0 + sign * 2.0 * s);
+        }
+        settled += static_cast<std::size_t>(end - first - 15);
+    }
+    // One frame far out on line A: beyond 4 standard deviations of its hold.
+    const int outlier =
+        static_cast<int>(std::ceil(job.job.scenario.fingers[0][3].downS * 100.0)) + 40;
+    job.result.frames[outlier].linePeak[0] = static_cast<float>(20.0 + 12.0 * s);
+
+    const std::vector<QualityRow> rows = rowsOf({job});
+    const QualityRow& ratio = rowById(rows, "estimator-jitter-1count");
+    const double perHold = std::sqrt(285.0 / 284.0);  // 285 settled frames, sample deviation
+    EXPECT_NEAR(ratio.measured, 1.1 * perHold, 0.015);
+    EXPECT_TRUE(ratio.pass);
+    EXPECT_EQ(rowById(rows, "estimator-jitter-2counts").measuredText, "-");
+    const QualityRow& tail = rowById(rows, "estimator-tail");
+    EXPECT_NEAR(tail.measured, 100.0 * (settled - 1) / settled, 1e-9);
+    EXPECT_EQ(tail.pass, 100.0 * (settled - 1) / settled >= 99.9);
+}
+
 TEST(QualityBattery, ResultFilesRoundTrip) {
     JobResult r;
     r.ok = true;
@@ -159,6 +196,7 @@ TEST(QualityBattery, ResultFilesRoundTrip) {
         f.out.x1 = 0.5f + k;
         f.out.state2 = k;
         f.out.touchCount = 1;
+        f.linePeak[1] = 2.5f * k;
         r.frames.push_back(f);
     }
     const std::string path = TempSettings::directory() + "/job";
@@ -175,6 +213,8 @@ TEST(QualityBattery, ResultFilesRoundTrip) {
         EXPECT_EQ(back.frames[k].truth[1].y, 0.125);
         EXPECT_EQ(back.frames[k].out.x1, 0.5f + k);
         EXPECT_EQ(back.frames[k].out.state2, k);
+        EXPECT_EQ(back.frames[k].linePeak[0], -1.0f);
+        EXPECT_EQ(back.frames[k].linePeak[1], 2.5f * k);
     }
     EXPECT_FALSE(readJobResult(path + "-missing", &back));
 }
@@ -238,6 +278,12 @@ TEST(QualityBattery, DefaultFiguresStayWhereTheSeedsPutThem) {
         {"dead-sample", 7.076, 8.707, 0.9, false},
         {"palm", 285, 327, 40, false},
         {"burst", 4, 8, 4, false},
+        {"move-latency-50", 62.12, 62.81, 2.0, false},
+        {"jitter-4counts", 0.794, 1.231, 0.15, false},
+        {"deviation-4counts", 2.103, 22.06, 1.0, false},
+        {"estimator-jitter-1count", 1.590, 1.705, 0.1, false},
+        {"estimator-jitter-2counts", 1.602, 1.765, 0.1, false},
+        {"estimator-tail", 99.89, 99.96, 0.02, true},
     };
     for (std::uint64_t seed : {1u, 5u}) {
         QualityConditions conditions;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CommandSupport.h"
+#include "HtmlEscape.h"
 #include "OutputRecordWriter.h"
 #include "SvgPlot.h"
 
@@ -98,4 +99,19 @@ TEST(SvgPlot, DrawsTruthPointersAndTimeLine) {
     EXPECT_NE(text.find("finger 1"), std::string::npos);
     EXPECT_NE(text.find("pointer 2"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
+}
+
+TEST(HtmlEscape, LeavesNoMarkupOrQuoteOfTheText) {
+    const struct {
+        const char* text;
+        const char* escaped;
+    } cases[] = {
+        {"plain text 1.5 mm", "plain text 1.5 mm"},
+        {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"a & b &amp;", "a &amp; b &amp;amp;"},
+        {"say \"x\" or 'y'", "say &quot;x&quot; or &#39;y&#39;"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wren::tools::htmlEscape(c.text), c.escaped) << c.text;
 }

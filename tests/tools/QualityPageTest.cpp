@@ -62,8 +62,9 @@ TEST_F(QualityPageInBrowser, PageCarriesTheTableAndAPicturePerRow) {
     const std::string loaded = slurp(dom);
     ASSERT_FALSE(loaded.empty());
     const auto& rows = table["rows"];
-    ASSERT_EQ(rows.size(), 19u);
-    EXPECT_NE(loaded.find(std::to_string(table["passed"].get<int>()) + " of 19 requirements pass"),
+    ASSERT_GE(rows.size(), 25u);
+    EXPECT_NE(loaded.find(std::to_string(table["passed"].get<int>()) + " of " +
+                          std::to_string(rows.size()) + " requirements pass"),
               std::string::npos);
     for (const auto& row : rows) {
         const std::string id = row["id"];
