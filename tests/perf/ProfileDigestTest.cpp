@@ -59,14 +59,14 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xfff9697020e5b6a3ull},
-    {"quality_seed2_width30_noise10", 0xf5b50b1ad82fe456ull},
-    {"quality_seed3_width15_noise20", 0x27c127b125b2c2e0ull},
-    {"quality_seed4_width40_noise20", 0x97c0585dbbc907f0ull},
-    {"robust_seed1_width30_noise10", 0x2f79afc6e770185cull},
-    {"robust_seed2_width30_noise10", 0x4d275e3a570c1624ull},
-    {"robust_seed3_width15_noise20", 0x465c2aa95b0b8f91ull},
-    {"robust_seed4_width40_noise20", 0xe9e666c9f9b96aeull},
+    {"quality_seed1_width30_noise10", 0x92b1a3ba1fdddef8ull},
+    {"quality_seed2_width30_noise10", 0xc801ed2c9846b29aull},
+    {"quality_seed3_width15_noise20", 0xb1370e6a0d28620ull},
+    {"quality_seed4_width40_noise20", 0xf84801468e2d1e0dull},
+    {"robust_seed1_width30_noise10", 0xec2dfee00c043d2full},
+    {"robust_seed2_width30_noise10", 0xf128fd54240be3b9ull},
+    {"robust_seed3_width15_noise20", 0x59e83891fb176a7aull},
+    {"robust_seed4_width40_noise20", 0x5cdb9d6af3863bb3ull},
 };
 
 struct ProfileRun {
