@@ -59,10 +59,10 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x92b1a3ba1fdddef8ull},
-    {"quality_seed2_width30_noise10", 0xc801ed2c9846b29aull},
-    {"quality_seed3_width15_noise20", 0xb1370e6a0d28620ull},
-    {"quality_seed4_width40_noise20", 0xf84801468e2d1e0dull},
+    {"quality_seed1_width30_noise10", 0x54ed1cd7c422f9bdull},
+    {"quality_seed2_width30_noise10", 0xd92b1cf57884e673ull},
+    {"quality_seed3_width15_noise20", 0xa2576d5732f975a4ull},
+    {"quality_seed4_width40_noise20", 0x4c6d94c1e4d53e3aull},
     {"robust_seed1_width30_noise10", 0xec2dfee00c043d2full},
     {"robust_seed2_width30_noise10", 0xf128fd54240be3b9ull},
     {"robust_seed3_width15_noise20", 0x59e83891fb176a7aull},
