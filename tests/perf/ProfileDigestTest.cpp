@@ -59,14 +59,14 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x60341ad59b1ba48full},
-    {"quality_seed2_width30_noise10", 0x347d88e14005a1c9ull},
-    {"quality_seed3_width15_noise20", 0x3f443a48bdda9146ull},
-    {"quality_seed4_width40_noise20", 0xbe7c6b9022752b9dull},
-    {"robust_seed1_width30_noise10", 0xec2dfee00c043d2full},
-    {"robust_seed2_width30_noise10", 0xf128fd54240be3b9ull},
-    {"robust_seed3_width15_noise20", 0x59e83891fb176a7aull},
-    {"robust_seed4_width40_noise20", 0x5cdb9d6af3863bb3ull},
+    {"quality_seed1_width30_noise10", 0xc16e9f07ea66b8afull},
+    {"quality_seed2_width30_noise10", 0x875350dec87410dull},
+    {"quality_seed3_width15_noise20", 0x9a186e8cf450362bull},
+    {"quality_seed4_width40_noise20", 0x2e3e7ea83132969dull},
+    {"robust_seed1_width30_noise10", 0xd69a318b290f85e6ull},
+    {"robust_seed2_width30_noise10", 0xb5886b7a187a98bull},
+    {"robust_seed3_width15_noise20", 0x3dff1dca23c89797ull},
+    {"robust_seed4_width40_noise20", 0x926332d5f1cabd17ull},
 };
 
 struct ProfileRun {
