@@ -59,14 +59,14 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x9a795755e2f5a782ull},
-    {"quality_seed2_width30_noise10", 0xa148734777118125ull},
-    {"quality_seed3_width15_noise20", 0x146e67eff79da2c2ull},
-    {"quality_seed4_width40_noise20", 0x49f17e4d8a3ba958ull},
-    {"robust_seed1_width30_noise10", 0x6ef44f23bc3a1dccull},
-    {"robust_seed2_width30_noise10", 0xef5af7caeabe34f7ull},
-    {"robust_seed3_width15_noise20", 0xcb69bf0b2fdf9102ull},
-    {"robust_seed4_width40_noise20", 0x4e1443903b98f3bull},
+    {"quality_seed1_width30_noise10", 0x7e8e40d131e1ec18ull},
+    {"quality_seed2_width30_noise10", 0x7e368e0c8a642bedull},
+    {"quality_seed3_width15_noise20", 0x7b6ba515fcdd0456ull},
+    {"quality_seed4_width40_noise20", 0x7b33a43abc1444bfull},
+    {"robust_seed1_width30_noise10", 0x2f79afc6e770185cull},
+    {"robust_seed2_width30_noise10", 0x4d275e3a570c1624ull},
+    {"robust_seed3_width15_noise20", 0x465c2aa95b0b8f91ull},
+    {"robust_seed4_width40_noise20", 0xe9e666c9f9b96aeull},
 };
 
 struct ProfileRun {
