@@ -5,6 +5,7 @@
 #include "DspPeak.h"
 #include "PointerAB.h"
 #include "Smooth.h"
+#include "TouchOnset.h"
 
 // Single-touch merge: turns the primary peaks of line A and line B into one
 // pointer per frame, (state, a, b) with a and b the two peaks' positions, and
@@ -19,7 +20,10 @@
 //    line has no peak or falls below 0.8 of its high threshold. A frame that
 //    loses the touch reads 0 but keeps the press.
 // The first four frames after construction or a reset, and any frame while
-// fewer than 8 frames arrive per slow poll, never touch.
+// fewer than 8 frames arrive per slow poll, never touch. With
+// touchOnsetFactor on, a frame after one without a touch candidate (a line
+// below its low threshold) also touches when both peaks stand clear of their
+// lines' noise floors (see TouchOnset), without the place test.
 class DspMergeSingle {
   public:
     static constexpr int kRingSize = 256;    // frames kept per line
@@ -61,6 +65,9 @@ class DspMergeSingle {
     bool IsPressed() const { return pressed; }
 
   private:
+    // The first-frame touch-down on top of the place test (option on).
+    void judgeOnset(bool candidate, bool previousCandidate);
+
     // One line's record per frame slot; starts zeroed (index 0, flags false).
     struct LineHistory {
         int sampleCount = 0;  // samples at the last push, 0..128
@@ -84,4 +91,5 @@ class DspMergeSingle {
     float posB = 0.0f;
     PointerAB pointer;  // handed to the smoother
     Smooth smooth;
+    TouchOnset onset;  // off unless touchOnsetFactor > 0
 };

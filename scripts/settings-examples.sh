@@ -42,6 +42,7 @@ made[glitchy]=$(capture glitchy hold --noise 2 --glitch 5.2:A:20:0x80 --glitch 5
 made[stepped]=$(capture stepped hold --noise 2 --ambient-step 3:-150)
 made[dead]=$(capture dead hold --noise 2 --dead A:10)
 made[burst]=$(capture burst drag --noise 2 --burst 1:0.5:25)
+made[taps]=$(capture taps taps --rate 60)
 
 echo "### Examples: settings-file keys"
 echo
@@ -95,3 +96,4 @@ example touchBaselineHoldS hold "A hold of a few seconds is not absorbed either 
 example deadSampleRepair dead "Line A's sample 10 is dead: the repair fills it from its neighbours." --vary deadSampleRepair=0:1:1
 example burstGuard burst "Half a second of strong interference before the drag; the guard repeats the last quiet line while it lasts." --vary burstGuard=0:1:1
 example wideObjectSamples two "Fingers are narrower than 8 samples at three quarters of their height: nothing is removed." --vary wideObjectSamples=0:8:8
+example touchOnsetFactor taps "Thirty taps of 100 ms at 60 Hz: with the option a touch shows on the first frame both peaks clear the threshold, so reports start sooner and no tap shrinks to a short contact (5 frames or fewer)." --vary touchOnsetFactor=0:2.5:2.5

@@ -150,6 +150,18 @@ class WREN_API Memory {
     // it stays.
     int wideObjectSamples = 0;
 
+    // First-frame touch-down in the single-touch merge (opt-in; not in the
+    // settings file; read at the slow poll). A factor, 0..20; 0 (default) is
+    // off: a touch then needs two frames above the threshold at nearly the
+    // same place, so it shows one frame after it could. Above 0, a frame
+    // that follows a frame with no touch candidate reports a touch at once
+    // when both lines' primary peaks are above their low threshold and above
+    // this many times their line's noise floor (the mean height of the
+    // primary peak of untouched frames, learned as the merge runs). 2.5 puts
+    // that bar at the threshold at 1 count of noise and above every noise
+    // peak at 4 counts, where the threshold alone starts false touches.
+    float touchOnsetFactor = 0.0f;
+
     static Memory* instance;
 
     // The one store, created with the defaults above on first use. Never null.

@@ -30,6 +30,7 @@ void DspMergeSingle::push(int count, int lineIndex, bool lastLine, DspPeak const
         line.aboveHigh[p] = IsAboveThreshold(primary.index, primary.value, thresholdHigh);
         line.belowHighRelease[p] =
             IsBelowThreshold(primary.index, primary.value, thresholdHighRelease);
+        if (onset.IsEnabled()) onset.Offer(lineIndex, primary.index, primary.value, thresholdLow);
     }
     if (!lastLine) return;
 
@@ -41,7 +42,9 @@ void DspMergeSingle::push(int count, int lineIndex, bool lastLine, DspPeak const
 }
 
 void DspMergeSingle::PollSlow() {
-    framesPerPoll = Memory::getInstance()->framesPerPoll;
+    Memory const* memory = Memory::getInstance();
+    framesPerPoll = memory->framesPerPoll;
+    onset.Configure(memory->touchOnsetFactor);
     smooth.PollSlow();
 }
 
@@ -63,6 +66,8 @@ void DspMergeSingle::Process() {
     touching = a.aboveLow[p] && b.aboveLow[p] &&
                IsIndexValid(a.peakIndex[q], a.peakIndex[p], a.sampleCount / 4) &&
                IsIndexValid(b.peakIndex[q], b.peakIndex[p], b.sampleCount / 4);
+    if (onset.IsEnabled())
+        judgeOnset(a.aboveLow[p] && b.aboveLow[p], a.aboveLow[q] && b.aboveLow[q]);
     const bool pressCandidate = a.aboveHigh[p] && b.aboveHigh[p] &&
                                 IsIndexValid(a.peakIndex[q], a.peakIndex[p], 1) &&
                                 IsIndexValid(b.peakIndex[q], b.peakIndex[p], 1);
@@ -72,6 +77,15 @@ void DspMergeSingle::Process() {
     } else if (releaseCandidate) {
         pressed = false;
     }
+}
+
+void DspMergeSingle::judgeOnset(bool candidate, bool previousCandidate) {
+    // After a frame without a candidate the previous peaks were noise, and
+    // comparing places with them tells nothing: a clear pair touches at once.
+    // After a candidate (a touch, or a jump between two peaks) the place test
+    // stays in force.
+    if (!touching && candidate && !previousCandidate && onset.IsClear()) touching = true;
+    if (!touching) onset.LearnQuiet();
 }
 
 int DspMergeSingle::CalcState(bool isTouching, bool isPressed) {

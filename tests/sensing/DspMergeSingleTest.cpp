@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "Memory.h"
@@ -183,6 +186,75 @@ TEST_F(MergeSingleTest, OtherLineIndicesRecordNothing) {
     merge.push(kSamples, -1, false, peak({}), unused, 9.0f, 10.0f);
     merge.push(kSamples, 1, true, peak({}), unused, 9.0f, 10.0f);
     EXPECT_EQ(merge.GetPointer().state, 0);
+}
+
+// touchOnsetFactor: after untouched frames of noise at `noise` (peaks
+// alternating between samples 5 and 45, never a touch), a finger lands at
+// sample 4 on both lines, far from the noise peak of the frame before.
+struct OnsetCase {
+    const char* name;
+    float factor;
+    float noise;
+    float finger;
+    int firstFrameState;   // the frame the finger lands on
+    int secondFrameState;  // the next one, in place
+};
+
+void PrintTo(const OnsetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MergeSingleOnsetTest : public MergeSingleTest,
+                             public ::testing::WithParamInterface<OnsetCase> {
+  protected:
+    void SetUp() override {
+        Memory* memory = Memory::getInstance();
+        memory->framesPerPoll = 50;
+        memory->touchOnsetFactor = GetParam().factor;
+        merge.PollSlow();
+        warmUp();
+        for (int i = 0; i < 60; ++i)
+            frame({GetParam().noise, i % 2 ? 45 : 5}, {GetParam().noise, i % 2 ? 45 : 5});
+    }
+    void TearDown() override { Memory::getInstance()->touchOnsetFactor = 0.0f; }
+};
+
+TEST_P(MergeSingleOnsetTest, FirstFrameOfATouch) {
+    const OnsetCase& c = GetParam();
+    // The frame before: noise at sample 44, line B below its threshold (noise
+    // above the threshold on both lines makes every frame a candidate, and
+    // the place test alone decides).
+    ASSERT_EQ(frame({c.noise, 44}, {std::min(c.noise, 5.0f), 44}), 0);
+    EXPECT_EQ(frame({c.finger, 4}, {c.finger, 4}), c.firstFrameState);
+    // A touch that moved by more than one sample on its first frame is no
+    // press yet; the next frame in place is the same whatever the option.
+    EXPECT_EQ(frame({c.finger, 4}, {c.finger, 4}), c.secondFrameState);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Onset, MergeSingleOnsetTest,
+    ::testing::Values(OnsetCase{"OffWaitsForASecondFrame", 0.0f, 3.0f, 20.0f, 0, 2},
+                      OnsetCase{"OnTouchesAtOnce", 2.5f, 3.0f, 20.0f, 1, 2},
+                      // The low threshold (9) still holds: a peak at it is no touch.
+                      OnsetCase{"OnKeepsTheThreshold", 2.5f, 3.0f, 9.0f, 0, 0},
+                      // Noise peaks of 11 (above the threshold): 20 is not clear of them.
+                      OnsetCase{"OnAtHighNoiseWaits", 2.5f, 11.0f, 20.0f, 0, 2},
+                      OnsetCase{"OnAtHighNoiseTouchesAStrongFinger", 2.5f, 11.0f, 30.0f, 1, 2}),
+    [](const ::testing::TestParamInfo<OnsetCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MergeSingleTest, OnsetLeavesTheJumpTestOfATouchInForce) {
+    Memory* memory = Memory::getInstance();
+    memory->framesPerPoll = 50;
+    memory->touchOnsetFactor = 2.5f;
+    merge.PollSlow();
+    warmUp();
+    for (int i = 0; i < 60; ++i) frame({3.0f, i % 2 ? 45 : 5}, {3.0f, i % 2 ? 45 : 5});
+    ASSERT_EQ(frame({30.0f, 20}, {30.0f, 20}), 1);
+    ASSERT_EQ(frame({30.0f, 20}, {30.0f, 20}), 2);
+    // Another peak winning, 30 samples away: the touch drops for a frame, as without the option.
+    EXPECT_EQ(frame({30.0f, 50}, {30.0f, 20}), 0);
+    EXPECT_EQ(frame({30.0f, 50}, {30.0f, 20}), 2);
+    memory->touchOnsetFactor = 0.0f;
 }
 
 TEST(MergeSingleHelpers, ThresholdAndIndexTests) {
