@@ -19,7 +19,9 @@
 // exceed kFactor times their levels plus kMarginCounts is a burst, and the line of the last quiet
 // frame is handed on instead, for at most kMaxHeldFrames frames in a row (a line that stays that
 // noisy is its new normal: the levels then learn it over kFastFloorFrames frames, the line passing
-// as it is).
+// as it is). The kTrailFrames frames after a burst of two frames or more are handed the quiet line
+// too: the glitch hold carries a sample's last burst jump one frame further, and one sample that
+// high is a peak.
 class DspHistoryBurstGuard {
   public:
     static constexpr int kMaxPixels = 128;
@@ -29,10 +31,11 @@ class DspHistoryBurstGuard {
     static constexpr float kFastFloorFrames = 8.0f;  // after the hold limit
     static constexpr int kMaxHeldFrames = 50;
     static constexpr int kLevelEvery = 8;  // quiet frames per step of the levels
+    static constexpr int kTrailFrames = 2;
 
     // lineValues: this frame's n values above the baselines (counts); scaled:
     // the line to be handed on, replaced by the last quiet frame's line in a
-    // burst. True when the frame was a burst.
+    // burst and in the frames that trail one. True when it was replaced.
     bool Guard(const int* lineValues, float* scaled, int n);
     // Forgets the last quiet frame and the level.
     void Reset();
@@ -54,6 +57,7 @@ class DspHistoryBurstGuard {
     float changeLevel = 0.0f;        // counts
     float roughnessLevel = 0.0f;     // counts
     int heldFrames = 0;
+    int trailFrames = 0;    // frames still to hold after a burst
     int framesToLevel = 0;  // quiet frames until the levels next learn
     int primedLength = 0;   // samples of the quiet frame kept; 0 = none
 };

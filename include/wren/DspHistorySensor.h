@@ -106,6 +106,15 @@ class DspHistorySensor {
     int PeriodMean() const {
         return periodCount > 0 ? static_cast<int>(periodSum / periodCount) : 0;
     }
+    // The same mean in 1/256 counts (truncated), for changes smaller than a
+    // count; 0 when the period holds no sample.
+    std::int64_t PeriodMeanQ8() const {
+        return periodCount > 0 ? periodSum * 256 / periodCount : 0;
+    }
+    // Moves every stored mean, and so the baseline, by delta counts (the
+    // background under the pixel moved by that much); each stays within the
+    // int range.
+    void ShiftMeans(int delta);
     int GetLastReading() const { return lastReading; }
 
     // Inspection.

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
+#include <cstdint>
+
 #include "DspHistorySensor.h"
 #include "DspPeak.h"
 
@@ -23,6 +25,16 @@
 //           kSettleFrames frames while the finger leaves, then free.
 // The restart on release matters after long holds: the background under the
 // finger has drifted meanwhile, and the old baseline would leave a phantom.
+//
+// While held, the baseline follows the background's drift: a finger held
+// still keeps its height, so the change of the pixel's period mean since the
+// hold's second period is taken as drift, at most kFollowCountsPerMinute
+// (three times the drift a sensor shows as it warms). Faster changes (a
+// finger pressing harder, rolling, leaving) pass; a slow one is learnt at that
+// rate. The drift of each sample is its own, so no other sample can stand in
+// for it; without the follower a ten-minute hold ends with its bump reshaped
+// by up to 20 counts per sample, the reported place a few millimetres off and
+// a bump left behind at the lift.
 class DspHistoryTouchHold {
   public:
     static constexpr int kMaxPixels = 128;
@@ -31,6 +43,9 @@ class DspHistoryTouchHold {
     static constexpr int kMinDrop = 3;        // counts, three times the sensor noise
     static constexpr int kReleaseFrames = 3;  // a fall must last, noise does not
     static constexpr int kSettleFrames = 10;  // a lift ramp takes a few frames
+    static constexpr int kFollowCountsPerMinute = 6;
+    // ... per slow poll of DspHistoryOptions::kPollS (2 s), in 1/256 counts.
+    static constexpr int kFollowStepQ8 = kFollowCountsPerMinute * 256 * 2 / 60;
 
     // Per frame, after the pixels took their readings: marks the pixels near
     // primary and secondary (the line's peaks of the previous frame) when a
@@ -46,6 +61,8 @@ class DspHistoryTouchHold {
 
     // Inspection.
     int GetHeldPolls(int i) const { return heldPolls[i]; }
+    // Counts the baseline of pixel i has followed since its hold began.
+    int GetFollowedCounts(int i) const { return followApplied[i]; }
     bool IsSettling(int i) const { return settleFrames[i] > 0; }
 
   private:
@@ -55,6 +72,8 @@ class DspHistoryTouchHold {
     // True when it moved the pixel's baseline.
     bool FollowRelease(DspHistorySensor& pixel, int i);
     void Close(DspHistorySensor* pixels, int n, int maxPolls);
+    // At a held period's close: moves the baseline towards the pixel's drift.
+    void FollowDrift(DspHistorySensor& pixel, int i);
 
     int touchedFrames[kMaxPixels] = {};  // frames of this period under a touch
     int heldPolls[kMaxPixels] = {};      // periods held in a row
@@ -62,6 +81,12 @@ class DspHistoryTouchHold {
     int heldMean[kMaxPixels] = {};       // running value of the last held period
     int fallFrames[kMaxPixels] = {};
     int settleFrames[kMaxPixels] = {};
+    // Drift follower: the period mean the hold started from, the drift
+    // followed so far (both 1/256 counts) and the whole counts of it the
+    // pixel's means have been shifted by.
+    std::int64_t followFromQ8[kMaxPixels] = {};
+    std::int64_t followedQ8[kMaxPixels] = {};
+    int followApplied[kMaxPixels] = {};
     int heldPixels = 0;      // pixels with heldPolls above 0
     int settlingPixels = 0;  // pixels with settleFrames above 0
     int activeFirst = 0;     // span of the held and settling pixels

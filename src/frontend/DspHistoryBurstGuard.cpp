@@ -19,6 +19,7 @@ bool DspHistoryBurstGuard::Guard(const int* lineValues, float* scaled, int n) {
         changeLevel = 0.0f;
         roughnessLevel = 0.0f;
         heldFrames = 0;
+        trailFrames = 0;
         framesToLevel = 0;
         std::copy(lineValues, lineValues + n, quietValues);
         std::copy(scaled, scaled + n, quietLine);
@@ -33,9 +34,21 @@ bool DspHistoryBurstGuard::Guard(const int* lineValues, float* scaled, int n) {
         burst = burst && MedianAbove(roughness, n - 2, kFactor * roughnessLevel + kMarginCounts);
     }
     if (burst && heldFrames < kMaxHeldFrames) {
-        ++heldFrames;
+        // A lone frame that stands out once the levels learnt a new noise
+        // needs no trail; a burst of two frames or more does.
+        trailFrames = ++heldFrames >= 2 ? kTrailFrames : 0;
         std::copy(quietLine, quietLine + n, scaled);
         return true;
+    }
+    // A frame this close to a burst may still carry some of it (the glitch
+    // hold carries a sample's last jump one frame on): it is not handed on.
+    // The next frame's change is measured from it, though, and the levels
+    // learn from it as from any frame.
+    const bool trailing = !burst && trailFrames > 0;
+    if (burst) {
+        trailFrames = 0;
+    } else if (trailing) {
+        --trailFrames;
     }
     // Past the limit the line is taken as it is and the levels learn it
     // quickly, until frames are quiet again against the new levels.
@@ -49,6 +62,10 @@ bool DspHistoryBurstGuard::Guard(const int* lineValues, float* scaled, int n) {
         roughnessLevel += (Median(roughness, n - 2) - roughnessLevel) / frames;
     }
     std::copy(lineValues, lineValues + n, quietValues);
+    if (trailing) {
+        std::copy(quietLine, quietLine + n, scaled);
+        return true;
+    }
     std::copy(scaled, scaled + n, quietLine);
     return false;
 }
@@ -72,5 +89,6 @@ void DspHistoryBurstGuard::Reset() {
     changeLevel = 0.0f;
     roughnessLevel = 0.0f;
     heldFrames = 0;
+    trailFrames = 0;
     framesToLevel = 0;
 }

@@ -58,6 +58,18 @@ void DspHistorySensor::LowerBaselineTo(int value) {
     }
 }
 
+void DspHistorySensor::ShiftMeans(int delta) {
+    auto shifted = [delta](int value) {
+        const std::int64_t moved = static_cast<std::int64_t>(value) + delta;
+        return static_cast<int>(moved > INT_MAX ? INT_MAX : moved < INT_MIN ? INT_MIN : moved);
+    };
+    for (int k = 0; k < entriesInUse; ++k) {
+        int& mean = means[(oldestPosition + k) % kRingSize];
+        mean = shifted(mean);
+    }
+    if (baselineValid) baseline = shifted(baseline);
+}
+
 void DspHistorySensor::Clear() {
     firstSamplePending = true;
     lastReading = 0;

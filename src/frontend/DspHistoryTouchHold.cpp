@@ -85,7 +85,14 @@ void DspHistoryTouchHold::Close(DspHistorySensor* pixels, int n, int maxPolls) {
                 pixel.GetPeriodCount() >= DspHistorySensor::kMinPeriodSamples) {
                 // The first period may hold the touch-down; the second is the
                 // touch's own level, before the background drifts under it.
-                if (heldPolls[i] < 2) holdLevel[i] = level;
+                if (heldPolls[i] < 2) {
+                    holdLevel[i] = level;
+                    followFromQ8[i] = pixel.PeriodMeanQ8();
+                    followedQ8[i] = 0;
+                    followApplied[i] = 0;
+                } else {
+                    FollowDrift(pixel, i);
+                }
                 heldMean[i] = mean;
                 ++heldPolls[i];
                 pixel.UpdateKeepingMeans();
@@ -100,6 +107,21 @@ void DspHistoryTouchHold::Close(DspHistorySensor* pixels, int n, int maxPolls) {
     }
 }
 
+void DspHistoryTouchHold::FollowDrift(DspHistorySensor& pixel, int i) {
+    const std::int64_t gap = pixel.PeriodMeanQ8() - followFromQ8[i] - followedQ8[i];
+    followedQ8[i] += gap > kFollowStepQ8    ? kFollowStepQ8
+                     : gap < -kFollowStepQ8 ? -kFollowStepQ8
+                                            : gap;
+    // Whole counts, rounded down either way, so a drift of less than a
+    // count moves nothing back and forth.
+    const std::int64_t whole =
+        followedQ8[i] >= 0 ? followedQ8[i] / 256 : -((-followedQ8[i] + 255) / 256);
+    const int delta = static_cast<int>(whole) - followApplied[i];
+    if (delta == 0) return;
+    pixel.ShiftMeans(delta);
+    followApplied[i] = static_cast<int>(whole);
+}
+
 void DspHistoryTouchHold::Reset() {
     for (int i = 0; i < kMaxPixels; ++i) {
         touchedFrames[i] = 0;
@@ -108,6 +130,9 @@ void DspHistoryTouchHold::Reset() {
         heldMean[i] = 0;
         fallFrames[i] = 0;
         settleFrames[i] = 0;
+        followFromQ8[i] = 0;
+        followedQ8[i] = 0;
+        followApplied[i] = 0;
     }
     heldPixels = 0;
     settlingPixels = 0;

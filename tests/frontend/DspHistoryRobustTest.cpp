@@ -146,7 +146,7 @@ TEST_F(RobustHistory, AStepOverTheWholeLineKeepsTheFingerAboveIt) {
 TEST_F(RobustHistory, AFingerHeldStillIsNotAbsorbedAndLeavesNothingBehind) {
     struct Case {
         float holdS;
-        bool absorbed;  // after 42 polls under the finger
+        bool absorbed;  // after 64 polls under the finger
     };
     const Case cases[] = {{0.0f, true}, {900.0f, false}, {20.0f, true}};
     for (const Case& c : cases) {
@@ -156,9 +156,10 @@ TEST_F(RobustHistory, AFingerHeldStillIsNotAbsorbedAndLeavesNothingBehind) {
         start();
         fill();
         for (int i = 9; i <= 13; ++i) line[i] = 100 + (i == 11 ? 40 : i == 10 || i == 12 ? 28 : 12);
-        for (int poll = 0; poll < 42; ++poll) {
-            // The background under the finger drifts up by 6 counts meanwhile.
-            if (poll == 5) line[11] += 6;
+        for (int poll = 0; poll < 64; ++poll) {
+            // The background under the finger drifts up by 6 counts
+            // meanwhile, one count every fifth poll (3 counts a minute).
+            if (poll % 5 == 4 && poll < 30) line[11] += 1;
             pushFrames(kFramesPerPoll);
             history->PollSlow();
         }
@@ -167,10 +168,11 @@ TEST_F(RobustHistory, AFingerHeldStillIsNotAbsorbedAndLeavesNothingBehind) {
             EXPECT_EQ(value(11), 0);
             continue;
         }
-        EXPECT_EQ(value(11), 46);
+        // The held baseline followed the drift: the finger keeps its height.
+        EXPECT_EQ(value(11), 40);
         EXPECT_EQ(value(10), 28);
-        // Lift: within the release frames the drifted background becomes the
-        // baseline; it does not stay as a bump of 6.
+        EXPECT_EQ(history->GetTouchHold().GetFollowedCounts(11), 6);
+        // Lift: nothing stays behind.
         fill();
         line[11] = 106;
         pushFrames(DspHistoryTouchHold::kReleaseFrames + 1);
@@ -182,6 +184,48 @@ TEST_F(RobustHistory, AFingerHeldStillIsNotAbsorbedAndLeavesNothingBehind) {
         line[11] = 136;
         push();
         EXPECT_EQ(value(11), 30);
+    }
+}
+
+TEST_F(RobustHistory, AHeldBaselineFollowsSlowChangesOnlyAtTheirRate) {
+    // A change under a held finger over 30 polls, then 10 polls without:
+    // followed as drift up to 0.2 counts a poll (6 a minute); a faster one
+    // is followed at that rate only, the rest stays part of the touch.
+    struct Case {
+        const char* what;
+        int sign;
+        int everyPolls;     // one count every ... polls
+        int followedLeast;  // counts followed after the 40 polls
+        int followedMost;
+    };
+    const Case cases[] = {
+        {"drift up, 2 counts a minute", 1, 15, 2, 2},
+        {"drift down, 3 counts a minute", -1, 10, -3, -3},
+        {"drift up, 6 counts a minute", 1, 5, 6, 6},
+        {"a finger pressing harder by a count a poll", 1, 1, 5, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        history = std::make_unique<DspHistory>();
+        Memory::getInstance()->touchBaselineHoldS = 900.0f;
+        start();
+        fill();
+        for (int i = 9; i <= 13; ++i) line[i] = 100 + (i == 11 ? 40 : i == 10 || i == 12 ? 28 : 12);
+        // Three polls to start the hold, then the change.
+        for (int poll = 0; poll < 3 + 40; ++poll) {
+            const int k = poll - 3;
+            if (k >= 0 && k < 30 && k % c.everyPolls == c.everyPolls - 1) line[11] += c.sign;
+            pushFrames(kFramesPerPoll);
+            history->PollSlow();
+        }
+        const int changed = line[11] - 140;
+        push();
+        const int followed = history->GetTouchHold().GetFollowedCounts(11);
+        EXPECT_GE(followed, c.followedLeast);
+        EXPECT_LE(followed, c.followedMost);
+        EXPECT_EQ(value(11), 40 + changed - followed);
+        EXPECT_EQ(history->GetTouchHold().GetFollowedCounts(10), 0);
+        EXPECT_EQ(value(10), 28);
     }
 }
 
@@ -294,6 +338,12 @@ TEST_F(RobustHistory, ABurstRepeatsTheLastQuietLineAndAFingerIsNoBurst) {
     std::vector<float> quiet(history->GetScaledValues(), history->GetScaledValues() + kPixels);
     for (int f = 0; f < 10; ++f) {
         frame(10.0, 12);
+        for (int i = 0; i < kPixels; ++i) ASSERT_EQ(scaled(i), quiet[i]) << f << " " << i;
+    }
+    // The frames that trail the burst still repeat the quiet line; then the
+    // line passes again.
+    for (int f = 0; f < DspHistoryBurstGuard::kTrailFrames; ++f) {
+        frame(1.0, 12);
         for (int i = 0; i < kPixels; ++i) ASSERT_EQ(scaled(i), quiet[i]) << f << " " << i;
     }
     frame(1.0, 12);

@@ -282,24 +282,19 @@ TEST(StepDuringAHoldByDefault, AStepOf130RestartsTheLineAndTheFingerIsLost) {
 
 class LongHold : public ::testing::TestWithParam<std::uint64_t> {};
 
-// Short of the target (no frame lost, no phantom): the background drifts by
-// up to 2 counts/min under the finger, 20 counts in ten minutes, and the
-// held baselines do not follow it. The finger stays reported, but 5 mm off
-// by the end; as it lifts its report slides past the 10 mm gate for a frame
-// (seeds 1, 3), and with a pulse 4 samples wide (seed 2) the drifted bump
-// loses the finger for 5 frames at a time and gives up to 160 such frames. These
-// bounds hold the measured figures; the default loses the finger for good.
-TEST_P(LongHold, TenMinutesAreReportedAndLeaveAtMostTheLiftsFrame) {
+// The background drifts by up to 2 counts/min under the finger, 20 counts in
+// ten minutes, each sample on its own; the held baselines follow it, so the
+// finger keeps its shape and leaves nothing at the lift.
+TEST_P(LongHold, TenMinutesAreReportedInEveryFrameAndLeaveNoPhantom) {
     Hold hold = holdFor(GetParam());
     hold.holdS = 600.0;
     const HoldFigures f = replayHold(hold, "robust", GetParam());
-    const bool wide = GetParam() == 2;
-    EXPECT_LE(f.longestGap, wide ? 8 : 0) << f;
-    EXPECT_LE(f.phantomFrames, wide ? 200 : 1) << f;
-    EXPECT_GE(f.reportedFrames, 0.998 * f.heldFrames) << f;
+    EXPECT_EQ(f.longestGap, 0) << f;
+    EXPECT_EQ(f.phantomFrames, 0) << f;
+    EXPECT_EQ(f.reportedFrames, f.heldFrames) << f;
 }
 
-INSTANTIATE_TEST_SUITE_P(Robust, LongHold, ::testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Robust, LongHold, ::testing::Values(1, 2, 3, 4, 5, 6));
 
 TEST(LongHoldByDefault, AStillFingerIsAbsorbedWithinAboutAMinute) {
     Hold hold = holdFor(1);
@@ -393,18 +388,7 @@ TEST_P(Burst, OfTenCountsForATenthOfASecondStartsNoTouchAndCostsAHeldFingerAtMos
     EXPECT_LE(f.longestGap, 10) << f;
 }
 
-// Seed 6 (FWHM 2.2) shows one false frame as the burst after the lift
-// ends: short of the target, and held to it.
-INSTANTIATE_TEST_SUITE_P(Robust, Burst, ::testing::Values(1, 2, 3, 4, 5));
-
-TEST(BurstShortfall, OneFalseFrameAtMostAtTheEndOfABurst) {
-    Hold hold = holdFor(6);
-    hold.effects.events.bursts = {
-        {-2.0, 0.1, 10.0}, {1.5, 0.1, 10.0}, {hold.holdS + 1.0, 0.1, 10.0}};
-    const HoldFigures f = replayHold(hold, "robust", 6);
-    EXPECT_LE(f.phantomFrames, 1) << f;
-    EXPECT_LE(f.longestGap, 10) << f;
-}
+INSTANTIATE_TEST_SUITE_P(Robust, Burst, ::testing::Range<std::uint64_t>(1, 13));
 
 TEST(BurstByDefault, GivesFalseTouches) {
     int phantoms = 0;
