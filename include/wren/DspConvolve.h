@@ -56,6 +56,7 @@ class DspConvolve {
     // The filtered line of the last line passed on.
     const float* GetOutput() const { return outputLine; }
     const DspDualPeak& GetPeakFinder() const { return peakFinder; }
+    DspDualPeak& GetPeakFinder() { return peakFinder; }
 
   private:
     int matrixLength = 0;  // line length the matrix was built for; 0 = none

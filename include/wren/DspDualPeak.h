@@ -77,6 +77,7 @@ class DspDualPeak {
     const DspPeak& GetSecondary() const { return secondary; }
 
     const PeakRefiner& GetRefiner() const { return refiner; }
+    PeakRefiner& GetRefiner() { return refiner; }
 
     // Lines forwarded to the sense stage since construction (wraps).
     std::uint32_t GetForwardedLines() const { return forwardedLines; }

@@ -71,6 +71,7 @@ class DspHistory {
     const int* GetLineValues() const { return lineValues; }
     const float* GetScaledValues() const { return scaledValues; }
     const DspConvolve& GetConvolve() const { return convolve; }
+    DspConvolve& GetConvolve() { return convolve; }
     const DspHistoryOptions& GetOptions() const { return options; }
     const DspHistoryJumpGuard& GetJumpGuard() const { return jumpGuard; }
     const DspHistoryTouchHold& GetTouchHold() const { return touchHold; }

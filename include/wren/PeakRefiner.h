@@ -31,8 +31,11 @@ class PeakRefiner {
     // Pulse widths the fit accepts, as standard deviations in samples.
     static constexpr double kMinSigma = 0.35;
     static constexpr double kMaxSigma = 4.0;
-    // The width taken before anything is learned: 3 samples at half maximum.
-    static constexpr double kStartSigma = 3.0 / 2.3548200450309493;
+    // The width taken before anything is learned on either line: 2 samples
+    // at half maximum. A guess wider than the pulse pushes a touch at an
+    // edge out beyond the end of the line, where it is lost against the
+    // clamp until a lesson comes; one narrower pulls it inwards, by less.
+    static constexpr double kStartSigma = 2.0 / 2.3548200450309493;
     // Splitting a pulse in two (dual-touch path): the width it asks for must
     // be this much above the learned one; two fingers must lower the sum of
     // squares by this many noise variances against one finger of free width,
@@ -61,8 +64,14 @@ class PeakRefiner {
     void Refine(int count, const float* filtered, const float* unfiltered, DspPeak& primary,
                 DspPeak& secondary);
 
-    // Standard deviation (samples) the next fit at position (samples) uses.
+    // Standard deviation (samples) the next fit at position (samples) uses:
+    // the fixed width, else the width learned here, else (nothing learned on
+    // this line yet) the typical width learned on the other line, else
+    // kStartSigma.
     double SigmaAt(double position, int count) const;
+    // The other sensor line's widths (nullptr: none); the map must outlive
+    // this refiner or be unset first.
+    void SetOtherLine(const PulseWidthMap* widths) { otherLine = widths; }
     const PulseWidthMap& GetWidths() const { return widths; }
 
   private:
@@ -97,5 +106,6 @@ class PeakRefiner {
     bool lastAbove = false;       // the previous primary peak was above the threshold
     double lastCentre = 0.0;      // and lay here, samples
     PulseWidthMap widths;         // learned standard deviations
-    PulseFit::Result result;      // the last fit
+    const PulseWidthMap* otherLine = nullptr;  // the other line's, the prior of an unlearned line
+    PulseFit::Result result;                   // the last fit
 };

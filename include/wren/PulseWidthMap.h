@@ -29,6 +29,12 @@ class PulseWidthMap {
     // Learns that the pulse at position has standard deviation sigma
     // (samples, above 0; anything else is ignored).
     void Learn(double position, int count, double sigma);
+    // The mean of the widths the zones have learned (samples); 0 while none has.
+    double Typical() const;
+    // Lessons the zone nearest position has taken, up to 1 / kSlowestRate.
+    int LessonsAt(double position, int count) const {
+        return lessons[NearestZone(position, count)];
+    }
     // Whether the zone nearest position has learned a width of its own.
     bool HasLearned(double position, int count) const {
         return lessons[NearestZone(position, count)] > 0;

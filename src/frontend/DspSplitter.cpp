@@ -32,6 +32,13 @@ void DspSplitter::push(int length, int sampleWidth, const unsigned char* frame) 
 }
 
 void DspSplitter::PollSlow() {
+    // Each line's pulse-width learning falls back on the other line's
+    // widths while it has none of its own (linked here rather than at
+    // construction, so that a copy links its own lines).
+    PeakRefiner& refinerA = historyA.GetConvolve().GetPeakFinder().GetRefiner();
+    PeakRefiner& refinerB = historyB.GetConvolve().GetPeakFinder().GetRefiner();
+    refinerA.SetOtherLine(&refinerB.GetWidths());
+    refinerB.SetOtherLine(&refinerA.GetWidths());
     historyA.PollSlow();
     historyB.PollSlow();
 }

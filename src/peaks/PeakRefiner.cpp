@@ -20,6 +20,10 @@ constexpr double kLearnLargestStep = 0.3;
 // Fits one pulse may take while it walks towards its width.
 constexpr int kWidthSearches = 4;
 constexpr int kLearnEvery = 4;
+// A zone with fewer lessons than this learns from every fit: the first
+// touches of a fresh library are often at an edge, where a width still
+// unsettled moves the position most.
+constexpr int kEarlyLessons = 8;
 // Lessons over which the noise and the height scale are averaged.
 constexpr int kFullNoiseLessons = 32;
 
@@ -61,7 +65,8 @@ double PeakRefiner::SigmaAt(double position, int count) const {
         return wren::detail::clampToRange(static_cast<double>(fixedFwhm) / kFwhmPerSigma, kMinSigma,
                                           kMaxSigma);
     }
-    const double learned = widths.At(position, count);
+    double learned = widths.At(position, count);
+    if (!(learned > 0.0) && otherLine != nullptr) learned = otherLine->Typical();
     return learned > 0.0 ? wren::detail::clampToRange(learned, kMinSigma, kMaxSigma) : kStartSigma;
 }
 
@@ -171,20 +176,26 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, bool
     const double start = Centre(peak, count);
     double sigma = SigmaAt(start, count);
     const int centre = peak.index;
-    // Only a window that the line does not cut is symmetric about the pulse,
-    // where the width does not trade against the centre: only such a fit
-    // teaches the width.
+    // A window that the line does not cut is symmetric about the pulse,
+    // where the width does not trade against the centre. A cut one still
+    // teaches it while the peak lies inside the line (not on its first or
+    // last sample): the fit then sees the top and one flank whole, and the
+    // joint step on width and centre (PulseFit's widthStep) separates the
+    // two. Without these lessons a line touched only near one end, as along
+    // an edge, would never learn its width there.
     const bool learn = fixedFwhm <= 0.0f && touch;
+    const bool inside = centre >= 1 && centre <= count - 2;
     for (int search = 0;; ++search) {
         const int half = HalfWindow(sigma);
         const int first = centre - half < 0 ? 0 : centre - half;
         const int last = centre + half > count - 1 ? count - 1 : centre + half;
-        const bool whole = centre - half >= 0 && centre + half <= count - 1;
+        const bool teaches = (centre - half >= 0 && centre + half <= count - 1) || inside;
         // The width is learned from every kLearnEvery-th fit: it changes
         // slowly, and a lesson costs a larger solve.
         int& wait = fitsToLesson[widths.NearestZone(start, count)];
-        const bool lesson = learn && whole && (search > 0 || wait == 0);
-        if (learn && whole && search == 0) wait = wait == 0 ? kLearnEvery - 1 : wait - 1;
+        const bool early = widths.LessonsAt(start, count) < kEarlyLessons;
+        const bool lesson = learn && teaches && (search > 0 || wait == 0 || early);
+        if (learn && teaches && search == 0) wait = wait == 0 ? kLearnEvery - 1 : wait - 1;
         if (!PulseFit::Fit(unfiltered, first, last, sigma, 1, &start, &result,
                            lesson || splitInto != nullptr)) {
             return false;

@@ -38,6 +38,17 @@ double PulseWidthMap::Learned(int zone) const {
     return 0.0;
 }
 
+double PulseWidthMap::Typical() const {
+    double sum = 0.0;
+    int learned = 0;
+    for (int z = 0; z < kZones; ++z) {
+        if (lessons[z] == 0) continue;
+        sum += sigma[z];
+        ++learned;
+    }
+    return learned > 0 ? sum / learned : 0.0;
+}
+
 double PulseWidthMap::At(double position, int count) const {
     if (count < 2) return 0.0;
     const double z = ZoneOf(position, count);

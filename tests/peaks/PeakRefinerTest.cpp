@@ -283,3 +283,45 @@ TEST_F(PeakRefinerSplitTest, SplitsNothingOnTheSingleTouchPath) {
         EXPECT_LT(filter->GetPeakFinder().GetSecondary().value, 10.0f);
     }
 }
+
+TEST_F(PeakRefinerTest, ATouchAtAnEndTeachesItsWidthWhileItsPeakIsInsideTheLine) {
+    // Held where the end of the line cuts the window: a peak on the second
+    // sample teaches the width (of a pulse narrower than the start guess and
+    // of a wider one); a peak on the first sample teaches nothing.
+    struct Case {
+        double fwhm, centre;
+        bool learns;
+    };
+    const Case cases[] = {{1.5, 1.2, true}, {4.0, 1.3, true}, {3.0, 37.8, true}, {2.0, 0.2, false}};
+    for (const Case& c : cases) {
+        Configure(1);
+        LineMaker maker;
+        maker.fwhm = c.fwhm;
+        maker.noise = 0.5;
+        for (int i = 0; i < 60; ++i) Primary(maker.Make({c.centre}));
+        const double learned = Refiner().GetWidths().At(c.centre, kCount);
+        if (c.learns) {
+            EXPECT_NEAR(learned * kFwhmPerSigma, c.fwhm, 0.05 * c.fwhm) << c.centre;
+            EXPECT_NEAR(Primary(maker.Make({c.centre})), c.centre, 0.05) << c.centre;
+        } else {
+            EXPECT_EQ(learned, 0.0) << c.centre;
+        }
+    }
+}
+
+TEST_F(PeakRefinerTest, ALineThatLearnedNothingTakesTheOtherLinesWidth) {
+    Configure(1);
+    EXPECT_NEAR(Refiner().SigmaAt(5.0, kCount), PeakRefiner::kStartSigma, 1e-12);
+    PulseWidthMap other;
+    other.Learn(2.0, 24, 1.0);
+    other.Learn(20.0, 24, 2.0);
+    EXPECT_NEAR(other.Typical(), 1.5, 1e-12) << "the mean of the zones that learned";
+    filter->GetPeakFinder().GetRefiner().SetOtherLine(&other);
+    EXPECT_NEAR(Refiner().SigmaAt(5.0, kCount), 1.5, 1e-12);
+    // Once this line has a width of its own, that one counts.
+    LineMaker maker;
+    maker.fwhm = 4.0;
+    for (int i = 0; i < 20; ++i) Primary(maker.Make({20.3}));
+    EXPECT_NEAR(Refiner().SigmaAt(5.0, kCount) * kFwhmPerSigma, 4.0, 0.12);
+    filter->GetPeakFinder().GetRefiner().SetOtherLine(nullptr);
+}
