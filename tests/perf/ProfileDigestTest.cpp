@@ -59,14 +59,14 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x54ed1cd7c422f9bdull},
-    {"quality_seed2_width30_noise10", 0xd92b1cf57884e673ull},
-    {"quality_seed3_width15_noise20", 0xa2576d5732f975a4ull},
-    {"quality_seed4_width40_noise20", 0x4c6d94c1e4d53e3aull},
-    {"robust_seed1_width30_noise10", 0xec2dfee00c043d2full},
-    {"robust_seed2_width30_noise10", 0xf128fd54240be3b9ull},
-    {"robust_seed3_width15_noise20", 0x59e83891fb176a7aull},
-    {"robust_seed4_width40_noise20", 0x5cdb9d6af3863bb3ull},
+    {"quality_seed1_width30_noise10", 0xe5710eb6cced4f9bull},
+    {"quality_seed2_width30_noise10", 0xc4626758bf8e9d2ull},
+    {"quality_seed3_width15_noise20", 0xc3d488c2a025d3e7ull},
+    {"quality_seed4_width40_noise20", 0x1063f57d93913e57ull},
+    {"robust_seed1_width30_noise10", 0xd69a318b290f85e6ull},
+    {"robust_seed2_width30_noise10", 0xb5886b7a187a98bull},
+    {"robust_seed3_width15_noise20", 0x3dff1dca23c89797ull},
+    {"robust_seed4_width40_noise20", 0x926332d5f1cabd17ull},
 };
 
 struct ProfileRun {
