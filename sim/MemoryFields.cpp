@@ -107,6 +107,9 @@ const std::vector<MemoryField>& memoryFields() {
                    "first-frame touch-down (single touch): a touch is reported on its first "
                    "frame when both peaks stand this many times above their line's noise floor "
                    "(0 off)"),
+        intField("holdMergedCoordinate", &Memory::holdMergedCoordinate, "", 0, 1, 0,
+                 "dual touch: where one line shows two fingers and the other one merged bump, "
+                 "the tracked fingers keep their places on the merged line (0 off)"),
     };
     return fields;
 }
@@ -133,7 +136,8 @@ const std::vector<MemoryProfile>& memoryProfiles() {
          // Wide-object rejection from 6 samples rather than robust's 4: two
          // fingers 14 to 18 mm apart span 5 samples above three quarters of
          // their height and were removed as a palm; a palm spans 8 or more.
-         {"peakFit=1", "smoothFilter=1", "wideObjectSamples=6", "touchOnsetFactor=2.5"}},
+         {"peakFit=1", "smoothFilter=1", "wideObjectSamples=6", "touchOnsetFactor=2.5",
+          "holdMergedCoordinate=1"}},
     };
     return profiles;
 }

@@ -59,10 +59,10 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x54ed1cd7c422f9bdull},
-    {"quality_seed2_width30_noise10", 0xd92b1cf57884e673ull},
-    {"quality_seed3_width15_noise20", 0xa2576d5732f975a4ull},
-    {"quality_seed4_width40_noise20", 0x4c6d94c1e4d53e3aull},
+    {"quality_seed1_width30_noise10", 0x4a83d1dddd16a4f4ull},
+    {"quality_seed2_width30_noise10", 0xc4eb709aadb803dcull},
+    {"quality_seed3_width15_noise20", 0x15fa76e9c8d52beull},
+    {"quality_seed4_width40_noise20", 0x592389b3bd75ad2dull},
     {"robust_seed1_width30_noise10", 0xec2dfee00c043d2full},
     {"robust_seed2_width30_noise10", 0xf128fd54240be3b9ull},
     {"robust_seed3_width15_noise20", 0x59e83891fb176a7aull},
