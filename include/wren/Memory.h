@@ -142,12 +142,16 @@ class WREN_API Memory {
     // frame, for at most 50 frames: interference starts no touches, and a
     // held finger stays where it was.
     int burstGuard = 0;
-    // Wide-object rejection, in samples, 0..128; 0 is off. A bump of the line
-    // with more than this many consecutive samples at or above three quarters
-    // of its height is a wide flat object (palm, sleeve), not a finger (a
-    // finger spans at most 3 such samples, two side by side at most 4), and
-    // is removed from the line down to where its flanks end; a finger beside
-    // it stays.
+    // Wide-object rejection, in samples, 0..128; 0 is off. The smallest width
+    // at half height of a wide flat object (palm, sleeve). Each bump of a
+    // line is followed from frame to frame: one that lands at least this wide
+    // is held off while it is judged over 8 frames, and removed from then on
+    // (down to where its flanks end; a finger beside it stays) when its top
+    // is flat over 58 % of its width or more on average; a bump that
+    // continues a finger, such as a second finger landing beside it, stays a
+    // finger. A finger is at most about 4.5 samples wide at half height.
+    // Two fingers landing together as far apart as they are wide look like a
+    // palm and are removed too.
     int wideObjectSamples = 0;
 
     // First-frame touch-down in the single-touch merge (opt-in; not in the

@@ -59,14 +59,14 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x4a83d1dddd16a4f4ull},
-    {"quality_seed2_width30_noise10", 0xc4eb709aadb803dcull},
-    {"quality_seed3_width15_noise20", 0x15fa76e9c8d52beull},
-    {"quality_seed4_width40_noise20", 0x592389b3bd75ad2dull},
-    {"robust_seed1_width30_noise10", 0xec2dfee00c043d2full},
-    {"robust_seed2_width30_noise10", 0xf128fd54240be3b9ull},
-    {"robust_seed3_width15_noise20", 0x59e83891fb176a7aull},
-    {"robust_seed4_width40_noise20", 0x5cdb9d6af3863bb3ull},
+    {"quality_seed1_width30_noise10", 0x95229ee52cd9a3f6ull},
+    {"quality_seed2_width30_noise10", 0x4da7a3635933d015ull},
+    {"quality_seed3_width15_noise20", 0x2ebd90d9e1a515edull},
+    {"quality_seed4_width40_noise20", 0x42a7f66ad0c4a8cfull},
+    {"robust_seed1_width30_noise10", 0xd69a318b290f85e6ull},
+    {"robust_seed2_width30_noise10", 0xb5886b7a187a98bull},
+    {"robust_seed3_width15_noise20", 0x3dff1dca23c89797ull},
+    {"robust_seed4_width40_noise20", 0x926332d5f1cabd17ull},
 };
 
 struct ProfileRun {
