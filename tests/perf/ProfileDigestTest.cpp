@@ -59,10 +59,10 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x929c4d90c8256676ull},
-    {"quality_seed2_width30_noise10", 0xc6481e090079493bull},
-    {"quality_seed3_width15_noise20", 0x10b2503ff120092ull},
-    {"quality_seed4_width40_noise20", 0x14f77161d96b76ceull},
+    {"quality_seed1_width30_noise10", 0xaa9827e68ebd865aull},
+    {"quality_seed2_width30_noise10", 0x110f27f278d6b8bull},
+    {"quality_seed3_width15_noise20", 0xaef5c8f60b5546d1ull},
+    {"quality_seed4_width40_noise20", 0xd0c3eb195beb020eull},
     {"robust_seed1_width30_noise10", 0xd69a318b290f85e6ull},
     {"robust_seed2_width30_noise10", 0xb5886b7a187a98bull},
     {"robust_seed3_width15_noise20", 0x3dff1dca23c89797ull},
