@@ -107,6 +107,9 @@ const std::vector<MemoryField>& memoryFields() {
                    "first-frame touch-down (single touch): a touch is reported on its first "
                    "frame when both peaks stand this many times above their line's noise floor "
                    "(0 off)"),
+        intField("holdMergedCoordinate", &Memory::holdMergedCoordinate, "", 0, 1, 0,
+                 "dual touch: where one line shows two fingers and the other one merged bump, "
+                 "the tracked fingers keep their places on the merged line (0 off)"),
     };
     return fields;
 }
@@ -130,7 +133,7 @@ const std::vector<MemoryProfile>& memoryProfiles() {
         {"quality",
          "the robust profile plus the accuracy options (edges, estimator, smoothing)",
          {"robust"},
-         {"peakFit=1", "smoothFilter=1", "touchOnsetFactor=2.5"}},
+         {"peakFit=1", "smoothFilter=1", "touchOnsetFactor=2.5", "holdMergedCoordinate=1"}},
     };
     return profiles;
 }

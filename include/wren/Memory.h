@@ -167,6 +167,17 @@ class WREN_API Memory {
     // peak at 4 counts, where the threshold alone starts false touches.
     float touchOnsetFactor = 0.0f;
 
+    // Merged-coordinate hold in the dual-touch merge, 0 or 1 (opt-in; not in
+    // the settings file; read at the slow poll); 0 (default) is off. When only
+    // one line shows two peaks above its threshold, the other line's one peak
+    // is often two fingers within about 3 samples merged into one bump. On:
+    // a finger tracked alone keeps its last coordinate on that line (a second
+    // finger landing beside it), and two tracked fingers both move with it
+    // but keep their offsets from their middle (one line losing the pair for
+    // a frame). Off, the tracks are pulled to the bump's middle and, once
+    // both lines resolve the fingers again, can take the ghost pairing.
+    int holdMergedCoordinate = 0;
+
     static Memory* instance;
 
     // The one store, created with the defaults above on first use. Never null.

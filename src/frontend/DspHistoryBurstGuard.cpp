@@ -79,6 +79,26 @@ bool DspHistoryBurstGuard::MedianAbove(const int* values, int count, float limit
 }
 
 float DspHistoryBurstGuard::Median(int* values, int count) {
+    // The values are magnitudes of a few counts, mostly: a histogram of the
+    // small ones finds the middle entry in two short passes, where a partial
+    // sort moves entries around. It gives the entry a sort would put at
+    // count / 2; when that entry is not among the small ones the sort does.
+    constexpr int kBins = 64;
+    int bins[kBins] = {};
+    bool negative = false;
+    for (int i = 0; i < count; ++i) {
+        const int value = values[i];
+        if (value >= 0 && value < kBins) ++bins[value];
+        negative = negative || value < 0;
+    }
+    if (!negative) {
+        const int middle = count / 2;
+        int below = 0;
+        for (int bin = 0; bin < kBins; ++bin) {
+            below += bins[bin];
+            if (below > middle) return static_cast<float>(bin);
+        }
+    }
     int* middle = values + count / 2;
     std::nth_element(values, middle, values + count);
     return static_cast<float>(*middle);

@@ -59,10 +59,10 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xe5710eb6cced4f9bull},
-    {"quality_seed2_width30_noise10", 0xc4626758bf8e9d2ull},
-    {"quality_seed3_width15_noise20", 0xc3d488c2a025d3e7ull},
-    {"quality_seed4_width40_noise20", 0x1063f57d93913e57ull},
+    {"quality_seed1_width30_noise10", 0x766dda3fc6ff6cfaull},
+    {"quality_seed2_width30_noise10", 0x114518b0a20f4310ull},
+    {"quality_seed3_width15_noise20", 0x66824e0637ec42d0ull},
+    {"quality_seed4_width40_noise20", 0x99989838e1da72eull},
     {"robust_seed1_width30_noise10", 0xd69a318b290f85e6ull},
     {"robust_seed2_width30_noise10", 0xb5886b7a187a98bull},
     {"robust_seed3_width15_noise20", 0x3dff1dca23c89797ull},
