@@ -25,8 +25,16 @@ bool DspHistoryBurstGuard::Guard(const int* lineValues, float* scaled, int n) {
         std::copy(scaled, scaled + n, quietLine);
         return false;
     }
-    for (int i = 0; i < n; ++i) changes[i] = magnitude(lineValues[i] - quietValues[i]);
-    bool burst = MedianAbove(changes, n, kFactor * changeLevel + kMarginCounts);
+    // The changes and, in the same pass, whether their median lies above the
+    // limit (as MedianAbove counts it).
+    const float changeLimit = kFactor * changeLevel + kMarginCounts;
+    int changesAbove = 0;
+    for (int i = 0; i < n; ++i) {
+        const int change = magnitude(lineValues[i] - quietValues[i]);
+        changes[i] = change;
+        changesAbove += static_cast<float>(change) > changeLimit ? 1 : 0;
+    }
+    bool burst = changesAbove >= n - n / 2;
     const bool learn = burst || framesToLevel <= 1;
     if (burst || learn) {
         for (int i = 0; i < n - 2; ++i)
