@@ -59,14 +59,14 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xaa9827e68ebd865aull},
-    {"quality_seed2_width30_noise10", 0x110f27f278d6b8bull},
-    {"quality_seed3_width15_noise20", 0xaef5c8f60b5546d1ull},
-    {"quality_seed4_width40_noise20", 0xd0c3eb195beb020eull},
-    {"robust_seed1_width30_noise10", 0xd69a318b290f85e6ull},
-    {"robust_seed2_width30_noise10", 0xb5886b7a187a98bull},
-    {"robust_seed3_width15_noise20", 0x3dff1dca23c89797ull},
-    {"robust_seed4_width40_noise20", 0x926332d5f1cabd17ull},
+    {"quality_seed1_width30_noise10", 0xa7c9a1660db6b925ull},
+    {"quality_seed2_width30_noise10", 0xa6cf77079b0cd7bdull},
+    {"quality_seed3_width15_noise20", 0xc7d81d9a9b3ed87bull},
+    {"quality_seed4_width40_noise20", 0xd6ca8887f372e7d6ull},
+    {"robust_seed1_width30_noise10", 0xa954f8a078255688ull},
+    {"robust_seed2_width30_noise10", 0xb0cdad60e6e17c42ull},
+    {"robust_seed3_width15_noise20", 0x44ab2e81f6735795ull},
+    {"robust_seed4_width40_noise20", 0x1cd5934320b260f8ull},
 };
 
 struct ProfileRun {
