@@ -118,7 +118,7 @@ const std::vector<MemoryField>& memoryFields() {
 // that includes it) sets them; their measured effect is in the README.
 constexpr const char* kRobustSettings[] = {
     "glitchHoldCounts=48", "stepCarryOver=1", "touchBaselineHoldS=900",
-    "deadSampleRepair=1",  "burstGuard=1",    "wideObjectSamples=6",
+    "deadSampleRepair=1",  "burstGuard=1",    "wideObjectSamples=5",
 };
 
 // The profiles. `robust` gathers the front end's robustness options;

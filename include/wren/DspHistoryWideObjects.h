@@ -25,8 +25,8 @@
 //    its top is at least decideHeight: a palm when its mean flat share
 //    (0 in frames narrower than the limit) reaches kFlatShare, else a
 //    finger. While it waits, it is held off (removed) in every frame in
-//    which it is as wide as the limit, so a palm is not reported while it
-//    lands, and a finger is never delayed.
+//    which it is as wide as the limit with square shoulders, so a palm is
+//    not reported while it lands, and a finger is not delayed.
 // A palm is set to 0 from its top down to where its flanks stop falling, so
 // that neither its top nor its edges look like a finger, while a finger
 // beside it (past the valley between them) stays.
@@ -36,10 +36,16 @@ class DspHistoryWideObjects {
     static constexpr int kDecisionFrames = 8;   // frames of a new bump's verdict
     static constexpr float kFlatShare = 0.58f;  // mean flat share of a palm
     static constexpr float kFlatLevel = 0.9f;   // of the top: the flat top's samples
+    // A waiting bump is held off in a frame in which it is wide and its
+    // shoulder (the samples at kShoulderLevel of the top or more) spans this
+    // share of its width or more: a palm's does even while it lands, low and
+    // noisy; a finger's (0.64 of its width for a Gaussian) rarely does.
+    static constexpr float kShoulderLevel = 0.75f;
+    static constexpr float kHoldShoulderShare = 0.72f;
     // A bump cut by the line's end is wide when it shows this share of the
     // width limit and is flat over kCutFlatShare of it (a finger near the
     // end shows its rounded top).
-    static constexpr float kCutWidthShare = 0.6f;
+    static constexpr float kCutWidthShare = 0.8f;
     static constexpr float kCutFlatShare = 0.7f;
     // A valley below this share of the tops on both sides parts two bumps
     // (two fingers as far apart as they are wide dip by about 6 %).
@@ -59,12 +65,13 @@ class DspHistoryWideObjects {
 
     // What one bump of the line measured in one frame.
     struct Shape {
-        int first = 0;           // first sample at half height or more
-        int last = 0;            // last sample at half height or more
-        float widthSamples = 0;  // at half height, between the interpolated crossings
-        float flatSamples = 0;   // of the flat top, between the interpolated crossings
-        float top = 0;           // mean of the two highest samples (line units)
-        bool cut = false;        // reaches the line's first or last sample
+        int first = 0;              // first sample at half height or more
+        int last = 0;               // last sample at half height or more
+        float widthSamples = 0;     // at half height, between the interpolated crossings
+        float flatSamples = 0;      // of the flat top, between the interpolated crossings
+        float shoulderSamples = 0;  // at kShoulderLevel of the top or more, likewise
+        float top = 0;              // mean of the two highest samples (line units)
+        bool cut = false;           // reaches the line's first or last sample
     };
     // Measures the bump whose top is values[peak], within samples
     // from..to (0 <= from <= peak <= to < the line's length).

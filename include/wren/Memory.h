@@ -145,7 +145,8 @@ class WREN_API Memory {
     // Wide-object rejection, in samples, 0..128; 0 is off. The smallest width
     // at half height of a wide flat object (palm, sleeve). Each bump of a
     // line is followed from frame to frame: one that lands at least this wide
-    // is held off while it is judged over 8 frames, and removed from then on
+    // with square shoulders (at 3/4 of its top over 72 % of its width) is
+    // held off while it is judged over 8 frames, and removed from then on
     // (down to where its flanks end; a finger beside it stays) when its top
     // is flat over 58 % of its width or more on average; a bump that
     // continues a finger, such as a second finger landing beside it, stays a

@@ -66,6 +66,11 @@ DspHistoryWideObjects::Shape DspHistoryWideObjects::Measure(const float* values,
     while (right < last && values[right + 1] >= flat) ++right;
     shape.flatSamples =
         Crossing(values, right + 1, right, to, flat) - Crossing(values, left - 1, left, from, flat);
+    const float shoulder = kShoulderLevel * top;
+    while (left > first && values[left - 1] >= shoulder) --left;
+    while (right < last && values[right + 1] >= shoulder) ++right;
+    shape.shoulderSamples = Crossing(values, right + 1, right, to, shoulder) -
+                            Crossing(values, left - 1, left, from, shoulder);
     return shape;
 }
 
@@ -112,8 +117,12 @@ void DspHistoryWideObjects::Remove(float* values, int n, float minWidthSamples, 
             const int to = FlankEnd(values, n, shape.last, tolerance);
             for (int k = from; k <= to; ++k) values[k] = 0.0f;
             i = to + 1;
+        } else if (next >= 0) {
+            i = next;
         } else {
-            i = next >= 0 ? next : (shape.last > last ? shape.last : last) + 1;
+            // On past the rest of its flank, which is no bump of its own.
+            const int end = shape.last > last ? shape.last : last;
+            i = FlankEnd(values, n, end, kFlankTolerance * values[peak]) + 1;
         }
     }
     for (int k = 0; k < nextCount; ++k) objects[k] = next[k];
@@ -157,7 +166,14 @@ bool DspHistoryWideObjects::Judge(const Shape& shape, float minWidthSamples, flo
         }
     }
     if (nextCount < kMaxObjects) next[nextCount++] = object;
-    return object.verdict == Verdict::Palm || (object.verdict == Verdict::Waiting && wide);
+    // Held off while waiting only when square-shouldered too: a finger
+    // landing, low and noisy, may measure wide for a frame, but its shoulder
+    // stays narrower.
+    // Bumps too low to count towards a verdict are noise or a touch still
+    // landing: left alone.
+    const bool square = shape.shoulderSamples >= kHoldShoulderShare * shape.widthSamples;
+    return object.verdict == Verdict::Palm ||
+           (object.verdict == Verdict::Waiting && wide && square && shape.top >= decideHeight);
 }
 
 int DspHistoryWideObjects::FlankStart(const float* values, int first, float tolerance) {

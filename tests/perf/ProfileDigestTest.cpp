@@ -59,14 +59,14 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x766dda3fc6ff6cfaull},
-    {"quality_seed2_width30_noise10", 0x114518b0a20f4310ull},
-    {"quality_seed3_width15_noise20", 0x66824e0637ec42d0ull},
-    {"quality_seed4_width40_noise20", 0x99989838e1da72eull},
-    {"robust_seed1_width30_noise10", 0xd69a318b290f85e6ull},
-    {"robust_seed2_width30_noise10", 0xb5886b7a187a98bull},
-    {"robust_seed3_width15_noise20", 0x3dff1dca23c89797ull},
-    {"robust_seed4_width40_noise20", 0x926332d5f1cabd17ull},
+    {"quality_seed1_width30_noise10", 0x52f203bd961e29e7ull},
+    {"quality_seed2_width30_noise10", 0x7c9f35f08423a93bull},
+    {"quality_seed3_width15_noise20", 0x363896c57730be0aull},
+    {"quality_seed4_width40_noise20", 0xcbb17d7e9e36c7bull},
+    {"robust_seed1_width30_noise10", 0xa954f8a078255688ull},
+    {"robust_seed2_width30_noise10", 0xb0cdad60e6e17c42ull},
+    {"robust_seed3_width15_noise20", 0x44ab2e81f6735795ull},
+    {"robust_seed4_width40_noise20", 0x1cd5934320b260f8ull},
 };
 
 struct ProfileRun {
