@@ -5,6 +5,7 @@
 # with Debian's cross compiler and runs the suite under qemu-user. The
 # recorded output digests must hold there too, bit for bit.
 #   .ci/cross.sh aarch64|armhf [BUILD_DIR]
+# WREN_JOBS sets the parallel build and test jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arch=${1:?usage: $0 aarch64|armhf [BUILD_DIR]}
@@ -14,15 +15,19 @@ case $arch in
     *) echo "unknown architecture $arch" >&2; exit 2 ;;
 esac
 build=$(realpath -m "${2:-build-$arch}")
+jobs=${WREN_JOBS:-$(nproc)}
 toolchain=$PWD/cmake/toolchains/$triple.cmake
 
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y -qq -o DPkg::Lock::Timeout=600 "g++-$triple" qemu-user googletest >/dev/null
-# zlib (wren inspect) for the target, from Debian's multiarch packages.
-if ! dpkg -s "zlib1g-dev:$debian_arch" >/dev/null 2>&1; then
+apt-get install -y -qq -o DPkg::Lock::Timeout=600 "g++-$triple" qemu-user qemu-user-binfmt googletest >/dev/null
+# zlib (wren inspect) for the target, from Debian's multiarch packages. That
+# brings the target's libc6 too, so target programs run on the multiarch
+# runtime (its loader with its libc: see the toolchain file), libstdc++ included.
+target_packages=("zlib1g-dev:$debian_arch" "libstdc++6:$debian_arch")
+if ! dpkg -s "${target_packages[@]}" >/dev/null 2>&1; then
     dpkg --add-architecture "$debian_arch"
     apt-get update -qq -o DPkg::Lock::Timeout=600
-    apt-get install -y -qq -o DPkg::Lock::Timeout=600 "zlib1g-dev:$debian_arch" >/dev/null
+    apt-get install -y -qq -o DPkg::Lock::Timeout=600 "${target_packages[@]}" >/dev/null
 fi
 
 # GoogleTest for the target, from Debian's sources.
@@ -30,30 +35,29 @@ stage=$build/stage
 if [[ ! -f $stage/lib/cmake/GTest/GTestConfig.cmake ]]; then
     cmake -S /usr/src/googletest -B "$build/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage" >/dev/null
-    cmake --build "$build/googletest" -j"$(nproc)" >/dev/null
+    cmake --build "$build/googletest" -j"$jobs" >/dev/null
     cmake --install "$build/googletest" >/dev/null
 fi
 
 # Tests that start the wren command, or build and run a host, execute target
 # binaries themselves: let the kernel hand those to qemu (binfmt_misc), with
-# the target's libraries from the cross toolchain's tree.
+# the target's libraries from the multiarch runtime (qemu takes "/" as the
+# machine's own tree).
 qemu=${triple%%-*}
 [[ $qemu == arm ]] || qemu=aarch64
 [[ -f /proc/sys/fs/binfmt_misc/register ]] ||
     mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
 [[ -e /proc/sys/fs/binfmt_misc/qemu-$qemu ]] ||
     cat "/usr/lib/binfmt.d/qemu-$qemu.conf" >/proc/sys/fs/binfmt_misc/register
-export QEMU_LD_PREFIX=/usr/$triple
+export QEMU_LD_PREFIX=/
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$stage" \
     -DZLIB_LIBRARY="/usr/lib/$triple/libz.so" -DZLIB_INCLUDE_DIR=/usr/include -DWREN_WERROR=ON \
     >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$jobs"
 
-# Left out: the tests that boot an x86-64 guest (label vm), and those that
-# drive processes, signals, terminals and termios around the program, which
-# qemu-user does not emulate faithfully (forked workers and killed writers
-# time out, FIFO and signal waits hang, tmux and pty speed settings fail). Everything that runs the
-# library, its digests included, runs.
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE "^(host-only|vm)$" \
-    -E "^(SettingsCrash|SettingsFileSafety|support\.DirectRun|QualityBattery|CommandEnd|WatchInTmux|SerialInput|SweepCommand|FrameReader|DetectLayout|.*Detect|UinputSignal|RealTimeWatch|InspectInBrowser|QualityPage|bridge\.LibinputAnalyze)"
+# Left out: the tests that boot an x86-64 guest (label vm) and those that
+# depend on what qemu-user does not emulate (label needs-native; each place
+# that sets it says what). Everything else runs, the output digests and the
+# tests that drive processes, signals, FIFOs, ptys and terminals included.
+ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE "^(needs-native|vm)$"

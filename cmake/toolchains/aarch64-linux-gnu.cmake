@@ -20,4 +20,18 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 
 find_program(WREN_QEMU qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${WREN_QEMU} -L /usr/aarch64-linux-gnu)
+# The target's dynamic loader must come from the same glibc build as the
+# libc.so.6 it loads (they share private data layouts; a mismatched pair
+# crashes every forked child in glibc's fork). Installing any multiarch
+# package for the target (the tools' zlib) brings Debian's libc6 for it
+# into /lib/aarch64-linux-gnu, which the loader of the cross tree would pick
+# up from the machine's library cache: so when that libc is there, run
+# target programs on the multiarch runtime as a Debian system of the target
+# would (libstdc++6 for the target must be installed beside it), else on the
+# cross tree.
+if(EXISTS /lib/aarch64-linux-gnu/libc.so.6)
+  set(WREN_TARGET_ROOT /)
+else()
+  set(WREN_TARGET_ROOT /usr/aarch64-linux-gnu)
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${WREN_QEMU} -L ${WREN_TARGET_ROOT})

@@ -23,4 +23,18 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkgconfig)
 
 find_program(WREN_QEMU qemu-arm REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${WREN_QEMU} -L /usr/arm-linux-gnueabihf)
+# The target's dynamic loader must come from the same glibc build as the
+# libc.so.6 it loads (they share private data layouts; a mismatched pair
+# crashes every forked child in glibc's fork). Installing any multiarch
+# package for the target (the tools' zlib) brings Debian's libc6 for it
+# into /lib/arm-linux-gnueabihf, which the loader of the cross tree would pick
+# up from the machine's library cache: so when that libc is there, run
+# target programs on the multiarch runtime as a Debian system of the target
+# would (libstdc++6 for the target must be installed beside it), else on the
+# cross tree.
+if(EXISTS /lib/arm-linux-gnueabihf/libc.so.6)
+  set(WREN_TARGET_ROOT /)
+else()
+  set(WREN_TARGET_ROOT /usr/arm-linux-gnueabihf)
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${WREN_QEMU} -L ${WREN_TARGET_ROOT})

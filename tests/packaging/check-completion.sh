@@ -54,9 +54,14 @@ expect_has() {  # expect_has LINE WORD...: at least these words are offered
     done
 }
 
+# The subcommands this build has (uinput and calibrate only with the bridge).
+subcommands=$(wren --help | awk '/^Subcommands:/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^  [a-z]/ { print $1 }')
+[[ -n $subcommands ]] || { echo "wren --help lists no subcommands"; exit 1; }
+
 # Subcommands, first and nested; a positional completes files.
 expect "wren re" "record replay"
-expect_has "wren " demo simulate replay record quality uinput calibrate
+# shellcheck disable=SC2086 # one word per subcommand
+expect_has "wren " demo simulate replay record quality $subcommands
 expect "wren config s" "set show"
 expect "wren replay " "capture.csv notes.txt"
 # Options of the subcommand on the line, and a file after an option that takes one.
@@ -66,8 +71,6 @@ expect "wren replay --plot no" "notes.txt"
 expect "wren --v" "--version"
 
 # Every subcommand offers exactly the long options its own --help lists.
-subcommands=$(wren --help | awk '/^Subcommands:/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^  [a-z]/ { print $1 }')
-[[ -n $subcommands ]] || { echo "wren --help lists no subcommands"; exit 1; }
 for sub in $subcommands; do
     listed=$(wren "$sub" --help | grep -oE '^  (-[a-zA-Z],)?--[a-z0-9-]+' | sed 's/.*,//; s/^ *//' | sort -u |
         tr '\n' ' ' | sed 's/ $//')

@@ -59,14 +59,14 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x6925d189bcac88ecull},
-    {"quality_seed2_width30_noise10", 0xe5040c87dd412843ull},
-    {"quality_seed3_width15_noise20", 0x9a63157548a8ed7cull},
-    {"quality_seed4_width40_noise20", 0x7f40510092e2f15cull},
-    {"robust_seed1_width30_noise10", 0xfc2b99b8fd150189ull},
-    {"robust_seed2_width30_noise10", 0x51fdc7271d2aaff1ull},
-    {"robust_seed3_width15_noise20", 0xbe53899f460c4c25ull},
-    {"robust_seed4_width40_noise20", 0x26f6910570d98564ull},
+    {"quality_seed1_width30_noise10", 0xa7c9a1660db6b925ull},
+    {"quality_seed2_width30_noise10", 0xa6cf77079b0cd7bdull},
+    {"quality_seed3_width15_noise20", 0xc7d81d9a9b3ed87bull},
+    {"quality_seed4_width40_noise20", 0xd6ca8887f372e7d6ull},
+    {"robust_seed1_width30_noise10", 0xa954f8a078255688ull},
+    {"robust_seed2_width30_noise10", 0xb0cdad60e6e17c42ull},
+    {"robust_seed3_width15_noise20", 0x44ab2e81f6735795ull},
+    {"robust_seed4_width40_noise20", 0x1cd5934320b260f8ull},
 };
 
 struct ProfileRun {

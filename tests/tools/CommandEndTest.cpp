@@ -209,7 +209,8 @@ TEST(CommandEnd, StoppedWhileWaitingForAWriter) {
         WrenProcess wren = WrenProcess::start(
             args, {"TMPDIR=" + tmp, "WREN_CONFIG=" + path("deployed.ini")}, false);
         ASSERT_GT(wren.pid, 0);
-        if (!wren.waitInSyscall(SYS_openat)) {
+        // The kernel's FIFO open sleeps in wait_for_partner until a writer comes.
+        if (!wren.waitInSyscall(SYS_openat, "wait_for_partner")) {
             ::kill(wren.pid, SIGKILL);
             wren.wait(nullptr);
             GTEST_SKIP() << "/proc does not show where the child waits";

@@ -94,11 +94,17 @@ int WrenProcess::wait(std::string* stderrText) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-bool WrenProcess::waitInSyscall(long number) const {
+bool WrenProcess::waitInSyscall(long number, const char* kernelWait) const {
     // Waiting for another process to get somewhere; no clock of the library's is involved.
     const std::string file = "/proc/" + std::to_string(pid) + "/syscall";
+    const std::string wchanFile = "/proc/" + std::to_string(pid) + "/wchan";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
+        if (kernelWait != nullptr) {
+            std::ifstream wchan(wchanFile);
+            std::string function;
+            if (wchan >> function && function == kernelWait) return true;
+        }
         std::ifstream in(file);
         std::string token;
         if (!(in >> token)) return false;

@@ -26,7 +26,10 @@ struct WrenProcess {
     void closeInput();
     // Waits for the child: its exit code, or 128 + the signal that killed it.
     int wait(std::string* stderrText);
-    // True once the child sits in the system call number (as /proc shows);
-    // false when /proc cannot tell or it never gets there within 10 s.
-    bool waitInSyscall(long number) const;
+    // True once the child sits in the system call number (as /proc shows)
+    // or, when kernelWait is given, sleeps in the kernel function of that
+    // name (/proc's wchan): under qemu-user the child is the emulator, whose
+    // calls /proc numbers as the build machine's, not as the target's.
+    // False when /proc cannot tell or it never gets there within 10 s.
+    bool waitInSyscall(long number, const char* kernelWait = nullptr) const;
 };
