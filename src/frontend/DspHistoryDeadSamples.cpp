@@ -31,10 +31,11 @@ void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int
         const int left = lineValues[i - 1];
         const int right = lineValues[i + 1];
         if (left < kTouchCounts && right < kTouchCounts) continue;
-        // A live sample not below the lower of its neighbours is no evidence
-        // (JudgeResponse's verdict, in integers and without the call).
+        // A live sample above the lower of its neighbours is no evidence
+        // (JudgeResponse's verdict, in integers and without the call: both
+        // of its rules for a live sample want it at or below that).
         const int low = left < right ? left : right;
-        if (!dead[i] && !(lineValues[i] < low - kBelowCounts)) {
+        if (!dead[i] && !(lineValues[i] <= low)) {
             const int high = left < right ? right : left;
             if (!(low < kFlankCounts && high < 2 * kTouchCounts)) evidence[i] = 0;
             continue;

@@ -374,11 +374,11 @@ const Shortfall kShortfalls[] = {
     {"deadUnderTheFingerB", 6, "robust", 1.5, 1.0},
     {"stuckAt255UnderTheFingerB", 6, "robust", 1.5, 1.0},
     {"stuckAt0BesideTheFingerA", 6, "robust", 1.5, 0.8},
-    {"deadBesideTheFingerA", 5, "quality", 4.5, 1.2},
+    {"deadBesideTheFingerA", 5, "quality", 4.5, 1.4},
     {"deadBesideTheFingerB", 1, "quality", 2.2, 0.5},
     {"deadBesideTheFingerB", 5, "quality", 2.4, 0.9},
     {"deadBelowTheFingerB", 1, "quality", 3.1, 2.6},
-    {"deadBelowTheFingerB", 5, "quality", 1.8, 2.3},
+    {"deadBelowTheFingerB", 5, "quality", 1.9, 2.3},
 };
 
 TEST_P(FaultySample, UnderOrBesideAFingerCostsAtMostAMillimetreAndAHalf) {
