@@ -42,6 +42,14 @@ class DualFingerPreProcess {
     // Candidates sharing neither coordinate are left untouched.
     void firstCheck(Line* track1, Line* track2);
 
+    // Opt-in (holdMergedCoordinate): while a finger is tracked alone and only
+    // one line shows a second peak, the tracked finger keeps its last
+    // coordinate on the other line. That line's one peak is then usually both
+    // fingers merged (a second finger landing near the first), whose middle
+    // would pull the track, and the direction it learns, towards the ghost
+    // pairing the moment the line resolves both.
+    void setHoldMergedCoordinate(bool on) { holdMergedCoordinate = on; }
+
     // The candidates; the chosen processor may set their states to 0 through its inserts.
     Point& getPoint1() { return point1; }
     Point& getPoint2() { return point2; }
@@ -59,4 +67,5 @@ class DualFingerPreProcess {
     int touchState = NoFinger;  // result of the last preProc
     Point point1;               // first candidate; the finger after OneFinger
     Point point2;               // second candidate
+    bool holdMergedCoordinate = false;
 };

@@ -29,7 +29,12 @@
 // once, filtered, with its own state; an input that is not touching comes
 // out as it is; the filter restarts with the next touching input unless
 // that comes within kBridgedFrames frames and kBridgeRadius of where the
-// touch was (a touch lost in noise for a frame or two). The sample period is the length of
+// touch was (a touch lost in noise for a frame or two), and once more after
+// the first kStartFrames - 1 frames of a touch. A touch older than
+// kStartFrames frames that jumps further than kBridgeRadius in one frame
+// keeps its place for that frame: the jump goes through the filter only
+// when the next input confirms it (see the spike guard in the .cpp). The
+// sample period is the length of
 // the last poll period over its frames (10 ms until two polls have run).
 class PointerSmoother {
   public:
@@ -40,6 +45,10 @@ class PointerSmoother {
     // filtered position it must come back to continue it.
     static constexpr int kBridgedFrames = 2;
     static constexpr float kBridgeRadius = 0.02f;
+    // The first frames of a touch, while its contact ramps up: the filter
+    // restarts after the first kStartFrames - 1 of them, and the spike
+    // guard watches the touch from the kStartFrames-th on.
+    static constexpr int kStartFrames = 4;
 
     PointerSmoother() = default;
 
@@ -59,6 +68,7 @@ class PointerSmoother {
     void windowStage(PointerAB const& in);
     void threeFrameStage();
     void oneEuroStage(PointerAB const& in);
+    void filterInput(int state, float a, float b);
     void measurePeriod();
 
     PointerAB smoothed;               // result of the smoothing stages
@@ -79,6 +89,10 @@ class PointerSmoother {
     // Inputs without touch since the last touching one, up to kBridgedFrames + 1;
     // starts beyond the bridge, so the first touch starts the filter afresh.
     int framesLost = kBridgedFrames + 1;
+    int touchFrames = 0;       // touching inputs since the filter (re)started, up to kStartFrames
+    bool jumpPending = false;  // the last input jumped and was held back
+    float jumpA = 0.0f;        // where it jumped to, sensor units
+    float jumpB = 0.0f;
     float touchA = 0.0f;  // the last touching output, sensor units
     float touchB = 0.0f;
 };

@@ -35,10 +35,21 @@ class StateDualFingerSameLineProcessor : public DualTouchState {
     // Only track 2 alive; equal scores send p to track 2.
     void SameLineCompare2(Point& p, Point& q, Line* track1, Line* track2);
 
+    // Opt-in (holdMergedCoordinate): with both tracks alive, the shared
+    // coordinate (one peak on that line, often the two fingers merged) moves
+    // both fingers by the same amount, so each keeps its offset from the
+    // pair's middle; fingers that share the coordinate have no offset and take
+    // it as it is.
+    void setHoldMergedCoordinate(bool on) { holdMergedCoordinate = on; }
+
   private:
     // Ordinary inserts of a into track1, then b into track2; outputs (a, b).
     void assign(Point& a, Point& b, Line* track1, Line* track2);
 
+    // Each track's offset from the tracks' middle, added to the shared coordinate.
+    void keepOffsets(Point& first, Point& second, Line* track1, Line* track2) const;
+
     Point point1;  // output 1
     Point point2;  // output 2
+    bool holdMergedCoordinate = false;
 };

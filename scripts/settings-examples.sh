@@ -43,6 +43,7 @@ made[stepped]=$(capture stepped hold --noise 2 --ambient-step 3:-150)
 made[dead]=$(capture dead hold --noise 2 --dead A:10)
 made[burst]=$(capture burst drag --noise 2 --burst 1:0.5:25)
 made[taps]=$(capture taps taps --rate 60)
+made[pairs]=$(capture pairs separation-diagonal --seed 3037)
 
 echo "### Examples: settings-file keys"
 echo
@@ -95,5 +96,6 @@ example stepCarryOver stepped "Off, a background jump of more than 120 counts re
 example touchBaselineHoldS hold "A hold of a few seconds is not absorbed either way; the setting matters for holds of a minute and more." --vary touchBaselineHoldS=0:60:60
 example deadSampleRepair dead "Line A's sample 10 is dead: the repair fills it from its neighbours." --vary deadSampleRepair=0:1:1
 example burstGuard burst "Half a second of strong interference before the drag; the guard repeats the last quiet line while it lasts." --vary burstGuard=0:1:1
-example wideObjectSamples two "Fingers are narrower than 8 samples at three quarters of their height: nothing is removed." --vary wideObjectSamples=0:8:8
+example wideObjectSamples two "Fingers are narrower than 8 samples at half their height: nothing is removed." --vary wideObjectSamples=0:8:8
 example touchOnsetFactor taps "Thirty taps of 100 ms at 60 Hz: with the option a touch shows on the first frame both peaks clear the threshold, so reports start sooner and no tap shrinks to a short contact (5 frames or fewer)." --vary touchOnsetFactor=0:2.5:2.5
+example holdMergedCoordinate pairs "Two fingers held on the diagonal at 40 down to 10 mm apart, with the quality profile: a second finger landing within about 3 samples of the first no longer draws both tracks to the pair's middle (and then to the ghost pairing), so the error halves." --profile quality --vary holdMergedCoordinate=0:1:1

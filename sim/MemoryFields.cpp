@@ -101,12 +101,15 @@ const std::vector<MemoryField>& memoryFields() {
                  "burst guard: a frame whose noise floor jumps repeats the last quiet line, so "
                  "interference starts no touch (0 off)"),
         intField("wideObjectSamples", &Memory::wideObjectSamples, "samples", 0, 128, 0,
-                 "wide-object rejection: a bump wider than this at three quarters of its height "
-                 "(palm, sleeve) is removed from its line (0 off)"),
+                 "wide-object rejection: a bump that lands at least this wide at half its height "
+                 "with a flat top (palm, sleeve) is removed from its line (0 off)"),
         floatField("touchOnsetFactor", &Memory::touchOnsetFactor, "", 0, 20, 0,
                    "first-frame touch-down (single touch): a touch is reported on its first "
                    "frame when both peaks stand this many times above their line's noise floor "
                    "(0 off)"),
+        intField("holdMergedCoordinate", &Memory::holdMergedCoordinate, "", 0, 1, 0,
+                 "dual touch: where one line shows two fingers and the other one merged bump, "
+                 "the tracked fingers keep their places on the merged line (0 off)"),
     };
     return fields;
 }
@@ -115,7 +118,7 @@ const std::vector<MemoryField>& memoryFields() {
 // that includes it) sets them; their measured effect is in the README.
 constexpr const char* kRobustSettings[] = {
     "glitchHoldCounts=48", "stepCarryOver=1", "touchBaselineHoldS=900",
-    "deadSampleRepair=1",  "burstGuard=1",    "wideObjectSamples=6",
+    "deadSampleRepair=1",  "burstGuard=1",    "wideObjectSamples=5",
 };
 
 // The profiles. `robust` gathers the front end's robustness options;
@@ -130,10 +133,7 @@ const std::vector<MemoryProfile>& memoryProfiles() {
         {"quality",
          "the robust profile plus the accuracy options (edges, estimator, smoothing)",
          {"robust"},
-         // Wide-object rejection from 6 samples rather than robust's 4: two
-         // fingers 14 to 18 mm apart span 5 samples above three quarters of
-         // their height and were removed as a palm; a palm spans 8 or more.
-         {"peakFit=1", "smoothFilter=1", "wideObjectSamples=6", "touchOnsetFactor=2.5"}},
+         {"peakFit=1", "smoothFilter=1", "touchOnsetFactor=2.5", "holdMergedCoordinate=1"}},
     };
     return profiles;
 }

@@ -155,7 +155,7 @@ JobResult runJob(const BatteryJob& job, const std::vector<MemorySetting>& settin
             for (int line = 0; line < 2; ++line) {
                 const DspTapLine& l = tap->lines[line];
                 const int samples = l.filteredCount > 0 ? l.filteredCount : l.pixels;
-                if (tap->accepted && l.peaks[0].index >= 0 && samples > 1)
+                if (tap->accepted && l.peaks[0].taken && l.peaks[0].index >= 0 && samples > 1)
                     out.linePeak[line] = l.peaks[0].pos * static_cast<float>(samples - 1);
             }
         }

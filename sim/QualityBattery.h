@@ -46,7 +46,8 @@ struct JobFrame {
     dspOutData out;
     // Jobs with tapLines: the primary peak of line A and of line B, in
     // samples from the line's first sample (the peak finder's position, as
-    // refined), -1 without a peak. Else -1.
+    // refined), -1 when the line has no peak that the merge takes as a touch
+    // (or the frame was refused). Else -1.
     float linePeak[2] = {-1.0f, -1.0f};
 };
 

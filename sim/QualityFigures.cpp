@@ -216,6 +216,7 @@ class Figures {
         moveLatency50(out);
         noisyJitter(out);
         estimator(out);
+        pairAccuracy(out);
         return out;
     }
 
@@ -586,6 +587,65 @@ class Figures {
             worst = std::isnan(worst) ? gap : std::max(worst, gap);
         }
         finish(r, worst, 1, "3 orientations, " + count(steps.size(), "separations"));
+        out.push_back(r);
+    }
+
+    // Each finger's distance from its report in frame k of a two-finger hold,
+    // reports matched one to one the way that fits best; a finger left
+    // without a report of its own counts as far off as the other finger.
+    static void pairErrors(const JobView& v, int k, double apartMm, std::vector<double>& out) {
+        const std::vector<PointMm> reports = v.reports(k);
+        const PointMm f0 = v.truth(k, 0);
+        const PointMm f1 = v.truth(k, 1);
+        if (reports.empty()) {
+            out.insert(out.end(), {apartMm, apartMm});
+            return;
+        }
+        if (reports.size() == 1) {
+            const double d0 = distance(reports[0], f0);
+            const double d1 = distance(reports[0], f1);
+            out.insert(out.end(), {std::min(d0, d1), apartMm});
+            return;
+        }
+        const double s0 = distance(reports[0], f0);
+        const double s1 = distance(reports[1], f1);
+        const double c0 = distance(reports[0], f1);
+        const double c1 = distance(reports[1], f0);
+        if (std::max(s0, s1) <= std::max(c0, c1)) {
+            out.insert(out.end(), {s0, s1});
+        } else {
+            out.insert(out.end(), {c0, c1});
+        }
+    }
+
+    void pairAccuracy(std::vector<QualityRow>& out) const {
+        constexpr double kFromMm = 20.0;  // centre to centre
+        QualityRow r = row("pair-accuracy",
+                           "accuracy of each of two fingers 20 mm or more apart (95 % of reports)",
+                           1.0, true, "mm", 2);
+        r.valuesLimit = r.limit;
+        r.valuesUnit = "mm";
+        const std::vector<double>& steps = battery::separationsMm();
+        double worst = kNaN;
+        std::size_t counted = 0;
+        for (const JobView* v : group("separation", &r.jobs)) {
+            std::vector<double> errors;
+            for (int i = 0; i < v->strokes(1) && i < static_cast<int>(steps.size()); ++i) {
+                if (steps[i] < kFromMm) continue;
+                std::vector<double> step;
+                const int from = v->frameAt(v->stroke(1, i).downS + 0.2);
+                for (int k = from; k < v->strokeEnd(1, i); ++k) pairErrors(*v, k, steps[i], step);
+                if (step.empty()) continue;
+                r.labels.push_back(v->job.name + " " + format(steps[i], 0) + " mm");
+                r.values.push_back(percentile95(step));
+                errors.insert(errors.end(), step.begin(), step.end());
+            }
+            if (errors.empty()) continue;
+            counted += errors.size();
+            const double p95 = percentile95(errors);
+            worst = std::isnan(worst) ? p95 : std::max(worst, p95);
+        }
+        finish(r, worst, 2, "3 orientations, " + count(counted, "reports"));
         out.push_back(r);
     }
 

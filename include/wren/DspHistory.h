@@ -9,6 +9,7 @@
 #include "DspHistoryOptions.h"
 #include "DspHistorySensor.h"
 #include "DspHistoryTouchHold.h"
+#include "DspHistoryWideObjects.h"
 
 // History stage of one sensor line: removes each pixel's slowly moving
 // background and scales what rises above it.
@@ -77,6 +78,7 @@ class DspHistory {
     const DspHistoryTouchHold& GetTouchHold() const { return touchHold; }
     const DspHistoryDeadSamples& GetDeadSamples() const { return deadSamples; }
     const DspHistoryBurstGuard& GetBurstGuard() const { return burstGuard; }
+    const DspHistoryWideObjects& GetWideObjects() const { return wideObjects; }
 
   private:
     // The per-frame path with robust options on: pixels in use are set and
@@ -97,4 +99,5 @@ class DspHistory {
     DspHistoryTouchHold touchHold;
     DspHistoryDeadSamples deadSamples;
     DspHistoryBurstGuard burstGuard;
+    DspHistoryWideObjects wideObjects;
 };

@@ -47,7 +47,7 @@ class DspHistoryBurstGuard {
     // Whether the median of values[0..count - 1] lies above limit, without
     // reordering them.
     static bool MedianAbove(const int* values, int count, float limit);
-    // The median of values[0..count - 1] (reordered).
+    // The median of values[0..count - 1] (which it may reorder).
     static float Median(int* values, int count);
 
     int quietValues[kMaxPixels] = {};

@@ -142,12 +142,17 @@ class WREN_API Memory {
     // frame, for at most 50 frames: interference starts no touches, and a
     // held finger stays where it was.
     int burstGuard = 0;
-    // Wide-object rejection, in samples, 0..128; 0 is off. A bump of the line
-    // with more than this many consecutive samples at or above three quarters
-    // of its height is a wide flat object (palm, sleeve), not a finger (a
-    // finger spans at most 3 such samples, two side by side at most 4), and
-    // is removed from the line down to where its flanks end; a finger beside
-    // it stays.
+    // Wide-object rejection, in samples, 0..128; 0 is off. The smallest width
+    // at half height of a wide flat object (palm, sleeve). Each bump of a
+    // line is followed from frame to frame: one that lands at least this wide
+    // with square shoulders (at 3/4 of its top over 72 % of its width) is
+    // held off while it is judged over 8 frames, and removed from then on
+    // (down to where its flanks end; a finger beside it stays) when its top
+    // is flat over 58 % of its width or more on average; a bump that
+    // continues a finger, such as a second finger landing beside it, stays a
+    // finger. A finger is at most about 4.5 samples wide at half height.
+    // Two fingers landing together as far apart as they are wide look like a
+    // palm and are removed too.
     int wideObjectSamples = 0;
 
     // First-frame touch-down in the single-touch merge (opt-in; not in the
@@ -161,6 +166,17 @@ class WREN_API Memory {
     // that bar at the threshold at 1 count of noise and above every noise
     // peak at 4 counts, where the threshold alone starts false touches.
     float touchOnsetFactor = 0.0f;
+
+    // Merged-coordinate hold in the dual-touch merge, 0 or 1 (opt-in; not in
+    // the settings file; read at the slow poll); 0 (default) is off. When only
+    // one line shows two peaks above its threshold, the other line's one peak
+    // is often two fingers within about 3 samples merged into one bump. On:
+    // a finger tracked alone keeps its last coordinate on that line (a second
+    // finger landing beside it), and two tracked fingers both move with it
+    // but keep their offsets from their middle (one line losing the pair for
+    // a frame). Off, the tracks are pulled to the bump's middle and, once
+    // both lines resolve the fingers again, can take the ghost pairing.
+    int holdMergedCoordinate = 0;
 
     static Memory* instance;
 

@@ -2,7 +2,6 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "DspHistory.h"
 
-#include "DspHistoryWideObjects.h"
 #include "Memory.h"
 
 void DspHistory::push(int n, int sampleWidth, int* samples, int lineIndex, bool lastLine) {
@@ -64,8 +63,8 @@ void DspHistory::PushRobust(int* samples, int lineIndex, bool lastLine) {
         deadSamples.Repair(scaledValues, n);
     }
     if (options.wideObjectSamples > 0) {
-        DspHistoryWideObjects::Remove(scaledValues, n, options.wideObjectSamples,
-                                      0.5f * options.touchLevel);
+        wideObjects.Remove(scaledValues, n, static_cast<float>(options.wideObjectSamples),
+                           0.5f * options.touchLevel, options.touchLevel);
     }
     if (options.burstGuard) burstGuard.Guard(lineValues, scaledValues, n);
     convolve.push(n, lineIndex, lastLine, scaledValues);
@@ -77,6 +76,7 @@ void DspHistory::ClearAll() {
     touchHold.Reset();
     deadSamples.Reset();
     burstGuard.Reset();
+    wideObjects.Reset();
 }
 
 void DspHistory::PollSlow() {
@@ -97,6 +97,7 @@ void DspHistory::PollSlow() {
         touchHold.Reset();
         deadSamples.Reset();
         burstGuard.Reset();
+        wideObjects.Reset();
         options = next;
     }
     convolve.PollSlow();

@@ -25,8 +25,16 @@ bool DspHistoryBurstGuard::Guard(const int* lineValues, float* scaled, int n) {
         std::copy(scaled, scaled + n, quietLine);
         return false;
     }
-    for (int i = 0; i < n; ++i) changes[i] = magnitude(lineValues[i] - quietValues[i]);
-    bool burst = MedianAbove(changes, n, kFactor * changeLevel + kMarginCounts);
+    // The changes and, in the same pass, whether their median lies above the
+    // limit (as MedianAbove counts it).
+    const float changeLimit = kFactor * changeLevel + kMarginCounts;
+    int changesAbove = 0;
+    for (int i = 0; i < n; ++i) {
+        const int change = magnitude(lineValues[i] - quietValues[i]);
+        changes[i] = change;
+        changesAbove += static_cast<float>(change) > changeLimit ? 1 : 0;
+    }
+    bool burst = changesAbove >= n - n / 2;
     const bool learn = burst || framesToLevel <= 1;
     if (burst || learn) {
         for (int i = 0; i < n - 2; ++i)
@@ -79,6 +87,26 @@ bool DspHistoryBurstGuard::MedianAbove(const int* values, int count, float limit
 }
 
 float DspHistoryBurstGuard::Median(int* values, int count) {
+    // The values are magnitudes of a few counts, mostly: a histogram of the
+    // small ones finds the middle entry in two short passes, where a partial
+    // sort moves entries around. It gives the entry a sort would put at
+    // count / 2; when that entry is not among the small ones the sort does.
+    constexpr int kBins = 64;
+    int bins[kBins] = {};
+    bool negative = false;
+    for (int i = 0; i < count; ++i) {
+        const int value = values[i];
+        if (value >= 0 && value < kBins) ++bins[value];
+        negative = negative || value < 0;
+    }
+    if (!negative) {
+        const int middle = count / 2;
+        int below = 0;
+        for (int bin = 0; bin < kBins; ++bin) {
+            below += bins[bin];
+            if (below > middle) return static_cast<float>(bin);
+        }
+    }
     int* middle = values + count / 2;
     std::nth_element(values, middle, values + count);
     return static_cast<float>(*middle);

@@ -27,7 +27,17 @@ void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int
     // The ends have one neighbour only: a finger beside the end of the line
     // falls off towards it, so they are judged by the stuck rule alone.
     for (int i = 1; i < n - 1; ++i) {
-        if (lineValues[i - 1] < kTouchCounts && lineValues[i + 1] < kTouchCounts) continue;
+        const int left = lineValues[i - 1];
+        const int right = lineValues[i + 1];
+        if (left < kTouchCounts && right < kTouchCounts) continue;
+        // A live sample not below the lower of its neighbours is no evidence
+        // (JudgeResponse's verdict, in integers and without the call).
+        const int low = left < right ? left : right;
+        if (!dead[i] && !(lineValues[i] < low - kBelowCounts)) {
+            const int high = left < right ? right : left;
+            if (!(low < kFlankCounts && high < 2 * kTouchCounts)) evidence[i] = 0;
+            continue;
+        }
         if (JudgeResponse(lineValues, n, i) && stillFrames[i] < kStillFrames)
             suspects += dead[i] ? 1 : -1;
     }

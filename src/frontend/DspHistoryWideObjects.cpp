@@ -8,40 +8,172 @@ namespace {
 // as falling.
 constexpr float kFlankTolerance = 0.05f;
 
+// Where values crosses level between sample inside (at or above it) and
+// its neighbour outside, in samples; half a sample beyond inside when the
+// neighbour lies past bound (the line's end, or a valley that belongs to the
+// next bump) or does not fall below the level.
+float Crossing(const float* values, int outside, int inside, int bound, float level) {
+    const bool beyond = outside < inside ? outside < bound : outside > bound;
+    const float edge = static_cast<float>(inside) + (outside < inside ? -0.5f : 0.5f);
+    if (beyond || !(values[outside] < level)) return edge;
+    const float share = (level - values[outside]) / (values[inside] - values[outside]);
+    return static_cast<float>(outside) + share * static_cast<float>(inside - outside);
+}
+
 }  // namespace
 
-void DspHistoryWideObjects::Remove(float* values, int n, int maxSamples, float minHeight) {
-    if (maxSamples <= 0) return;
+void DspHistoryWideObjects::Reset() {
+    count = 0;
+    nextCount = 0;
+}
+
+int DspHistoryWideObjects::GetPalmCount() const {
+    int palms = 0;
+    for (int k = 0; k < count; ++k) palms += objects[k].verdict == Verdict::Palm;
+    return palms;
+}
+
+DspHistoryWideObjects::Shape DspHistoryWideObjects::Measure(const float* values, int from, int to,
+                                                            int peak) {
+    Shape shape;
+    // The top of a plateau is its highest noise: the mean of the two highest
+    // samples is nearer its level and keeps the flat top's crossings out.
+    const float peakValue = values[peak];
+    int first = peak;
+    while (first > from && values[first - 1] >= 0.5f * peakValue) --first;
+    int last = peak;
+    while (last < to && values[last + 1] >= 0.5f * peakValue) ++last;
+    float second = 0.0f;
+    bool haveSecond = false;
+    for (int k = first; k <= last; ++k) {
+        if (k == peak) continue;
+        if (!haveSecond || values[k] > second) second = values[k];
+        haveSecond = true;
+    }
+    const float top = haveSecond ? 0.5f * (peakValue + second) : peakValue;
+    shape.top = top;
+    const float half = 0.5f * top;
+    while (first > from && values[first - 1] >= half) --first;
+    while (last < to && values[last + 1] >= half) ++last;
+    shape.first = first;
+    shape.last = last;
+    shape.widthSamples =
+        Crossing(values, last + 1, last, to, half) - Crossing(values, first - 1, first, from, half);
+    const float flat = kFlatLevel * top;
+    int left = peak;
+    while (left > first && values[left - 1] >= flat) --left;
+    int right = peak;
+    while (right < last && values[right + 1] >= flat) ++right;
+    shape.flatSamples =
+        Crossing(values, right + 1, right, to, flat) - Crossing(values, left - 1, left, from, flat);
+    const float shoulder = kShoulderLevel * top;
+    while (left > first && values[left - 1] >= shoulder) --left;
+    while (right < last && values[right + 1] >= shoulder) ++right;
+    shape.shoulderSamples = Crossing(values, right + 1, right, to, shoulder) -
+                            Crossing(values, left - 1, left, from, shoulder);
+    return shape;
+}
+
+void DspHistoryWideObjects::Remove(float* values, int n, float minWidthSamples, float minHeight,
+                                   float decideHeight) {
+    if (!(minWidthSamples > 0.0f)) return;
+    nextCount = 0;
     int i = 0;
     while (i < n) {
-        // The top of the bump that starts rising here: the highest sample of
-        // the run that stays at or above three quarters of the running top.
         if (!(values[i] > minHeight)) {
             ++i;
             continue;
         }
-        int first = i;
+        // The bump that starts rising here: walk up to its top and on while
+        // the values stay at half the top seen so far or more, up to a
+        // valley below kValleyShare of the tops on both sides of it (a
+        // finger beside a palm is a bump of its own).
+        int peak = i;
         int last = i;
-        float top = values[i];
-        // Walk up to the local top, then across everything near it.
-        while (last + 1 < n && values[last + 1] >= kTopFraction * top) {
+        int low = -1;  // lowest sample since the top
+        int next = -1;
+        while (last + 1 < n) {
+            const float v = values[last + 1];
+            if (v < 0.5f * values[peak]) break;
+            if (low >= 0 && values[low] < kValleyShare * values[peak] &&
+                values[low] < kValleyShare * v) {
+                next = low;
+                last = low - 1;
+                break;
+            }
             ++last;
-            if (values[last] > top) top = values[last];
+            if (v > values[peak]) {
+                peak = last;
+                low = -1;
+            } else if (low < 0 || v < values[low]) {
+                low = last;
+            }
         }
-        // Samples at the start of the run may lie below three quarters of
-        // the final top; the run is counted from the first that does not.
-        while (first < last && values[first] < kTopFraction * top) ++first;
-        const int width = last - first + 1;
-        if (width > maxSamples) {
-            const float tolerance = kFlankTolerance * top;
-            const int from = FlankStart(values, first, tolerance);
-            const int to = FlankEnd(values, n, last, tolerance);
+        Shape shape = Measure(values, i, next < 0 ? n - 1 : last, peak);
+        shape.cut = shape.first == 0 || shape.last == n - 1;
+        if (Judge(shape, minWidthSamples, decideHeight)) {
+            const float tolerance = kFlankTolerance * values[peak];
+            const int from = FlankStart(values, shape.first, tolerance);
+            const int to = FlankEnd(values, n, shape.last, tolerance);
             for (int k = from; k <= to; ++k) values[k] = 0.0f;
             i = to + 1;
+        } else if (next >= 0) {
+            i = next;
         } else {
-            i = last + 1;
+            // On past the rest of its flank, which is no bump of its own.
+            const int end = shape.last > last ? shape.last : last;
+            i = FlankEnd(values, n, end, kFlankTolerance * values[peak]) + 1;
         }
     }
+    for (int k = 0; k < nextCount; ++k) objects[k] = next[k];
+    count = nextCount;
+}
+
+bool DspHistoryWideObjects::Judge(const Shape& shape, float minWidthSamples, float decideHeight) {
+    bool palm = false;
+    bool finger = false;
+    const Object* waiting = nullptr;
+    for (int k = 0; k < count; ++k) {
+        const Object& o = objects[k];
+        if (o.last + kFollowSamples < shape.first || o.first - kFollowSamples > shape.last)
+            continue;
+        palm = palm || o.verdict == Verdict::Palm;
+        finger = finger || o.verdict == Verdict::Finger;
+        if (o.verdict == Verdict::Waiting && waiting == nullptr) waiting = &o;
+    }
+    Object object;
+    if (waiting != nullptr) object = *waiting;
+    object.first = shape.first;
+    object.last = shape.last;
+    // Cut by the line's end, a bump shows only part of its width; what is
+    // left of a palm is still flat nearly all over.
+    const float share = shape.widthSamples > 0.0f ? shape.flatSamples / shape.widthSamples : 0.0f;
+    const bool wide =
+        shape.cut ? shape.widthSamples >= kCutWidthShare * minWidthSamples && share >= kCutFlatShare
+                  : shape.widthSamples >= minWidthSamples;
+    // A palm that meets a finger hides it: the two lines cannot tell which
+    // of the merged bump's samples are the finger's.
+    if (palm) {
+        object.verdict = Verdict::Palm;
+    } else if (finger) {
+        object.verdict = Verdict::Finger;
+    } else if (shape.top >= decideHeight) {
+        object.frames += 1;
+        if (wide) object.flatShareSum += share;
+        if (object.frames >= kDecisionFrames) {
+            const float mean = object.flatShareSum / static_cast<float>(object.frames);
+            object.verdict = mean >= kFlatShare ? Verdict::Palm : Verdict::Finger;
+        }
+    }
+    if (nextCount < kMaxObjects) next[nextCount++] = object;
+    // Held off while waiting only when square-shouldered too: a finger
+    // landing, low and noisy, may measure wide for a frame, but its shoulder
+    // stays narrower.
+    // Bumps too low to count towards a verdict are noise or a touch still
+    // landing: left alone.
+    const bool square = shape.shoulderSamples >= kHoldShoulderShare * shape.widthSamples;
+    return object.verdict == Verdict::Palm ||
+           (object.verdict == Verdict::Waiting && wide && square && shape.top >= decideHeight);
 }
 
 int DspHistoryWideObjects::FlankStart(const float* values, int first, float tolerance) {

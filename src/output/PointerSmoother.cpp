@@ -34,18 +34,49 @@ void PointerSmoother::oneEuroStage(PointerAB const& in) {
         // A touch lost for a frame or two in noise is the same touch when it
         // comes back where it was: the filter keeps its state until then.
         if (framesLost <= kBridgedFrames) ++framesLost;
+        jumpPending = false;
         smoothed.Copy(in);
         return;
     }
-    const bool back = framesLost > 0 && framesLost <= kBridgedFrames &&
-                      std::fabs(in.a - touchA) <= kBridgeRadius &&
-                      std::fabs(in.b - touchB) <= kBridgeRadius;
-    if (framesLost > 0 && !back) oneEuro.Reset();
+    const bool near =
+        std::fabs(in.a - touchA) <= kBridgeRadius && std::fabs(in.b - touchB) <= kBridgeRadius;
+    const bool back = framesLost > 0 && framesLost <= kBridgedFrames && near;
+    if (framesLost > 0 && !back) {
+        oneEuro.Reset();
+        touchFrames = 0;
+    }
     framesLost = 0;
-    double a = in.a;
-    double b = in.b;
+    // Spike guard: a settled touch that jumps further than kBridgeRadius in
+    // one frame stays where it was for that frame. When the next input lies
+    // near the jumped-to place the touch did move, and both inputs go
+    // through the filter in turn; otherwise the jump was a single wrong
+    // frame (a noise peak taken for the finger on one line), and is dropped.
+    // Without this a spike and its return cancel in the filtered velocity
+    // and leave the point half way, crawling back at the resting cutoff.
+    if (jumpPending) {
+        jumpPending = false;
+        if (std::fabs(in.a - jumpA) <= kBridgeRadius && std::fabs(in.b - jumpB) <= kBridgeRadius)
+            filterInput(in.state, jumpA, jumpB);
+    } else if (touchFrames >= kStartFrames && !near) {
+        jumpPending = true;
+        jumpA = in.a;
+        jumpB = in.b;
+        smoothed.init(in.state, touchA, touchB);
+        return;
+    }
+    // The first frames of a touch come while its contact ramps up and its
+    // pulse width is still being learnt: the running mean of the filter's
+    // start begins after them, so that they do not drag the settled touch.
+    if (touchFrames == kStartFrames - 1) oneEuro.Reset();
+    if (touchFrames < kStartFrames) ++touchFrames;
+    filterInput(in.state, in.a, in.b);
+}
+
+void PointerSmoother::filterInput(int state, float inA, float inB) {
+    double a = inA;
+    double b = inB;
     oneEuro.Filter(periodS, a, b);
-    smoothed.init(in.state, static_cast<float>(a), static_cast<float>(b));
+    smoothed.init(state, static_cast<float>(a), static_cast<float>(b));
     touchA = smoothed.a;
     touchB = smoothed.b;
 }

@@ -16,6 +16,51 @@ constexpr double kConverged = 0.02;
 constexpr double kMaxStep = 0.5;
 constexpr int kMaxParameters = 2 * PulseFit::kMaxPulses + 2;  // centres, heights, constant, width
 
+// std::lround without the library call, for the centres of a fit (finite and
+// far inside the int range); anything else is left to std::lround. The rest
+// after truncation is exact, so halves round away from zero as there.
+long RoundHalfAway(double x) {
+    if (!(x > -1e9 && x < 1e9)) return std::lround(x);
+    const long whole = static_cast<long>(x);
+    const double rest = x - static_cast<double>(whole);
+    if (rest >= 0.5) return whole + 1;
+    if (rest <= -0.5) return whole - 1;
+    return whole;
+}
+
+// The exponent factor 1 / (2 sigma^2) of a Gaussian and the factor by which
+// its neighbour ratios change from one sample to the next, exp(-2 k): they
+// depend on the width alone, so a fit computes them once.
+struct GaussianWidth {
+    explicit GaussianWidth(double sigma)
+        : k(1.0 / (2.0 * sigma * sigma)), q2(std::exp(-2.0 * k)) {}
+    double k;
+    double q2;
+};
+
+// PulseFit::Gaussian with the width's factors given.
+void FillGaussian(double mu, const GaussianWidth& width, int first, int last, double* g) {
+    const double k = width.k;
+    const double q2 = width.q2;
+    int m = static_cast<int>(RoundHalfAway(mu));
+    if (m < first) m = first;
+    if (m > last) m = last;
+    const double u = m - mu;
+    g[m - first] = std::exp(-k * u * u);
+    // g(i + 1) / g(i) = exp(-k (2 (i - mu) + 1)); g(i - 1) / g(i) = exp(k (2 (i - mu) - 1)),
+    // which at i = m is q2 over the first.
+    double up = std::exp(-k * (2.0 * u + 1.0));
+    double down = q2 / up;
+    for (int i = m; i < last; ++i) {
+        g[i + 1 - first] = g[i - first] * up;
+        up *= q2;
+    }
+    for (int i = m; i > first; --i) {
+        g[i - 1 - first] = g[i - first] * down;
+        down *= q2;
+    }
+}
+
 // Solves the n x n system a x = b in place (b becomes x) by Gaussian
 // elimination. The normal matrix of a least-squares fit is symmetric positive
 // definite, for which elimination without pivoting is stable. False for a
@@ -44,15 +89,16 @@ bool Solve(double a[kMaxParameters][kMaxParameters], double* b, int n) {
 bool FitSinglePulse(const float* samples, int first, int last, double sigma, double start,
                     bool wantWidthStep, PulseFit::Result* out) {
     const int count = last - first + 1;
-    int near = static_cast<int>(std::lround(start));
+    int near = static_cast<int>(RoundHalfAway(start));
     near = near < first ? first : (near > last ? last : near);
     double mu = start;
     double height = samples[near];
     double offset = 0.0;
     const double inverseVariance = 1.0 / (sigma * sigma);
+    const GaussianWidth width(sigma);
     double g[PulseFit::kMaxSamples];
     for (int iteration = 1; iteration <= kMaxIterations; ++iteration) {
-        PulseFit::Gaussian(mu, sigma, first, last, g);
+        FillGaussian(mu, width, first, last, g);
         // Normal matrix of (mu, height, offset) and the gradient.
         double mm = 0.0, mh = 0.0, mo = 0.0, hh = 0.0, ho = 0.0;
         double bm = 0.0, bh = 0.0, bo = 0.0, squares = 0.0;
@@ -132,25 +178,7 @@ bool FitSinglePulse(const float* samples, int first, int last, double sigma, dou
 }  // namespace
 
 void PulseFit::Gaussian(double mu, double sigma, int first, int last, double* g) {
-    const double k = 1.0 / (2.0 * sigma * sigma);
-    const double q2 = std::exp(-2.0 * k);  // how each ratio changes from one step to the next
-    int m = static_cast<int>(std::lround(mu));
-    if (m < first) m = first;
-    if (m > last) m = last;
-    const double u = m - mu;
-    g[m - first] = std::exp(-k * u * u);
-    // g(i + 1) / g(i) = exp(-k (2 (i - mu) + 1)); g(i - 1) / g(i) = exp(k (2 (i - mu) - 1)),
-    // which at i = m is q2 over the first.
-    double up = std::exp(-k * (2.0 * u + 1.0));
-    double down = q2 / up;
-    for (int i = m; i < last; ++i) {
-        g[i + 1 - first] = g[i - first] * up;
-        up *= q2;
-    }
-    for (int i = m; i > first; --i) {
-        g[i - 1 - first] = g[i - first] * down;
-        down *= q2;
-    }
+    FillGaussian(mu, GaussianWidth(sigma), first, last, g);
 }
 
 bool PulseFit::LogParabola(double left, double centre, double right, double* offset,
@@ -186,18 +214,19 @@ bool PulseFit::Fit(const float* samples, int first, int last, double sigma, int 
     double p[kMaxParameters] = {};
     for (int k = 0; k < pulses; ++k) {
         p[2 * k] = centres[k];
-        int near = static_cast<int>(std::lround(centres[k]));
+        int near = static_cast<int>(RoundHalfAway(centres[k]));
         near = near < first ? first : (near > last ? last : near);
         p[2 * k + 1] = samples[near];
     }
     p[fitted - 1] = 0.0;
 
     const double inverseVariance = 1.0 / (sigma * sigma);
+    const GaussianWidth width(sigma);
     double g[kMaxPulses][kMaxSamples];
     bool converged = false;
     int iteration = 0;
     while (!converged && iteration < kMaxIterations) {
-        for (int k = 0; k < pulses; ++k) Gaussian(p[2 * k], sigma, first, last, g[k]);
+        for (int k = 0; k < pulses; ++k) FillGaussian(p[2 * k], width, first, last, g[k]);
         double normal[kMaxParameters][kMaxParameters] = {};
         double gradient[kMaxParameters] = {};
         double squares = 0.0;

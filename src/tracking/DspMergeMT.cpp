@@ -78,6 +78,9 @@ void DspMergeMT::mergeFrame(DspPeak const& primaryB, DspPeak const& secondaryB, 
 
 void DspMergeMT::PollSlow() {
     lineManager->configure(Memory::getInstance()->framesPerPoll);
+    const bool hold = Memory::getInstance()->holdMergedCoordinate == 1;
+    preProcess.setHoldMergedCoordinate(hold);
+    sameLineProcessor.setHoldMergedCoordinate(hold);
     smooth1.PollSlow();
     smooth2.PollSlow();
 }

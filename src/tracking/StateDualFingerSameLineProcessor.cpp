@@ -2,6 +2,9 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "StateDualFingerSameLineProcessor.h"
 
+#include <algorithm>
+#include <cmath>
+
 void StateDualFingerSameLineProcessor::process(Point& p, Point& q, Line* track1, Line* track2) {
     const bool live1 = track1->getLength() > 0;
     const bool live2 = track2->getLength() > 0;
@@ -22,10 +25,50 @@ void StateDualFingerSameLineProcessor::SameLineCompare3(Point& p, Point& q, Line
     const double swapped = track1->IW(q) + track2->IW(p);
     Point& first = swapped >= straight ? p : q;
     Point& second = swapped >= straight ? q : p;
+    if (holdMergedCoordinate) keepOffsets(first, second, track1, track2);
     track1->samelineinsert(first);
     track2->samelineinsert(second);
     point1.copy(first);
     point2.copy(second);
+}
+
+namespace {
+
+// Frames back over which the gap between the tracks is compared.
+constexpr int kGapFrames = 4;
+// A gap that shrank by more than this over those frames (sensor units; 1.1 mm
+// on a 223 mm line) belongs to fingers passing each other on that line, whose
+// bump is the crossing itself: they keep no offsets.
+constexpr double kClosingLimit = 0.005;
+
+double coordinate(const Point& p, bool onY) {
+    return onY ? p.y : p.x;
+}
+
+// The tracks' gap on one coordinate, `back` points before their last ones.
+double gapBefore(const Line* track1, const Line* track2, bool onY, int back) {
+    const Point& a = track1->getPoint(track1->prePos() - back + Line::kRingSize);
+    const Point& b = track2->getPoint(track2->prePos() - back + Line::kRingSize);
+    return coordinate(a, onY) - coordinate(b, onY);
+}
+
+}  // namespace
+
+void StateDualFingerSameLineProcessor::keepOffsets(Point& first, Point& second, Line* track1,
+                                                   Line* track2) const {
+    const bool onY = first.y == second.y;
+    if (!onY && first.x != second.x) return;
+    const int back = std::min({kGapFrames, track1->getLength() - 1, track2->getLength() - 1});
+    const double gap = gapBefore(track1, track2, onY, 0);
+    if (back > 0 &&
+        std::fabs(gap) < std::fabs(gapBefore(track1, track2, onY, back)) - kClosingLimit)
+        return;
+    const double middle =
+        (coordinate(track1->getLastPoint(), onY) + coordinate(track2->getLastPoint(), onY)) / 2.0;
+    double& c1 = onY ? first.y : first.x;
+    double& c2 = onY ? second.y : second.x;
+    c1 += coordinate(track1->getLastPoint(), onY) - middle;
+    c2 += coordinate(track2->getLastPoint(), onY) - middle;
 }
 
 void StateDualFingerSameLineProcessor::SameLineCompare1(Point& p, Point& q, Line* track1,

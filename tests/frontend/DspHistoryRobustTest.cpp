@@ -386,9 +386,9 @@ TEST(DspHistoryWideObjects, RemovesFlatObjectsWithTheirFlanksAndKeepsFingers) {
         {"finger (Gaussian, FWHM 3)",
          {0, 0, 0.5f, 4, 17, 30, 40, 30, 17, 4, 0.5f, 0, 0, 0, 0, 0},
          {0, 0, 0.5f, 4, 17, 30, 40, 30, 17, 4, 0.5f, 0, 0, 0, 0, 0}},
-        {"two fingers three samples apart",
-         {0, 0, 4, 17, 30, 40, 41, 41, 40, 30, 17, 4, 0, 0, 0, 0},
-         {0, 0, 4, 17, 30, 40, 41, 41, 40, 30, 17, 4, 0, 0, 0, 0}},
+        {"two fingers four samples apart (FWHM 3)",
+         {0, 0, 1, 12, 29, 41, 32, 23, 32, 41, 29, 12, 1, 0, 0, 0},
+         {0, 0, 1, 12, 29, 41, 32, 23, 32, 41, 29, 12, 1, 0, 0, 0}},
         {"palm with a finger beside it",
          {0, 10, 30, 31, 30, 30, 31, 30, 12, 8, 20, 40, 20, 4, 0, 0},
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 20, 40, 20, 4, 0, 0}},
@@ -400,13 +400,56 @@ TEST(DspHistoryWideObjects, RemovesFlatObjectsWithTheirFlanksAndKeepsFingers) {
          {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
     };
     for (const Case& c : cases) {
-        std::vector<float> values = c.line;
-        DspHistoryWideObjects::Remove(values.data(), static_cast<int>(values.size()), 4, 4.5f);
-        EXPECT_EQ(values, c.expected) << c.what;
+        DspHistoryWideObjects wide;
+        for (int frame = 0; frame < 2 * DspHistoryWideObjects::kDecisionFrames; ++frame) {
+            std::vector<float> values = c.line;
+            wide.Remove(values.data(), static_cast<int>(values.size()), 6.0f, 4.5f, 9.0f);
+            EXPECT_EQ(values, c.expected) << c.what << ", frame " << frame;
+        }
     }
+    DspHistoryWideObjects off;
     std::vector<float> palm = cases[0].line;
-    DspHistoryWideObjects::Remove(palm.data(), static_cast<int>(palm.size()), 0, 4.5f);
+    off.Remove(palm.data(), static_cast<int>(palm.size()), 0.0f, 4.5f, 9.0f);
     EXPECT_EQ(palm, cases[0].line) << "0 is off";
+}
+
+// Two fingers as far apart as they are wide (FWHM 3, 3 samples) make a bump
+// as wide and nearly as flat as a palm's. One that lands beside a finger
+// already down continues that finger and stays, in every frame; a palm that
+// lands, rests and lifts (its height ramping) is removed in every frame.
+TEST(DspHistoryWideObjects, FollowsObjectsFromFrameToFrame) {
+    const std::vector<float> one = {0, 0, 0, 1, 12, 30, 40, 30, 12, 1, 0, 0, 0, 0, 0, 0};
+    const std::vector<float> two = {0, 0, 0, 1, 12, 30, 42, 41, 41, 42, 30, 12, 1, 0, 0, 0};
+    const std::vector<float> palm = {0, 0, 1, 10, 30, 40, 41, 40, 39, 40, 41, 30, 10, 1, 0, 0};
+    DspHistoryWideObjects wide;
+    for (int frame = 0; frame < 3 * DspHistoryWideObjects::kDecisionFrames; ++frame) {
+        std::vector<float> values = frame < DspHistoryWideObjects::kDecisionFrames ? one : two;
+        const std::vector<float> expected = values;
+        wide.Remove(values.data(), static_cast<int>(values.size()), 6.0f, 4.5f, 9.0f);
+        EXPECT_EQ(values, expected) << "frame " << frame;
+    }
+    EXPECT_EQ(wide.GetPalmCount(), 0);
+
+    DspHistoryWideObjects palms;
+    const float levels[] = {0.25f, 0.5f, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0.5f, 0.25f};
+    for (float level : levels) {
+        std::vector<float> values = palm;
+        for (float& v : values) v *= level;
+        palms.Remove(values.data(), static_cast<int>(values.size()), 6.0f, 4.5f, 9.0f);
+        EXPECT_EQ(values, std::vector<float>(palm.size(), 0.0f)) << "level " << level;
+    }
+    EXPECT_EQ(palms.GetPalmCount(), 1);
+}
+
+TEST(DspHistoryWideObjects, MeasuresWidthAndFlatTopBetweenInterpolatedCrossings) {
+    // A plateau of 4 samples at 40 with flanks at 20 (half height) and 0.
+    const float values[] = {0, 0, 20, 40, 40, 40, 40, 20, 0, 0};
+    const DspHistoryWideObjects::Shape shape = DspHistoryWideObjects::Measure(values, 0, 9, 3);
+    EXPECT_EQ(shape.first, 2);
+    EXPECT_EQ(shape.last, 7);
+    EXPECT_FLOAT_EQ(shape.top, 40.0f);
+    EXPECT_FLOAT_EQ(shape.widthSamples, 5.0f);  // 2.0 .. 7.0
+    EXPECT_FLOAT_EQ(shape.flatSamples, 3.4f);   // 2.8 .. 6.2 at 36
 }
 
 }  // namespace

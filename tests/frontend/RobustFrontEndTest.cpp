@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "MemoryFields.h"
+#include "QualityBattery.h"
+#include "QualityFigures.h"
 #include "ReplayRunner.h"
 #include "ScenarioLibrary.h"
 #include "Simulator.h"
@@ -414,20 +416,18 @@ void PrintTo(const PalmCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-// Palms of 8 and 12 samples (45 and 67 mm), clear of the finger on both
-// lines (seeds 2 to 4: seed 1's finger lies on line B where the larger
-// palm ends, and two lines cannot tell a finger from a palm it touches).
-// One narrower than about 7.7
-// samples (42 mm) spans six or fewer samples at three quarters of its
-// height and is not removed (the limit of the robust profile keeps two
-// fingers side by side apart; see below).
+// Palms of 5.45, 8 and 12 samples (30, 45 and 67 mm) near a corner, clear
+// of the finger on both lines, beside every seed's finger (FWHM 1.5 to 4).
 const PalmCase kPalmCases[] = {
-    {"eightSamples", {0.88, 0.1}, 8.0},
-    {"twelveSamples", {0.97, 0.0}, 12.0},
+    {"thirtyMillimetres", {0.86, 0.08}, 5.45},       {"eightSamples", {0.86, 0.08}, 8.0},
+    {"twelveSamples", {0.86, 0.08}, 12.0},           {"eightSamplesInTheCorner", {0.88, 0.1}, 8.0},
+    {"twelveSamplesInTheCorner", {0.97, 0.0}, 12.0},
 };
 
 class PalmBesideAFinger : public ::testing::TestWithParam<std::tuple<PalmCase, std::uint64_t>> {};
 
+// The palm lands with the finger and is held off while it is judged, so it
+// is never reported, not even while it lands or lifts.
 TEST_P(PalmBesideAFinger, IsNeverReportedWhileTheFingerIs) {
     const auto& [palm, seed] = GetParam();
     Hold hold = holdFor(seed);
@@ -435,39 +435,101 @@ TEST_P(PalmBesideAFinger, IsNeverReportedWhileTheFingerIs) {
     hold.palmAt = palm.at;
     hold.palmWidthSamples = palm.widthSamples;
     const HoldFigures f = replayHold(hold, "robust", seed);
-    // Up to three frames while palm and finger land or lift together (their
-    // ramps, seeds 1 and 2): short of the target of none.
-    EXPECT_LE(f.phantomFrames, 3) << f;
+    EXPECT_EQ(f.phantomFrames, 0) << f;
     EXPECT_GE(f.reportedFrames, 0.95 * f.heldFrames) << f;
 }
 
-// Short of the target: with the finger 4 samples wide (seed 2) and either
-// palm down, the finger is reported in 93 % of its frames (lost for one or
-// two frames at a time), not 95 %.
-TEST(PalmShortfall, AWideFingerBesideAPalmIsReportedInMostFrames) {
+// Short of the target: a palm of 30 to 33 mm in the corner beside a finger
+// 4 samples wide (seed 2): cut by both lines' ends, it measures narrow in
+// some frames and is then taken for a finger, and the finger's weaker peak
+// loses to it (up to 16 frames reported; the finger in 64 % of its frames).
+TEST(PalmShortfall, ANarrowPalmInTheCornerBesideAWideFinger) {
     Hold hold = holdFor(2);
     hold.palm = true;
-    hold.palmAt = kPalmCases[1].at;
-    hold.palmWidthSamples = kPalmCases[1].widthSamples;
+    hold.palmAt = {0.97, 0.0};
+    hold.palmWidthSamples = 6.0;
     const HoldFigures f = replayHold(hold, "robust", 2);
-    EXPECT_EQ(f.phantomFrames, 0) << f;
-    EXPECT_GE(f.reportedFrames, 0.9 * f.heldFrames) << f;
-}
-
-TEST(PalmShortfall, ThirtyOneMillimetresIsNotRemoved) {
-    Hold hold = holdFor(2);
-    hold.palm = true;
-    hold.palmAt = {0.86, 0.08};
-    hold.palmWidthSamples = 5.6;
-    const HoldFigures f = replayHold(hold, "robust", 2);
-    EXPECT_GT(f.phantomFrames, 0) << f;
+    EXPECT_LE(f.phantomFrames, 20) << f;
+    EXPECT_GE(f.reportedFrames, 0.6 * f.heldFrames) << f;
 }
 
 INSTANTIATE_TEST_SUITE_P(Robust, PalmBesideAFinger,
                          ::testing::Combine(::testing::ValuesIn(kPalmCases),
-                                            ::testing::Values(3, 4)),
+                                            ::testing::Values(1, 2, 3, 4)),
                          [](const auto& info) {
                              return caseName(std::get<0>(info.param).name, std::get<1>(info.param));
+                         });
+
+}  // namespace
+
+namespace {
+
+// --- Dual touch with the profiles ----------------------------------------------
+
+// The battery's two-finger and separation jobs in dual-touch mode, with the
+// pulse widths the sensor may have: the robust and quality profiles report
+// no more ghost frames than the defaults and resolve two fingers at least as
+// close. (A wide-object limit measured at three quarters of the height once
+// took two fingers 4 samples wide, 40 mm apart, for a palm on one line: the
+// pairing then put the other line's two peaks on one finger's place, 48
+// ghost frames against the defaults' 13.)
+std::vector<QualityRow> dualTouchRows(double pulseWidth, const char* profile) {
+    QualityConditions conditions;
+    conditions.sensor.fingerWidth = pulseWidth;
+    std::vector<BatteryJob> jobs;
+    for (const BatteryJob& job : batteryJobs(conditions))
+        if (job.group == "two-finger" || job.group == "separation") jobs.push_back(job);
+    std::vector<MemorySetting> settings;
+    std::string error;
+    EXPECT_TRUE(resolveMemorySettings(profile, {}, &settings, &error)) << error;
+    const std::vector<JobResult> results = runBattery(jobs, settings, 4, nullptr);
+    for (const JobResult& r : results) EXPECT_TRUE(r.ok) << r.error;
+    return qualityRows(conditions, jobs, results);
+}
+
+double measured(const std::vector<QualityRow>& rows, const std::string& id) {
+    for (const QualityRow& r : rows)
+        if (r.id == id) return r.measured;
+    ADD_FAILURE() << "no row " << id;
+    return 0.0;
+}
+
+// Separation the profile may lose against the defaults, mm edge to edge:
+// none, but for two shortfalls of other stages, held at their measured
+// figures (seed 1). With FWHM 1.5 the dead-sample repair takes the valley
+// between two fingers 2 samples apart for a dead sample and fills it
+// (10 -> 20 mm; 10 with deadSampleRepair=0); with FWHM 4 the Gaussian fit
+// of the quality profile (peakFit) resolves the pair from 36 mm on rather
+// than 32 (24 -> 28 mm).
+struct DualTouchCase {
+    double pulseWidth;
+    const char* profile;
+    double separationLossMm;
+};
+
+void PrintTo(const DualTouchCase& c, std::ostream* out) {
+    *out << c.profile << " FWHM " << c.pulseWidth;
+}
+
+const DualTouchCase kDualTouchCases[] = {
+    {1.5, "robust", 10.0}, {1.5, "quality", 10.0}, {3.0, "robust", 0.0},
+    {3.0, "quality", 0.0}, {4.0, "robust", 0.0},   {4.0, "quality", 4.0},
+};
+
+class DualTouchWithAProfile : public ::testing::TestWithParam<DualTouchCase> {};
+
+TEST_P(DualTouchWithAProfile, GivesNoMoreGhostsAndSeparatesAsCloseAsTheDefaults) {
+    const DualTouchCase& c = GetParam();
+    const std::vector<QualityRow> plain = dualTouchRows(c.pulseWidth, "");
+    const std::vector<QualityRow> rows = dualTouchRows(c.pulseWidth, c.profile);
+    EXPECT_LE(measured(rows, "ghosts"), measured(plain, "ghosts"));
+    EXPECT_LE(measured(rows, "separation"), measured(plain, "separation") + c.separationLossMm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, DualTouchWithAProfile, ::testing::ValuesIn(kDualTouchCases),
+                         [](const auto& info) {
+                             return std::string(info.param.profile) + "_fwhm" +
+                                    std::to_string(static_cast<int>(info.param.pulseWidth * 10));
                          });
 
 }  // namespace

@@ -220,9 +220,29 @@ TEST_F(OneEuroSmootherTest, TakesTheFramePeriodFromTheSlowPolls) {
     smoother.PollSlow();
     clock.advanceMs(2000);  // 100 frames in 2 s: 20 ms each
     smoother.PollSlow();
-    // Past the running mean of the start (1 / 11 is below alpha at 20 ms,
-    // above it at the 10 ms assumed before two polls).
-    for (int k = 0; k < 10; ++k) push(2, 0.3f, 0.5f);
-    const PointerAB& next = push(2, 0.4f, 0.5f);
-    EXPECT_NEAR(next.a, 0.3 + OneEuroFilter::Alpha(1.0, 0.02) * 0.1, 1e-6);
+    // Past the running mean of the start (which restarts after the first
+    // frames of the touch); the step stays within the spike guard's reach.
+    for (int k = 0; k < 30; ++k) push(2, 0.3f, 0.5f);
+    const PointerAB& next = push(2, 0.31f, 0.5f);
+    EXPECT_NEAR(next.a, 0.3 + OneEuroFilter::Alpha(1.0, 0.02) * 0.01, 1e-7);
+}
+
+TEST_F(OneEuroSmootherTest, HoldsASingleFrameJumpUntilTheNextFrameConfirmsIt) {
+    smoother.PollSlow();
+    for (int k = 0; k < PointerSmoother::kStartFrames + 2; ++k) push(2, 0.3f, 0.5f);
+    // One wrong frame: held, then dropped when the touch is back.
+    EXPECT_NEAR(push(2, 0.6f, 0.5f).a, 0.3f, 1e-6);
+    EXPECT_NEAR(push(2, 0.3f, 0.5f).a, 0.3f, 1e-6);
+    // A real jump: held for one frame, then both frames go through.
+    EXPECT_NEAR(push(2, 0.6f, 0.5f).a, 0.3f, 1e-6);
+    const PointerAB& moved = push(2, 0.605f, 0.5f);
+    EXPECT_EQ(moved.state, 2);
+    EXPECT_GT(moved.a, 0.35f);
+    // A lift in between forgets the held frame.
+    for (int k = 0; k < 8; ++k) push(2, 0.605f, 0.5f);
+    push(2, 0.9f, 0.5f);
+    push(0, 0.9f, 0.5f);
+    const PointerAB& again = push(2, 0.61f, 0.5f);
+    EXPECT_GT(again.a, 0.6f);
+    EXPECT_LT(again.a, 0.7f);
 }

@@ -59,14 +59,14 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x54ed1cd7c422f9bdull},
-    {"quality_seed2_width30_noise10", 0xd92b1cf57884e673ull},
-    {"quality_seed3_width15_noise20", 0xa2576d5732f975a4ull},
-    {"quality_seed4_width40_noise20", 0x4c6d94c1e4d53e3aull},
-    {"robust_seed1_width30_noise10", 0xec2dfee00c043d2full},
-    {"robust_seed2_width30_noise10", 0xf128fd54240be3b9ull},
-    {"robust_seed3_width15_noise20", 0x59e83891fb176a7aull},
-    {"robust_seed4_width40_noise20", 0x5cdb9d6af3863bb3ull},
+    {"quality_seed1_width30_noise10", 0x52f203bd961e29e7ull},
+    {"quality_seed2_width30_noise10", 0x7c9f35f08423a93bull},
+    {"quality_seed3_width15_noise20", 0x363896c57730be0aull},
+    {"quality_seed4_width40_noise20", 0xcbb17d7e9e36c7bull},
+    {"robust_seed1_width30_noise10", 0xa954f8a078255688ull},
+    {"robust_seed2_width30_noise10", 0xb0cdad60e6e17c42ull},
+    {"robust_seed3_width15_noise20", 0x44ab2e81f6735795ull},
+    {"robust_seed4_width40_noise20", 0x1cd5934320b260f8ull},
 };
 
 struct ProfileRun {

@@ -184,6 +184,48 @@ TEST(QualityFigures, EstimatorJitterAgainstTheBoundAndItsTail) {
     EXPECT_EQ(tail.pass, 100.0 * (settled - 1) / settled >= 99.9);
 }
 
+TEST(QualityFigures, PairAccuracyCountsAMissingFingerAsThePairsDistance) {
+    // Side by side at 40 down to 10 mm: both fingers reported 0.6 mm to the
+    // right, except that from 20 mm down finger 1 has no report of its own
+    // (one report, on finger 0): the 20 mm pair then counts 20 mm for it.
+    const ScreenSize screen;
+    for (const bool lose : {false, true}) {
+        Synthetic pair;
+        pair.job.name = "separation-x";
+        pair.job.group = "separation";
+        pair.job.scenario = battery::separation(screen, battery::Axis::X);
+        pair.result.ok = true;
+        pair.result.rateHz = 100.0;
+        const Scenario& sc = pair.job.scenario;
+        const int frames = static_cast<int>(std::lround(sc.durationS * 100.0));
+        for (int k = 0; k < frames; ++k) {
+            JobFrame f;
+            const double t = k / 100.0;
+            const FingerSample a = sc.sample(0, t, 0.0);
+            const FingerSample b = sc.sample(1, t, 0.0);
+            f.truth = {{a.position.x, a.position.y, a.down}, {b.position.x, b.position.y, b.down}};
+            const double apart = (b.position.x - a.position.x) * screen.widthMm;
+            if (a.down) {
+                f.out.x1 = static_cast<float>(a.position.x + 0.6 / screen.widthMm);
+                f.out.y1 = static_cast<float>(a.position.y);
+                f.out.state1 = 2;
+            }
+            if (b.down && !(lose && apart < 20.5)) {
+                f.out.x2 = static_cast<float>(b.position.x + 0.6 / screen.widthMm);
+                f.out.y2 = static_cast<float>(b.position.y);
+                f.out.state2 = 2;
+            }
+            pair.result.frames.push_back(f);
+        }
+        const QualityRow& r = rowById(rowsOf({pair}), "pair-accuracy");
+        // 8 pairs of 20 mm and more, of which the 20 mm one is 1/8 of the
+        // reports: the 95th percentile lies in its missing finger's half.
+        EXPECT_NEAR(r.measured, lose ? 20.0 : 0.6, 1e-3) << lose;
+        EXPECT_EQ(r.pass, !lose);
+        EXPECT_EQ(r.values.size(), 8u);
+    }
+}
+
 TEST(QualityBattery, ResultFilesRoundTrip) {
     JobResult r;
     r.ok = true;
@@ -284,6 +326,7 @@ TEST(QualityBattery, DefaultFiguresStayWhereTheSeedsPutThem) {
         {"estimator-jitter-1count", 1.590, 1.705, 0.1, false},
         {"estimator-jitter-2counts", 1.602, 1.765, 0.1, false},
         {"estimator-tail", 99.89, 99.96, 0.02, true},
+        {"pair-accuracy", 4.627, 14.913, 3.0, false},
     };
     for (std::uint64_t seed : {1u, 5u}) {
         QualityConditions conditions;

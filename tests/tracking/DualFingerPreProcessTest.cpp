@@ -196,6 +196,36 @@ TEST_F(PreProc, EqualScoresKeepPointOne) {
     }
 }
 
+// A second finger landing at A 0.56 beside the tracked one at (0.5, 0.5):
+// line B still shows one bump, at the pair's middle 0.53.
+TEST_F(PreProc, HeldMergedCoordinateKeepsTheTrackedFingersPlace) {
+    for (const bool hold : {false, true}) {
+        track1.clear();
+        track2.clear();
+        feed(track1, {finger(0.5, 0.5)});
+        pre.setHoldMergedCoordinate(hold);
+        for (Line* live : {&track1, &track2}) {
+            Line& other = live == &track1 ? track2 : track1;
+            if (live == &track2) {
+                track1.clear();
+                feed(track2, {finger(0.5, 0.5)});
+            }
+            other.readyClear();
+            run(peakPair(0.5f, 50.0f, 0.53f, 50.0f), peakPair(0.56f, 30.0f, 0.53f, 0.0f));
+            ASSERT_EQ(pre.getTouchState(), DualFingerPreProcess::OneFinger);
+            SCOPED_TRACE(hold);
+            EXPECT_POINT_EQ(pre.getPoint1(), 0.5f, hold ? 0.5 : 0.53f, 2);
+        }
+        // One bump on line A instead: the x is held.
+        track1.clear();
+        track2.clear();
+        feed(track1, {finger(0.5, 0.5)});
+        run(peakPair(0.53f, 50.0f, 0.5f, 50.0f), peakPair(0.53f, 0.0f, 0.56f, 30.0f));
+        SCOPED_TRACE(hold);
+        EXPECT_POINT_EQ(pre.getPoint1(), hold ? 0.5 : 0.53f, 0.5f, 2);
+    }
+}
+
 TEST_F(PreProc, ReadyOtherTrackMeansSameLine) {
     feed(track1, {finger(0.5, 0.5)});
     feed(track2, {finger(0.8, 0.5)});

@@ -274,6 +274,38 @@ TEST_F(SameLine, BothAliveRefusesJumpWithoutDenoising) {
     EXPECT_EQ(track2.getLength(), 1);
 }
 
+// Two fingers resolved at x 0.45 and 0.55 (y 0.4 and 0.6); line A loses the
+// pair for a frame and shows one bump at 0.5.
+TEST_F(SameLine, HeldMergedCoordinateKeepsEachFingersOffset) {
+    for (const bool hold : {false, true}) {
+        track1.clear();
+        track2.clear();
+        feed(track1, {finger(0.45, 0.4), finger(0.45, 0.4)});
+        feed(track2, {finger(0.55, 0.6), finger(0.55, 0.6)});
+        processor.setHoldMergedCoordinate(hold);
+        Point p = finger(0.5, 0.6);
+        Point q = finger(0.5, 0.4);
+        processor.process(p, q, &track1, &track2);
+        SCOPED_TRACE(hold);
+        EXPECT_POINT_EQ(processor.getPoint1(), hold ? 0.45 : 0.5, 0.4, 2);
+        SCOPED_TRACE(hold);
+        EXPECT_POINT_EQ(processor.getPoint2(), hold ? 0.55 : 0.5, 0.6, 2);
+    }
+}
+
+// Fingers passing each other on line A: the gap shrank from 0.1 to 0.02
+// over the last frames, and the bump is their crossing, taken as it is.
+TEST_F(SameLine, HeldMergedCoordinateLetsCrossingFingersMeet) {
+    processor.setHoldMergedCoordinate(true);
+    feed(track1, {finger(0.45, 0.4), finger(0.47, 0.4), finger(0.49, 0.4)});
+    feed(track2, {finger(0.55, 0.6), finger(0.53, 0.6), finger(0.51, 0.6)});
+    Point p = finger(0.5, 0.4);
+    Point q = finger(0.5, 0.6);
+    processor.process(p, q, &track1, &track2);
+    EXPECT_POINT_EQ(processor.getPoint1(), 0.5, 0.4, 2);
+    EXPECT_POINT_EQ(processor.getPoint2(), 0.5, 0.6, 2);
+}
+
 TEST_F(SameLine, OneTrackAlive) {
     struct Case {
         const char* name;

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
+#pragma once
+
+#include <cstdint>
+
+// Wide-object rejection on one sensor line: palms and sleeves are not touches.
+//
+// One frame cannot always tell them apart. A finger's bump is a pulse a few
+// samples wide; a palm lies flat over many samples, with a plateau on top.
+// Two fingers side by side, as far apart as the pulse is wide, add up to a
+// bump just as wide, with a dip of a few percent between their tops, which
+// the noise of one frame hides. What does tell them apart is how an object
+// arrives: a palm lands wide, while two close fingers land one after the
+// other (the second beside a finger that is already there) or, landing
+// together, keep the dip and the soft edges of two pulses over the frames.
+//
+// So each bump (the samples around its top at half its height or more) is
+// measured each frame, its width at half height and the share of that width
+// its flat top takes (the samples at 90 % of the top or more, without a dip
+// between), and followed from frame to frame by its span:
+//  - a bump that continues an object judged a palm is a palm;
+//  - one that continues a finger (or fingers) stays a finger;
+//  - a new bump waits for its verdict over kDecisionFrames frames in which
+//    its top is at least decideHeight: a palm when its mean flat share
+//    (0 in frames narrower than the limit) reaches kFlatShare, else a
+//    finger. While it waits, it is held off (removed) in every frame in
+//    which it is as wide as the limit with square shoulders, so a palm is
+//    not reported while it lands, and a finger is not delayed.
+// A palm is set to 0 from its top down to where its flanks stop falling, so
+// that neither its top nor its edges look like a finger, while a finger
+// beside it (past the valley between them) stays.
+class DspHistoryWideObjects {
+  public:
+    static constexpr int kMaxObjects = 16;      // followed per line; more are judged frame by frame
+    static constexpr int kDecisionFrames = 8;   // frames of a new bump's verdict
+    static constexpr float kFlatShare = 0.58f;  // mean flat share of a palm
+    static constexpr float kFlatLevel = 0.9f;   // of the top: the flat top's samples
+    // A waiting bump is held off in a frame in which it is wide and its
+    // shoulder (the samples at kShoulderLevel of the top or more) spans this
+    // share of its width or more: a palm's does even while it lands, low and
+    // noisy; a finger's (0.64 of its width for a Gaussian) rarely does.
+    static constexpr float kShoulderLevel = 0.75f;
+    static constexpr float kHoldShoulderShare = 0.72f;
+    // A bump cut by the line's end is wide when it shows this share of the
+    // width limit and is flat over kCutFlatShare of it (a finger near the
+    // end shows its rounded top).
+    static constexpr float kCutWidthShare = 0.8f;
+    static constexpr float kCutFlatShare = 0.7f;
+    // A valley below this share of the tops on both sides parts two bumps
+    // (two fingers as far apart as they are wide dip by about 6 %).
+    static constexpr float kValleyShare = 0.8f;
+    // A bump's span may move this many samples between frames and still be
+    // the same object (a finger moves at most about one sample per frame).
+    static constexpr int kFollowSamples = 1;
+
+    // Removes every palm from the n values of this frame (line units).
+    // minWidthSamples: the smallest width at half height a palm has (<= 0
+    // does nothing); bumps whose top is not above minHeight are left alone
+    // and not followed; decideHeight: the top a frame needs to count towards
+    // a verdict.
+    void Remove(float* values, int n, float minWidthSamples, float minHeight, float decideHeight);
+    // Forgets every object.
+    void Reset();
+
+    // What one bump of the line measured in one frame.
+    struct Shape {
+        int first = 0;              // first sample at half height or more
+        int last = 0;               // last sample at half height or more
+        float widthSamples = 0;     // at half height, between the interpolated crossings
+        float flatSamples = 0;      // of the flat top, between the interpolated crossings
+        float shoulderSamples = 0;  // at kShoulderLevel of the top or more, likewise
+        float top = 0;              // mean of the two highest samples (line units)
+        bool cut = false;           // reaches the line's first or last sample
+    };
+    // Measures the bump whose top is values[peak], within samples
+    // from..to (0 <= from <= peak <= to < the line's length).
+    static Shape Measure(const float* values, int from, int to, int peak);
+
+    // Inspection: objects followed after the last frame, and how many of
+    // them are palms.
+    int GetObjectCount() const { return count; }
+    int GetPalmCount() const;
+
+  private:
+    enum class Verdict : std::uint8_t { Waiting, Finger, Palm };
+    struct Object {
+        int first = 0;
+        int last = 0;
+        Verdict verdict = Verdict::Waiting;
+        int frames = 0;          // decision frames seen while waiting
+        float flatShareSum = 0;  // over those frames
+    };
+
+    // The verdict for a bump of this frame, from the objects of the last
+    // frame its span meets, recorded for the next frame. True to remove it.
+    bool Judge(const Shape& shape, float minWidthSamples, float decideHeight);
+    // First index of the flank left of first (values falling away from it).
+    static int FlankStart(const float* values, int first, float tolerance);
+    static int FlankEnd(const float* values, int n, int last, float tolerance);
+
+    Object objects[kMaxObjects];  // the last frame's
+    int count = 0;
+    Object next[kMaxObjects];  // this frame's, while it is judged
+    int nextCount = 0;
+};
