@@ -24,17 +24,28 @@ bool DspHistoryJumpGuard::Collect(DspHistorySensor* pixels, int n, const int* sa
         // remainder.
         const int r = (reading - pixel.GetLastReading() + 256) & 255;
         const int jump = r <= 126 ? r : r - 256;
+        jumps[i] = jump;
         if (jump <= watch && jump >= -watch && !pixel.IsFirstSamplePending()) {
-            jumps[i] = jump;
             pixel.TakeStep(reading, jump);
             lineValues[i] = pixel.Read();
-            if (anyHeld) held[i] = false;
         } else {
-            jumps[i] = pixel.IsFirstSamplePending() ? 0 : jump;
             toJudge[judged++] = i;
         }
     }
     if (judged == 0 && !anyHeld) return true;
+    if (anyHeld) {
+        // The holds the pass ended; those of the pixels to judge stay for
+        // their rules.
+        bool keep[kMaxPixels];
+        for (int k = 0; k < judged; ++k) keep[k] = held[toJudge[k]];
+        for (int i = 0; i < n; ++i) held[i] = false;
+        for (int k = 0; k < judged; ++k) held[toJudge[k]] = keep[k];
+    }
+    for (int k = 0; k < judged; ++k) {
+        // A pixel without a starting point has no jump: its neighbours see 0.
+        const int i = toJudge[k];
+        if (pixels[i].IsFirstSamplePending()) jumps[i] = 0;
+    }
     bool whole = true;
     heldPixels = 0;
     for (int k = 0; k < judged; ++k) {
