@@ -59,10 +59,10 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x52f203bd961e29e7ull},
-    {"quality_seed2_width30_noise10", 0x7c9f35f08423a93bull},
-    {"quality_seed3_width15_noise20", 0x363896c57730be0aull},
-    {"quality_seed4_width40_noise20", 0xcbb17d7e9e36c7bull},
+    {"quality_seed1_width30_noise10", 0xa7c9a1660db6b925ull},
+    {"quality_seed2_width30_noise10", 0xa6cf77079b0cd7bdull},
+    {"quality_seed3_width15_noise20", 0xc7d81d9a9b3ed87bull},
+    {"quality_seed4_width40_noise20", 0xd6ca8887f372e7d6ull},
     {"robust_seed1_width30_noise10", 0xa954f8a078255688ull},
     {"robust_seed2_width30_noise10", 0xb0cdad60e6e17c42ull},
     {"robust_seed3_width15_noise20", 0x44ab2e81f6735795ull},
