@@ -20,10 +20,11 @@ toolchain=$PWD/cmake/toolchains/$triple.cmake
 
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -qq -o DPkg::Lock::Timeout=600 "g++-$triple" qemu-user qemu-user-binfmt googletest >/dev/null
-# zlib (wren inspect) for the target, from Debian's multiarch packages. That
-# brings the target's libc6 too, so target programs run on the multiarch
-# runtime (its loader with its libc: see the toolchain file), libstdc++ included.
-target_packages=("zlib1g-dev:$debian_arch" "libstdc++6:$debian_arch")
+# The tools' libraries for the target (zlib for wren inspect, libevdev for
+# the bridge), from Debian's multiarch packages. They bring the target's libc6
+# too, so target programs run on the multiarch runtime (its loader with its
+# libc: see the toolchain file), libstdc++ included.
+target_packages=("zlib1g-dev:$debian_arch" "libevdev-dev:$debian_arch" "libstdc++6:$debian_arch")
 if ! dpkg -s "${target_packages[@]}" >/dev/null 2>&1; then
     dpkg --add-architecture "$debian_arch"
     apt-get update -qq -o DPkg::Lock::Timeout=600
@@ -52,8 +53,7 @@ qemu=${triple%%-*}
 export QEMU_LD_PREFIX=/
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$stage" \
-    -DZLIB_LIBRARY="/usr/lib/$triple/libz.so" -DZLIB_INCLUDE_DIR=/usr/include -DWREN_WERROR=ON \
-    >/dev/null
+    -DWREN_WERROR=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 
 # Left out: the tests that boot an x86-64 guest (label vm) and those that

@@ -44,7 +44,7 @@ class PointerSmoother {
     // restarts the filter, and how near (sensor units, per axis) to the last
     // filtered position it must come back to continue it.
     static constexpr int kBridgedFrames = 2;
-    static constexpr float kBridgeRadius = 0.02f;
+    static constexpr float kBridgeRadius = 0.04f;
     // The first frames of a touch, while its contact ramps up: the filter
     // restarts after the first kStartFrames - 1 of them, and the spike
     // guard watches the touch from the kStartFrames-th on.

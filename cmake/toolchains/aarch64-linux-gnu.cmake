@@ -10,9 +10,11 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 
 # Target libraries come from the cross toolchain's tree and Debian's
-# multiarch directory; headers and CMake packages may also come from the
-# build machine (header-only packages are the same for every architecture).
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
+# multiarch directories (the root "/" searched with the library
+# architecture: /usr/lib/aarch64-linux-gnu, where libz.so and libevdev.so for the
+# target are); headers and CMake packages may also come from the build
+# machine (header-only packages are the same for every architecture).
+set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu /)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)

@@ -13,9 +13,11 @@ set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
 set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
 
 # Target libraries come from the cross toolchain's tree and Debian's
-# multiarch directory; headers and CMake packages may also come from the
-# build machine (header-only packages are the same for every architecture).
-set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
+# multiarch directories (the root "/" searched with the library
+# architecture: /usr/lib/arm-linux-gnueabihf, where libz.so and libevdev.so for the
+# target are); headers and CMake packages may also come from the build
+# machine (header-only packages are the same for every architecture).
+set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf /)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
