@@ -10,13 +10,17 @@
 //
 // Per sample n (1 the first after construction or Reset()), with the sample
 // period T (seconds) and alpha(fc) = 1 / (1 + 1 / (2 pi fc T)):
+//   fc     = minCutoff + beta |v_prev|
 //   v      = alpha(derivativeCutoff) (p - p_prev) / T + (1 - alpha(derivativeCutoff)) v_prev
-//   fc     = minCutoff + beta |v|
 //   a      = max(alpha(fc), 1 / n)      (1 / n capped at 1 / kMaxAveraged)
 //   p_filt = a p + (1 - a) p_filt_prev
 // with p = (x, y) and v its velocity, filtered per axis with its sign (the
 // filtered derivative of the paper), so that the noise of a resting point
-// averages out rather than adding up as step lengths would. Both axes share
+// averages out rather than adding up as step lengths would, and the
+// cutoff from the velocity up to the previous sample, so that a one-frame
+// outlier does not raise the cutoff that lets it through (the paper's form
+// takes the cutoff from the velocity through the same sample). Both axes
+// share
 // the cutoff, taken from the speed of the point, so the filtered point lags
 // along its path and a straight line stays straight. The 1 / n term makes
 // the first samples of a touch a running mean, until the low-pass filter

@@ -74,8 +74,10 @@ class DspHistoryWideObjects {
         bool cut = false;           // reaches the line's first or last sample
     };
     // Measures the bump whose top is values[peak], within samples
-    // from..to (0 <= from <= peak <= to < the line's length).
-    static Shape Measure(const float* values, int from, int to, int peak);
+    // from..to (0 <= from <= peak <= to < the line's length); its flat top
+    // and shoulder only when it is topFromSamples wide or more (else 0).
+    static Shape Measure(const float* values, int from, int to, int peak,
+                         float topFromSamples = 0.0f);
 
     // Inspection: objects followed after the last frame, and how many of
     // them are palms.

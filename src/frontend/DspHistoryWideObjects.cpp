@@ -34,7 +34,7 @@ int DspHistoryWideObjects::GetPalmCount() const {
 }
 
 DspHistoryWideObjects::Shape DspHistoryWideObjects::Measure(const float* values, int from, int to,
-                                                            int peak) {
+                                                            int peak, float topFromSamples) {
     Shape shape;
     // The top of a plateau is its highest noise: the mean of the two highest
     // samples is nearer its level and keeps the flat top's crossings out.
@@ -59,6 +59,7 @@ DspHistoryWideObjects::Shape DspHistoryWideObjects::Measure(const float* values,
     shape.last = last;
     shape.widthSamples =
         Crossing(values, last + 1, last, to, half) - Crossing(values, first - 1, first, from, half);
+    if (shape.widthSamples < topFromSamples) return shape;
     const float flat = kFlatLevel * top;
     int left = peak;
     while (left > first && values[left - 1] >= flat) --left;
@@ -109,7 +110,10 @@ void DspHistoryWideObjects::Remove(float* values, int n, float minWidthSamples, 
                 low = last;
             }
         }
-        Shape shape = Measure(values, i, next < 0 ? n - 1 : last, peak);
+        // Narrower than a palm cut by the line's end may be, a bump's top
+        // is not measured (a finger's, mostly).
+        Shape shape =
+            Measure(values, i, next < 0 ? n - 1 : last, peak, kCutWidthShare * minWidthSamples);
         shape.cut = shape.first == 0 || shape.last == n - 1;
         if (Judge(shape, minWidthSamples, decideHeight)) {
             const float tolerance = kFlankTolerance * values[peak];
@@ -166,11 +170,10 @@ bool DspHistoryWideObjects::Judge(const Shape& shape, float minWidthSamples, flo
         }
     }
     if (nextCount < kMaxObjects) next[nextCount++] = object;
-    // Held off while waiting only when square-shouldered too: a finger
+    // Held off while waiting only when square-shouldered too (a finger
     // landing, low and noisy, may measure wide for a frame, but its shoulder
-    // stays narrower.
-    // Bumps too low to count towards a verdict are noise or a touch still
-    // landing: left alone.
+    // stays narrower) and tall enough to count (else noise, or a touch
+    // still landing).
     const bool square = shape.shoulderSamples >= kHoldShoulderShare * shape.widthSamples;
     return object.verdict == Verdict::Palm ||
            (object.verdict == Verdict::Waiting && wide && square && shape.top >= decideHeight);

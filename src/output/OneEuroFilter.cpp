@@ -37,13 +37,16 @@ void OneEuroFilter::Filter(double period, double& x, double& y) {
     if (samples < kMaxAveraged) ++samples;
     // The velocity is filtered per axis with its sign, so that the noise of
     // a resting point averages out instead of adding up as step lengths do.
+    // The cutoff comes from the speed up to the previous sample: a one-frame
+    // outlier would otherwise raise the very cutoff that lets it through.
+    const double cutoff = minCutoff + beta * speed;
     const double d = Alpha(derivativeCutoff, period);
     velocityX += d * ((x - rawX) / period - velocityX);
     velocityY += d * ((y - rawY) / period - velocityY);
     rawX = x;
     rawY = y;
     speed = std::hypot(velocityX, velocityY);
-    double a = Alpha(minCutoff + beta * speed, period);
+    double a = Alpha(cutoff, period);
     // A running mean while it remembers less than the low-pass filter would:
     // a fresh touch does not start from its first, noisiest sample.
     const double mean = 1.0 / samples;

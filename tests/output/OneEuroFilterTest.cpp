@@ -54,11 +54,11 @@ TEST(OneEuroFilter, FollowsTheFormulaSampleBySample) {
                 fx = xs[0];
                 fy = ys[0];
             } else {
+                const double fc = c.minCutoff + c.beta * speed;  // speed before this sample
                 const double d = 1.0 / (1.0 + 1.0 / (2.0 * kPi * c.derivativeCutoff * c.period));
                 vx = d * (xs[i] - px) / c.period + (1.0 - d) * vx;
                 vy = d * (ys[i] - py) / c.period + (1.0 - d) * vy;
                 speed = std::hypot(vx, vy);
-                const double fc = c.minCutoff + c.beta * speed;
                 const double a = std::max(1.0 / (1.0 + 1.0 / (2.0 * kPi * fc * c.period)),
                                           1.0 / (i + 1));  // a running mean at first
                 fx = a * xs[i] + (1.0 - a) * fx;
@@ -113,6 +113,22 @@ TEST(OneEuroFilter, ARestingNoisyPointKeepsTheCutoffLow) {
             EXPECT_LT(std::fabs(x - 0.5), 0.1 * step) << i;
         }
     }
+}
+
+TEST(OneEuroFilter, AOneFrameOutlierPassesAtTheRestingCutoff) {
+    OneEuroFilter filter;
+    filter.Configure(0.25, 40.0, 0.4);
+    double x = 0.5, y = 0.5;
+    for (int i = 0; i < 2000; ++i) {
+        x = 0.5;
+        y = 0.5;
+        filter.Filter(0.01, x, y);
+    }
+    x = 0.52;
+    y = 0.5;
+    filter.Filter(0.01, x, y);
+    EXPECT_NEAR(x, 0.5 + OneEuroFilter::Alpha(0.25, 0.01) * 0.02, 1e-9);
+    EXPECT_GT(filter.Speed(), 0.0) << "the next sample's cutoff rises";
 }
 
 TEST(OneEuroFilter, AFreshTouchStartsAsARunningMean) {
