@@ -9,22 +9,32 @@
 //    neighbour's has (a live sample's reading moves with the sensor's noise);
 //  - dead: the sample does not rise with its neighbours. While one
 //    neighbour stands at least kTouchCounts above its baseline and the other
-//    at least kFlankCounts (or, beside a narrow finger, the higher one twice
-//    kTouchCounts), a live sample lies between them, or in the valley
+//    at least kFlankCounts, a live sample lies between them, or in the valley
 //    between two fingers not that far below them; one that reads below
 //    kDeadRatio of their mean and kBelowCounts below the lower of them for
 //    kDeadFrames touched frames in a row is dead, until it reads above
-//    kLiveRatio of their mean for kDeadFrames touched frames.
+//    kLiveRatio of their mean for kDeadFrames touched frames. Beside a
+//    narrow finger (the far neighbour below kFlankCounts, the near one twice
+//    kTouchCounts or more) the far neighbour is in the noise: the sample is
+//    judged against the flank the pulse's log-parabola extrapolates from
+//    the two samples on the peak's side (dead: below kDeadRatio of it,
+//    kFlankCounts under it and below the far neighbour; live again above
+//    kLiveRatio of it).
 // The value of a faulty sample is replaced by an interpolation of the live
 // samples around it. A touch's bump is close to a Gaussian, whose logarithm
 // is a parabola: its second difference c = ln v[i-1] + ln v[i+1] - 2 ln v[i]
-// is the same at every sample (-1 / sigma^2). c is learnt from the top of
-// healthy bumps (an exponential mean over kCurvatureFrames frames, stepped
+// is the same at every sample (-1 / sigma^2). c is learnt from three live
+// samples at the top of healthy bumps, the least noisy triple there (a mean
+// of the first kSettledSteps, then an exponential one over kCurvatureFrames frames, stepped
 // every kLearnEvery frames) on both
 // lines together, since the pulse's width is the sensor's and a line whose
-// only finger sits on its dead sample has no healthy top, and a faulty sample between two live ones
-// clearly above the noise becomes exp((ln v[i-1] + ln v[i+1] - c) / 2): the dead sample under a
-// finger gets the finger's height back and the peak stays where it was.
+// only finger sits on its dead sample has no healthy top. A faulty sample
+// with live neighbours clearly above the noise becomes the inverse-variance
+// mean (in the log) of exp((ln v[i-1] + ln v[i+1] - c) / 2) and the
+// one-sided exp(2 ln v[i-1] - ln v[i-2] + c) and its mirror: the dead sample
+// under a finger gets the finger's height back from both sides, the one
+// beside a narrow finger (whose far neighbour is in the noise) its flank
+// from the peak's side, and the peak stays where it was.
 // Elsewhere the four-point (cubic) midpoint rule
 // (-v[i-2] + 4 v[i-1] + 4 v[i+1] - v[i+2]) / 6 is used, and near the ends,
 // or beside another faulty sample, the mean of the nearest live sample on
@@ -46,12 +56,25 @@ class DspHistoryDeadSamples {
     // less than the lost height).
     static constexpr float kLogFloor = 3.0f;
     static constexpr float kPairFloor = 1.0f;
+    // Curvature of a narrow pulse (FWHM below 1.9 samples), whose far
+    // neighbour of a flank is in the noise.
+    static constexpr float kNarrowCurvature = -1.5f;
     static constexpr float kStartCurvature = -0.616f;  // a pulse 3 samples wide
     static constexpr double kMinCurvature = -4.0;      // 1.2 samples wide
     static constexpr double kMaxCurvature = -0.05;     // 10 samples wide
     static constexpr float kCurvatureFrames = 32.0f;
-    static constexpr int kLearnEvery = 4;         // frames per step of the curvature
+    static constexpr int kLearnEvery = 4;  // frames per step of the curvature
+    // Steps of the curvature's mean, after which it is the pulse's.
+    static constexpr int kSettledSteps = static_cast<int>(kCurvatureFrames) / kLearnEvery;
     static constexpr float kRepairFrames = 4.0f;  // mean of the repaired value
+    // Variance of the learnt curvature, as it enters the interpolation's
+    // weights (its spread over healthy tops at 1 count of noise).
+    static constexpr double kCurvatureVariance = 0.01;
+    // Largest variance of a curvature taken from three samples (a spread
+    // of 1 in the log, which the mean over frames brings down): a narrow
+    // pulse's outer samples are a few counts, and a tighter limit would
+    // take only those the noise raised, and learn the pulse too wide.
+    static constexpr double kLearnVariance = 1.0;
 
     // Per frame: follows each sample's raw reading (samples[i] & 255) and its
     // value above the baseline (lineValues[i], counts), i < n.
@@ -73,6 +96,13 @@ class DspHistoryDeadSamples {
     // True when it changed the sample's verdict.
     bool JudgeResponse(const int* lineValues, int n, int i);
     float Interpolate(const float* values, int n, int i) const;
+    // What a live sample i reads on the pulse extrapolated from its two
+    // neighbours on one side (side -1 or 1), in lineValues' counts; 0 when
+    // they are not both live and above 0.
+    float FlankFromPeakSide(const int* lineValues, int n, int i, int side) const;
+    // Whether sample k exists, is live and lies above kPairFloor (its log
+    // can serve an interpolation).
+    bool Usable(const float* values, int n, int k) const;
     void LearnCurvature(const float* values, int n);
 
     int lastReading[kMaxPixels] = {};
@@ -88,4 +118,5 @@ class DspHistoryDeadSamples {
     // Shared by both lines (see above); kept over resets: it describes the
     // sensor, not the line's state.
     static float logCurvature;
+    static int curvatureSteps;  // learning steps taken, up to kSettledSteps
 };

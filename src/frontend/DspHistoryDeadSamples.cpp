@@ -5,6 +5,7 @@
 #include <cmath>
 
 float DspHistoryDeadSamples::logCurvature = DspHistoryDeadSamples::kStartCurvature;
+int DspHistoryDeadSamples::curvatureSteps = 0;
 
 void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int n) {
     int highest = 0;
@@ -30,10 +31,11 @@ void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int
         const int left = lineValues[i - 1];
         const int right = lineValues[i + 1];
         if (left < kTouchCounts && right < kTouchCounts) continue;
-        // A live sample not below the lower of its neighbours is no evidence
-        // (JudgeResponse's verdict, in integers and without the call).
+        // A live sample above the lower of its neighbours is no evidence
+        // (JudgeResponse's verdict, in integers and without the call: both
+        // of its rules for a live sample want it at or below that).
         const int low = left < right ? left : right;
-        if (!dead[i] && !(lineValues[i] < low - kBelowCounts)) {
+        if (!dead[i] && !(lineValues[i] <= low)) {
             const int high = left < right ? right : left;
             if (!(low < kFlankCounts && high < 2 * kTouchCounts)) evidence[i] = 0;
             continue;
@@ -55,9 +57,29 @@ bool DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
     const float mean = 0.5f * static_cast<float>(left + right);
     // A live sample lies between its neighbours, or, in the valley between
     // two fingers, not that far below them; a dead one is clearly below both.
-    const bool against =
-        dead[i] ? static_cast<float>(value) > kLiveRatio * mean
-                : static_cast<float>(value) < kDeadRatio * mean && value < low - kBelowCounts;
+    // Beside a narrow finger the far neighbour is in the noise and says
+    // little: a live flank reads about what the pulse extrapolated from the
+    // two samples on the peak's side gives, once the curvature is the
+    // pulse's (until then the mean rule, which is slow there).
+    const bool narrow =
+        low < kFlankCounts && curvatureSteps >= kSettledSteps && logCurvature < kNarrowCurvature;
+    const float expected =
+        narrow ? FlankFromPeakSide(lineValues, n, i, left > right ? -1 : 1) : 0.0f;
+    const float reading = static_cast<float>(value);
+    bool against = false;
+    if (narrow) {
+        // A dead sample reads the noise, as the far neighbour does: it
+        // reads below it as often as not, a flank of a few counts hardly
+        // ever (which keeps a curvature learnt from another pulse from
+        // condemning a live flank).
+        against = dead[i]
+                      ? reading > kLiveRatio * expected
+                      : reading < kDeadRatio * expected &&
+                            reading < expected - static_cast<float>(kFlankCounts) && value <= low;
+    } else {
+        against = dead[i] ? reading > kLiveRatio * mean
+                          : reading < kDeadRatio * mean && value < low - kBelowCounts;
+    }
     // A stuck neighbour's value is no evidence.
     if (!against || IsStuck(i - 1, n) || IsStuck(i + 1, n)) {
         evidence[i] = 0;
@@ -67,6 +89,19 @@ bool DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
     dead[i] = !dead[i];
     evidence[i] = 0;
     return true;
+}
+
+float DspHistoryDeadSamples::FlankFromPeakSide(const int* lineValues, int n, int i,
+                                               int side) const {
+    const int near = i + side;
+    const int far = i + 2 * side;
+    if (far < 0 || far >= n || !Live(near, n) || !Live(far, n)) return 0.0f;
+    if (!(lineValues[near] > 0 && lineValues[far] > 0)) return 0.0f;
+    // ln v[i] = 2 ln v[near] - ln v[far] + c on a Gaussian.
+    const double logValue = 2.0 * std::log(static_cast<double>(lineValues[near])) -
+                            std::log(static_cast<double>(lineValues[far])) +
+                            static_cast<double>(logCurvature);
+    return static_cast<float>(std::exp(logValue));
 }
 
 bool DspHistoryDeadSamples::IsStuck(int i, int n) const {
@@ -110,29 +145,90 @@ void DspHistoryDeadSamples::Repair(float* values, int n) {
 }
 
 void DspHistoryDeadSamples::LearnCurvature(const float* values, int n) {
+    if (n < 3) return;
     int top = 1;
     for (int i = 2; i < n - 1; ++i)
         if (values[i] > values[top]) top = i;
-    if (n < 3 || !Live(top - 1, n) || !Live(top, n) || !Live(top + 1, n)) return;
-    const float floor = 2.0f * kLogFloor;
-    if (!(values[top - 1] > floor && values[top] > floor && values[top + 1] > floor)) return;
-    const double curvature = std::log(static_cast<double>(values[top - 1])) +
-                             std::log(static_cast<double>(values[top + 1])) -
-                             2.0 * std::log(static_cast<double>(values[top]));
+    if (!(values[top] > 2.0f * kLogFloor)) return;
+    // Any three samples of a Gaussian give its curvature; of the triples
+    // around the top the one whose logs are least noisy (the noise of a value
+    // v adds about 1/v^2 to its log's) is taken. A narrow pulse between two
+    // samples has no triple at the top with all three clear of the noise,
+    // and its curvature is the one the repair beside it needs most.
+    double best = kLearnVariance;
+    int centre = -1;
+    for (int k = top - 1; k <= top + 1; ++k) {
+        if (!Usable(values, n, k - 1) || !Usable(values, n, k) || !Usable(values, n, k + 1))
+            continue;
+        const double a = values[k - 1];
+        const double b = values[k];
+        const double c = values[k + 1];
+        const double variance = 1.0 / (a * a) + 4.0 / (b * b) + 1.0 / (c * c);
+        if (variance < best) {
+            best = variance;
+            centre = k;
+        }
+    }
+    if (centre < 0) return;
+    const double curvature = std::log(static_cast<double>(values[centre - 1])) +
+                             std::log(static_cast<double>(values[centre + 1])) -
+                             2.0 * std::log(static_cast<double>(values[centre]));
     if (!(curvature >= kMinCurvature && curvature <= kMaxCurvature)) return;
-    logCurvature +=
-        static_cast<float>((curvature - logCurvature) / (kCurvatureFrames / kLearnEvery));
+    // A plain mean of the first steps, then an exponential one: the start
+    // value is a guess, and the repair beside a narrow pulse waits for the
+    // learnt one.
+    if (curvatureSteps < kSettledSteps) ++curvatureSteps;
+    logCurvature += static_cast<float>((curvature - logCurvature) / curvatureSteps);
 }
 
 float DspHistoryDeadSamples::Interpolate(const float* values, int n, int i) const {
-    const bool twoLive = i >= 1 && i <= n - 2 && Live(i - 1, n) && Live(i + 1, n);
-    if (twoLive && values[i - 1] > kPairFloor && values[i + 1] > kPairFloor) {
-        // The log of a Gaussian has the same second difference everywhere:
-        // ln v[i] = (ln v[i-1] + ln v[i+1] - c) / 2.
-        const double logs = std::log(static_cast<double>(values[i - 1])) +
-                            std::log(static_cast<double>(values[i + 1]));
-        return static_cast<float>(std::exp((logs - static_cast<double>(logCurvature)) / 2.0));
+    // The log of a Gaussian has the same second difference c everywhere, so
+    // three rules give ln v[i]: from both neighbours,
+    //   (ln v[i-1] + ln v[i+1] - c) / 2,
+    // or from the two on one side, 2 ln v[i-1] - ln v[i-2] + c (and its
+    // mirror). Beside a narrow pulse the far neighbour lies in the noise
+    // and only the rule from the peak's side is well posed; under a pulse
+    // the centred rule is. Each rule's variance (the noise of a value v
+    // adds about 1/v^2 to its log's, that of the learnt c its own share) weighs
+    // it: the estimate is their inverse-variance mean.
+    double weights = 0.0;
+    double weightedLogs = 0.0;
+    auto add = [&](double logEstimate, double variance) {
+        weights += 1.0 / variance;
+        weightedLogs += logEstimate / variance;
+    };
+    const double c = static_cast<double>(logCurvature);
+    const bool leftUsable = Usable(values, n, i - 1);
+    const bool rightUsable = Usable(values, n, i + 1);
+    if (leftUsable && rightUsable) {
+        const double a = values[i - 1];
+        const double b = values[i + 1];
+        const double centred = (std::log(a) + std::log(b) - c) / 2.0;
+        // Both neighbours clear of the noise, or a pulse wide enough that
+        // they are whenever the sample is under it: the centred rule alone,
+        // whose noise is half theirs (the one-sided rules double it).
+        if ((a >= kFlankCounts && b >= kFlankCounts) || !(logCurvature < kNarrowCurvature))
+            return static_cast<float>(std::exp(centred));
+        add(centred, (1.0 / (a * a) + 1.0 / (b * b)) / 4.0 + kCurvatureVariance / 4.0);
     }
+    // The one-sided rules serve a narrow pulse's flank, beside which the far
+    // neighbour lies in the noise.
+    if (logCurvature < kNarrowCurvature) {
+        if (leftUsable && Usable(values, n, i - 2)) {
+            const double a = values[i - 1];
+            const double b = values[i - 2];
+            add(2.0 * std::log(a) - std::log(b) + c,
+                4.0 / (a * a) + 1.0 / (b * b) + kCurvatureVariance);
+        }
+        if (rightUsable && Usable(values, n, i + 2)) {
+            const double a = values[i + 1];
+            const double b = values[i + 2];
+            add(2.0 * std::log(a) - std::log(b) + c,
+                4.0 / (a * a) + 1.0 / (b * b) + kCurvatureVariance);
+        }
+    }
+    if (weights > 0.0) return static_cast<float>(std::exp(weightedLogs / weights));
+    const bool twoLive = i >= 1 && i <= n - 2 && Live(i - 1, n) && Live(i + 1, n);
     const bool fourLive = i >= 2 && i <= n - 3 && twoLive && Live(i - 2, n) && Live(i + 2, n);
     if (fourLive) {
         const double outer = static_cast<double>(values[i - 2]) + values[i + 2];
@@ -148,6 +244,10 @@ float DspHistoryDeadSamples::Interpolate(const float* values, int n, int i) cons
     if (left >= 0) return values[left];
     if (right < n) return values[right];
     return values[i];
+}
+
+bool DspHistoryDeadSamples::Usable(const float* values, int n, int k) const {
+    return k >= 0 && k < n && values[k] > kPairFloor && Live(k, n);
 }
 
 void DspHistoryDeadSamples::Reset() {

@@ -282,21 +282,27 @@ TEST(StepDuringAHoldByDefault, AStepOf130RestartsTheLineAndTheFingerIsLost) {
 
 // --- Long holds --------------------------------------------------------------
 
-class LongHold : public ::testing::TestWithParam<std::uint64_t> {};
+class LongHold : public ::testing::TestWithParam<std::tuple<std::uint64_t, const char*>> {};
 
 // The background drifts by up to 2 counts/min under the finger, 20 counts in
 // ten minutes, each sample on its own; the held baselines follow it, so the
 // finger keeps its shape and leaves nothing at the lift.
 TEST_P(LongHold, TenMinutesAreReportedInEveryFrameAndLeaveNoPhantom) {
-    Hold hold = holdFor(GetParam());
+    const auto& [seed, profile] = GetParam();
+    Hold hold = holdFor(seed);
     hold.holdS = 600.0;
-    const HoldFigures f = replayHold(hold, "robust", GetParam());
+    const HoldFigures f = replayHold(hold, profile, seed);
     EXPECT_EQ(f.longestGap, 0) << f;
     EXPECT_EQ(f.phantomFrames, 0) << f;
     EXPECT_EQ(f.reportedFrames, f.heldFrames) << f;
 }
 
-INSTANTIATE_TEST_SUITE_P(Robust, LongHold, ::testing::Values(1, 2, 3, 4, 5, 6));
+INSTANTIATE_TEST_SUITE_P(Robust, LongHold,
+                         ::testing::Combine(::testing::Range<std::uint64_t>(1, 7),
+                                            ::testing::Values("robust", "quality")),
+                         [](const auto& info) {
+                             return caseName(std::get<1>(info.param), std::get<0>(info.param));
+                         });
 
 TEST(LongHoldByDefault, AStillFingerIsAbsorbedWithinAboutAMinute) {
     Hold hold = holdFor(1);
@@ -322,44 +328,72 @@ void PrintTo(const FaultCase& c, std::ostream* out) {
 const FaultCase kFaultCases[] = {
     {"deadFarFromTheFingerA", SampleFault::Kind::Dead, kLineA, 15, 0},
     {"deadUnderTheFingerA", SampleFault::Kind::Dead, kLineA, 0, 0},
+    {"deadBesideTheFingerA", SampleFault::Kind::Dead, kLineA, -1, 0},
+    {"deadOnTheOtherSideOfTheFingerA", SampleFault::Kind::Dead, kLineA, 1, 0},
     {"deadBesideTheFingerB", SampleFault::Kind::Dead, kLineB, 1, 0},
+    {"deadBelowTheFingerB", SampleFault::Kind::Dead, kLineB, -1, 0},
     {"deadUnderTheFingerB", SampleFault::Kind::Dead, kLineB, 0, 0},
     {"stuckAt255UnderTheFingerB", SampleFault::Kind::Stuck, kLineB, 0, 255},
     {"stuckAt0BesideTheFingerA", SampleFault::Kind::Stuck, kLineA, -1, 0},
 };
 
-class FaultySample : public ::testing::TestWithParam<std::tuple<FaultCase, std::uint64_t>> {};
+class FaultySample
+    : public ::testing::TestWithParam<std::tuple<FaultCase, std::uint64_t, const char*>> {};
 
 // Where the targets (error 1.5 mm at the 95th percentile, jitter 0.5 mm)
-// are not reached: beside a pulse 1.5 samples wide (seed 1) one neighbour of
-// the faulty sample lies at the noise, and the interpolation carries it; a
-// dead sample beside a pulse 4 samples wide shakes it by up to 0.7 mm. These
-// cases hold the measured figures with a margin of about a third.
+// are not reached, held at the measured figures with a margin of about a
+// third:
+//  - a pulse 1.5 samples wide (seeds 1 and 5) with the dead sample beside
+//    its peak: the flank there is a few counts and the far neighbour in the
+//    noise, so the sample is found (against the flank the learnt curvature
+//    extrapolates from the peak's side) only some frames into the hold, and
+//    the report moves when it is; one of two peak samples dead (the finger
+//    between them, seed 5, line A) leaves only the noisy outer flanks to
+//    tell where the finger is;
+//  - a pulse 4 samples wide (seed 6) in the robust profile: the default
+//    estimator's own jitter there is 0.54 mm with no fault at all; one
+//    sample below a finger on line B at FWHM 2.2 (seed 3) shakes it by 0.6 mm.
 struct Shortfall {
     const char* name;
     std::uint64_t seed;
+    const char* profile;
     double errorMm;
     double jitterMm;
 };
 const Shortfall kShortfalls[] = {
-    {"deadUnderTheFingerA", 1, 2.0, 0.75},
-    {"deadBesideTheFingerB", 1, 1.5, 2.5},
-    {"deadBesideTheFingerB", 2, 1.5, 0.95},
-    {"stuckAt0BesideTheFingerA", 1, 1.5, 0.8},
+    {"deadFarFromTheFingerA", 6, "robust", 1.5, 0.8},
+    {"deadUnderTheFingerA", 6, "robust", 1.5, 0.7},
+    {"deadBesideTheFingerA", 5, "robust", 3.9, 2.6},
+    {"deadBesideTheFingerA", 6, "robust", 1.5, 0.8},
+    {"deadOnTheOtherSideOfTheFingerA", 6, "robust", 1.5, 0.7},
+    {"deadBesideTheFingerB", 1, "robust", 1.6, 1.3},
+    {"deadBesideTheFingerB", 5, "robust", 1.5, 0.8},
+    {"deadBelowTheFingerB", 1, "robust", 1.5, 1.3},
+    {"deadBelowTheFingerB", 3, "robust", 1.5, 0.8},
+    {"deadBelowTheFingerB", 5, "robust", 1.5, 0.9},
+    {"deadUnderTheFingerB", 6, "robust", 1.5, 1.0},
+    {"stuckAt255UnderTheFingerB", 6, "robust", 1.5, 1.0},
+    {"stuckAt0BesideTheFingerA", 6, "robust", 1.5, 0.8},
+    {"deadBesideTheFingerA", 5, "quality", 4.5, 1.4},
+    {"deadBesideTheFingerB", 1, "quality", 2.2, 0.5},
+    {"deadBesideTheFingerB", 5, "quality", 2.4, 0.9},
+    {"deadBelowTheFingerB", 1, "quality", 3.1, 2.6},
+    {"deadBelowTheFingerB", 5, "quality", 1.9, 2.3},
 };
 
 TEST_P(FaultySample, UnderOrBesideAFingerCostsAtMostAMillimetreAndAHalf) {
-    const auto& [fault, seed] = GetParam();
+    const auto& [fault, seed, profile] = GetParam();
     Hold hold = holdFor(seed);
     const FrameLayout layout;
     const int n = fault.line == kLineA ? layout.lineALength() : layout.lineBLength();
     const int peak = sampleOf(fault.line == kLineA ? hold.at.x : hold.at.y, n);
     hold.effects.faults.push_back({fault.kind, fault.line, peak + fault.fromPeak, fault.value});
-    const HoldFigures f = replayHold(hold, "robust", seed);
+    const HoldFigures f = replayHold(hold, profile, seed);
     double errorLimitMm = 1.5;
     double jitterLimitMm = 0.5;
     for (const Shortfall& shortfall : kShortfalls) {
-        if (shortfall.name == std::string(fault.name) && shortfall.seed == seed) {
+        if (shortfall.name == std::string(fault.name) && shortfall.seed == seed &&
+            shortfall.profile == std::string(profile)) {
             errorLimitMm = shortfall.errorMm;
             jitterLimitMm = shortfall.jitterMm;
         }
@@ -371,26 +405,35 @@ TEST_P(FaultySample, UnderOrBesideAFingerCostsAtMostAMillimetreAndAHalf) {
 
 INSTANTIATE_TEST_SUITE_P(Robust, FaultySample,
                          ::testing::Combine(::testing::ValuesIn(kFaultCases),
-                                            ::testing::Values(1, 2, 3)),
+                                            ::testing::Range<std::uint64_t>(1, 7),
+                                            ::testing::Values("robust", "quality")),
                          [](const auto& info) {
-                             return caseName(std::get<0>(info.param).name, std::get<1>(info.param));
+                             return caseName(std::get<0>(info.param).name,
+                                             std::get<1>(info.param)) +
+                                    "_" + std::get<2>(info.param);
                          });
 
 // --- Interference bursts -----------------------------------------------------
 
-class Burst : public ::testing::TestWithParam<std::uint64_t> {};
+class Burst : public ::testing::TestWithParam<std::tuple<std::uint64_t, const char*>> {};
 
 TEST_P(Burst, OfTenCountsForATenthOfASecondStartsNoTouchAndCostsAHeldFingerAtMostTheBurst) {
-    Hold hold = holdFor(GetParam());
+    const auto& [seed, profile] = GetParam();
+    Hold hold = holdFor(seed);
     // One burst before the touch, one during the hold, one after the lift.
     hold.effects.events.bursts = {
         {-2.0, 0.1, 10.0}, {1.5, 0.1, 10.0}, {hold.holdS + 1.0, 0.1, 10.0}};
-    const HoldFigures f = replayHold(hold, "robust", GetParam());
+    const HoldFigures f = replayHold(hold, profile, seed);
     EXPECT_EQ(f.phantomFrames, 0) << f;
     EXPECT_LE(f.longestGap, 10) << f;
 }
 
-INSTANTIATE_TEST_SUITE_P(Robust, Burst, ::testing::Range<std::uint64_t>(1, 13));
+INSTANTIATE_TEST_SUITE_P(Robust, Burst,
+                         ::testing::Combine(::testing::Range<std::uint64_t>(1, 13),
+                                            ::testing::Values("robust", "quality")),
+                         [](const auto& info) {
+                             return caseName(std::get<1>(info.param), std::get<0>(info.param));
+                         });
 
 TEST(BurstByDefault, GivesFalseTouches) {
     int phantoms = 0;

@@ -59,14 +59,14 @@ class Digest {
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xf8b8e351db172a4eull},
-    {"quality_seed2_width30_noise10", 0xa72ac4356c1598d6ull},
-    {"quality_seed3_width15_noise20", 0x672a45fefbc54957ull},
-    {"quality_seed4_width40_noise20", 0xe109c4018fda183bull},
-    {"robust_seed1_width30_noise10", 0xa954f8a078255688ull},
-    {"robust_seed2_width30_noise10", 0xb0cdad60e6e17c42ull},
-    {"robust_seed3_width15_noise20", 0x44ab2e81f6735795ull},
-    {"robust_seed4_width40_noise20", 0x1cd5934320b260f8ull},
+    {"quality_seed1_width30_noise10", 0x70bd1fccd140bcbfull},
+    {"quality_seed2_width30_noise10", 0xf87b756a9da8ed6aull},
+    {"quality_seed3_width15_noise20", 0xfe75f0197fd2d223ull},
+    {"quality_seed4_width40_noise20", 0x20eaacef184e8bb2ull},
+    {"robust_seed1_width30_noise10", 0xd78e515b9cc061f2ull},
+    {"robust_seed2_width30_noise10", 0x4ae79c3785acbdbeull},
+    {"robust_seed3_width15_noise20", 0xdb00e649f5b6dc86ull},
+    {"robust_seed4_width40_noise20", 0x39da9b94b76a1f8eull},
 };
 
 struct ProfileRun {
