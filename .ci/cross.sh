@@ -21,10 +21,12 @@ toolchain=$PWD/cmake/toolchains/$triple.cmake
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -qq -o DPkg::Lock::Timeout=600 "g++-$triple" qemu-user qemu-user-binfmt googletest >/dev/null
 # The tools' libraries for the target (zlib for wren inspect, libevdev for
-# the bridge), from Debian's multiarch packages. They bring the target's libc6
-# too, so target programs run on the multiarch runtime (its loader with its
-# libc: see the toolchain file), libstdc++ included.
-target_packages=("zlib1g-dev:$debian_arch" "libevdev-dev:$debian_arch" "libstdc++6:$debian_arch")
+# the bridge, libevemu for the test that reads its recordings back), from
+# Debian's multiarch packages. They bring the target's libc6 too, so target
+# programs run on the multiarch runtime (its loader with its libc: see the
+# toolchain file), libstdc++ included.
+target_packages=("zlib1g-dev:$debian_arch" "libevdev-dev:$debian_arch" "libevemu-dev:$debian_arch"
+    "libstdc++6:$debian_arch")
 if ! dpkg -s "${target_packages[@]}" >/dev/null 2>&1; then
     dpkg --add-architecture "$debian_arch"
     apt-get update -qq -o DPkg::Lock::Timeout=600

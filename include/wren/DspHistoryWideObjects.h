@@ -94,9 +94,22 @@ class DspHistoryWideObjects {
         float flatShareSum = 0;  // over those frames
     };
 
-    // The verdict for a bump of this frame, from the objects of the last
-    // frame its span meets, recorded for the next frame. True to remove it.
-    bool Judge(const Shape& shape, float minWidthSamples, float decideHeight);
+    // What the objects of the last frame that a bump's span meets were.
+    struct Followed {
+        bool palm = false;
+        bool finger = false;
+        const Object* waiting = nullptr;  // the first still waiting
+    };
+    Followed Follow(const Shape& shape) const;
+    // The verdict for a bump of this frame, from the objects it follows,
+    // recorded for the next frame. True to remove it.
+    bool Judge(const Shape& shape, const Followed& followed, float minWidthSamples,
+               float decideHeight);
+    // Measure in two steps: the span at half height and the top, then the
+    // widths (the flat top and shoulder from topFromSamples on).
+    static Shape MeasureSpan(const float* values, int from, int to, int peak);
+    static void MeasureWidths(const float* values, int from, int to, int peak, float topFromSamples,
+                              Shape* shape);
     // First index of the flank left of first (values falling away from it).
     static int FlankStart(const float* values, int first, float tolerance);
     static int FlankEnd(const float* values, int n, int last, float tolerance);

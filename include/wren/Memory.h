@@ -122,7 +122,9 @@ class WREN_API Memory {
     // Baseline hold under a touch, in seconds, 0..3600; 0 is off. A sample
     // under a touch for a whole period (within 4 samples of a peak of its
     // line above 0.9 x Threshold, and at least 4 counts above its baseline)
-    // stores no period means, so a finger held still is not absorbed after about a minute; when
+    // stores no period means, so a finger held still is not absorbed after about a minute; its
+    // baseline follows the drift of the background meanwhile (the change of the sample's period
+    // mean under the still finger, at most 6 counts a minute); when
     // its reading falls back (the finger lifted) the baseline restarts from
     // there. After this many seconds under a touch the sample learns again, so
     // an object left on the screen is eventually taken as background.

@@ -35,6 +35,13 @@ int DspHistoryWideObjects::GetPalmCount() const {
 
 DspHistoryWideObjects::Shape DspHistoryWideObjects::Measure(const float* values, int from, int to,
                                                             int peak, float topFromSamples) {
+    Shape shape = MeasureSpan(values, from, to, peak);
+    MeasureWidths(values, from, to, peak, topFromSamples, &shape);
+    return shape;
+}
+
+DspHistoryWideObjects::Shape DspHistoryWideObjects::MeasureSpan(const float* values, int from,
+                                                                int to, int peak) {
     Shape shape;
     // The top of a plateau is its highest noise: the mean of the two highest
     // samples is nearer its level and keeps the flat top's crossings out.
@@ -57,22 +64,30 @@ DspHistoryWideObjects::Shape DspHistoryWideObjects::Measure(const float* values,
     while (last < to && values[last + 1] >= half) ++last;
     shape.first = first;
     shape.last = last;
-    shape.widthSamples =
+    return shape;
+}
+
+void DspHistoryWideObjects::MeasureWidths(const float* values, int from, int to, int peak,
+                                          float topFromSamples, Shape* shape) {
+    const int first = shape->first;
+    const int last = shape->last;
+    const float top = shape->top;
+    const float half = 0.5f * top;
+    shape->widthSamples =
         Crossing(values, last + 1, last, to, half) - Crossing(values, first - 1, first, from, half);
-    if (shape.widthSamples < topFromSamples) return shape;
+    if (shape->widthSamples < topFromSamples) return;
     const float flat = kFlatLevel * top;
     int left = peak;
     while (left > first && values[left - 1] >= flat) --left;
     int right = peak;
     while (right < last && values[right + 1] >= flat) ++right;
-    shape.flatSamples =
+    shape->flatSamples =
         Crossing(values, right + 1, right, to, flat) - Crossing(values, left - 1, left, from, flat);
     const float shoulder = kShoulderLevel * top;
     while (left > first && values[left - 1] >= shoulder) --left;
     while (right < last && values[right + 1] >= shoulder) ++right;
-    shape.shoulderSamples = Crossing(values, right + 1, right, to, shoulder) -
-                            Crossing(values, left - 1, left, from, shoulder);
-    return shape;
+    shape->shoulderSamples = Crossing(values, right + 1, right, to, shoulder) -
+                             Crossing(values, left - 1, left, from, shoulder);
 }
 
 void DspHistoryWideObjects::Remove(float* values, int n, float minWidthSamples, float minHeight,
@@ -112,10 +127,14 @@ void DspHistoryWideObjects::Remove(float* values, int n, float minWidthSamples, 
         }
         // Narrower than a palm cut by the line's end may be, a bump's top
         // is not measured (a finger's, mostly).
-        Shape shape =
-            Measure(values, i, next < 0 ? n - 1 : last, peak, kCutWidthShare * minWidthSamples);
+        // A bump that continues a palm or a finger needs no widths.
+        const int to = next < 0 ? n - 1 : last;
+        Shape shape = MeasureSpan(values, i, to, peak);
         shape.cut = shape.first == 0 || shape.last == n - 1;
-        if (Judge(shape, minWidthSamples, decideHeight)) {
+        const Followed followed = Follow(shape);
+        if (!followed.palm && !followed.finger)
+            MeasureWidths(values, i, to, peak, kCutWidthShare * minWidthSamples, &shape);
+        if (Judge(shape, followed, minWidthSamples, decideHeight)) {
             const float tolerance = kFlankTolerance * values[peak];
             const int from = FlankStart(values, shape.first, tolerance);
             const int to = FlankEnd(values, n, shape.last, tolerance);
@@ -133,18 +152,24 @@ void DspHistoryWideObjects::Remove(float* values, int n, float minWidthSamples, 
     count = nextCount;
 }
 
-bool DspHistoryWideObjects::Judge(const Shape& shape, float minWidthSamples, float decideHeight) {
-    bool palm = false;
-    bool finger = false;
-    const Object* waiting = nullptr;
+DspHistoryWideObjects::Followed DspHistoryWideObjects::Follow(const Shape& shape) const {
+    Followed followed;
     for (int k = 0; k < count; ++k) {
         const Object& o = objects[k];
         if (o.last + kFollowSamples < shape.first || o.first - kFollowSamples > shape.last)
             continue;
-        palm = palm || o.verdict == Verdict::Palm;
-        finger = finger || o.verdict == Verdict::Finger;
-        if (o.verdict == Verdict::Waiting && waiting == nullptr) waiting = &o;
+        followed.palm = followed.palm || o.verdict == Verdict::Palm;
+        followed.finger = followed.finger || o.verdict == Verdict::Finger;
+        if (o.verdict == Verdict::Waiting && followed.waiting == nullptr) followed.waiting = &o;
     }
+    return followed;
+}
+
+bool DspHistoryWideObjects::Judge(const Shape& shape, const Followed& followed,
+                                  float minWidthSamples, float decideHeight) {
+    const bool palm = followed.palm;
+    const bool finger = followed.finger;
+    const Object* waiting = followed.waiting;
     Object object;
     if (waiting != nullptr) object = *waiting;
     object.first = shape.first;

@@ -32,8 +32,7 @@ long RoundHalfAway(double x) {
 // its neighbour ratios change from one sample to the next, exp(-2 k): they
 // depend on the width alone, so a fit computes them once.
 struct GaussianWidth {
-    explicit GaussianWidth(double sigma)
-        : k(1.0 / (2.0 * sigma * sigma)), q2(std::exp(-2.0 * k)) {}
+    explicit GaussianWidth(double sigma) : k(1.0 / (2.0 * sigma * sigma)), q2(std::exp(-2.0 * k)) {}
     double k;
     double q2;
 };

@@ -112,6 +112,5 @@ TEST(HtmlEscape, LeavesNoMarkupOrQuoteOfTheText) {
         {"say \"x\" or 'y'", "say &quot;x&quot; or &#39;y&#39;"},
         {"", ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(wren::tools::htmlEscape(c.text), c.escaped) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(wren::tools::htmlEscape(c.text), c.escaped) << c.text;
 }
