@@ -537,17 +537,9 @@ double measured(const std::vector<QualityRow>& rows, const std::string& id) {
     return 0.0;
 }
 
-// Separation the profile may lose against the defaults, mm edge to edge:
-// none, but for two shortfalls of other stages, held at their measured
-// figures (seed 1). With FWHM 1.5 the dead-sample repair takes the valley
-// between two fingers 2 samples apart for a dead sample and fills it
-// (10 -> 20 mm; 10 with deadSampleRepair=0); with FWHM 4 the Gaussian fit
-// of the quality profile (peakFit) resolves the pair from 36 mm on rather
-// than 32 (24 -> 28 mm).
 struct DualTouchCase {
     double pulseWidth;
     const char* profile;
-    double separationLossMm;
 };
 
 void PrintTo(const DualTouchCase& c, std::ostream* out) {
@@ -555,8 +547,8 @@ void PrintTo(const DualTouchCase& c, std::ostream* out) {
 }
 
 const DualTouchCase kDualTouchCases[] = {
-    {1.5, "robust", 10.0}, {1.5, "quality", 10.0}, {3.0, "robust", 0.0},
-    {3.0, "quality", 0.0}, {4.0, "robust", 0.0},   {4.0, "quality", 4.0},
+    {1.5, "robust"},  {1.5, "quality"}, {3.0, "robust"},
+    {3.0, "quality"}, {4.0, "robust"},  {4.0, "quality"},
 };
 
 class DualTouchWithAProfile : public ::testing::TestWithParam<DualTouchCase> {};
@@ -566,7 +558,7 @@ TEST_P(DualTouchWithAProfile, GivesNoMoreGhostsAndSeparatesAsCloseAsTheDefaults)
     const std::vector<QualityRow> plain = dualTouchRows(c.pulseWidth, "");
     const std::vector<QualityRow> rows = dualTouchRows(c.pulseWidth, c.profile);
     EXPECT_LE(measured(rows, "ghosts"), measured(plain, "ghosts"));
-    EXPECT_LE(measured(rows, "separation"), measured(plain, "separation") + c.separationLossMm);
+    EXPECT_LE(measured(rows, "separation"), measured(plain, "separation"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, DualTouchWithAProfile, ::testing::ValuesIn(kDualTouchCases),
