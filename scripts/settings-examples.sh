@@ -89,8 +89,8 @@ example peakFit circle "The Gaussian fit (1) against the parabola (0)." --vary p
 example peakFitWidth circle "With peakFit 1: a fixed pulse width against the learned one (0)." --set peakFit=1 --vary peakFitWidth=0:6:3
 example smoothFilter circle "The one-euro filter (1) against the window (0)." --vary smoothFilter=0:1:1
 example oneEuroMinCutoff hold "With smoothFilter 1: a lower cutoff at rest, less jitter." --set smoothFilter=1 --vary oneEuroMinCutoff=0.1:1.1:0.5
-example oneEuroBeta circle "With smoothFilter 1: a higher beta, less lag while moving." --set smoothFilter=1 --vary oneEuroBeta=0:50:25
-example oneEuroDerivativeCutoff circle "With smoothFilter 1: the speed estimate's cutoff." --set smoothFilter=1 --vary oneEuroDerivativeCutoff=0.5:2:0.5
+example oneEuroBeta circle "With smoothFilter 1: a higher beta, less lag while moving." --set smoothFilter=1 --vary oneEuroBeta=0:80:40
+example oneEuroDerivativeCutoff circle "With smoothFilter 1: the velocity estimate's cutoff." --set smoothFilter=1 --vary oneEuroDerivativeCutoff=0.2:0.8:0.2
 example glitchHoldCounts glitchy "Holds one-frame jumps above the limit." --vary glitchHoldCounts=0:48:48
 example stepCarryOver stepped "Off, a background jump of more than 120 counts restarts the line; on, the baseline follows the step. With this capture's step (-150 counts at 3 s) both give the same figures." --vary stepCarryOver=0:1:1
 example touchBaselineHoldS hold "A hold of a few seconds is not absorbed either way; the setting matters for holds of a minute and more." --vary touchBaselineHoldS=0:60:60
