@@ -64,8 +64,10 @@ class DspHistoryDeadSamples {
     static constexpr double kMaxCurvature = -0.05;     // 10 samples wide
     static constexpr float kCurvatureFrames = 32.0f;
     static constexpr int kLearnEvery = 4;  // frames per step of the curvature
-    // Steps of the curvature's mean, after which it is the pulse's.
+    // Steps of the curvature's plain mean; after half of them it is close
+    // enough to the pulse's for the narrow-pulse verdicts.
     static constexpr int kSettledSteps = static_cast<int>(kCurvatureFrames) / kLearnEvery;
+    static constexpr int kTrustedSteps = kSettledSteps / 2;
     static constexpr float kRepairFrames = 4.0f;  // mean of the repaired value
     // Variance of the learnt curvature, as it enters the interpolation's
     // weights (its spread over healthy tops at 1 count of noise).

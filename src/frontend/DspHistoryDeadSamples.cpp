@@ -62,7 +62,7 @@ bool DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
     // two samples on the peak's side gives, once the curvature is the
     // pulse's (until then the mean rule, which is slow there).
     const bool narrow =
-        low < kFlankCounts && curvatureSteps >= kSettledSteps && logCurvature < kNarrowCurvature;
+        low < kFlankCounts && curvatureSteps >= kTrustedSteps && logCurvature < kNarrowCurvature;
     const float expected =
         narrow ? FlankFromPeakSide(lineValues, n, i, left > right ? -1 : 1) : 0.0f;
     const float reading = static_cast<float>(value);

@@ -347,9 +347,8 @@ class FaultySample
 //    its peak: the flank there is a few counts and the far neighbour in the
 //    noise, so the sample is found (against the flank the learnt curvature
 //    extrapolates from the peak's side) only some frames into the hold, and
-//    the report moves when it is; one of two peak samples dead (the finger
-//    between them, seed 5, line A) leaves only the noisy outer flanks to
-//    tell where the finger is;
+//    the report moves when it is; in the quality profile the Gaussian fit
+//    then weighs the repaired flank like a measured one;
 //  - a pulse 4 samples wide (seed 6) in the robust profile: the default
 //    estimator's own jitter there is 0.54 mm with no fault at all; one
 //    sample below a finger on line B at FWHM 2.2 (seed 3) shakes it by 0.6 mm.
@@ -362,23 +361,18 @@ struct Shortfall {
 };
 const Shortfall kShortfalls[] = {
     {"deadFarFromTheFingerA", 6, "robust", 1.5, 0.8},
-    {"deadUnderTheFingerA", 6, "robust", 1.5, 0.7},
-    {"deadBesideTheFingerA", 5, "robust", 3.9, 2.6},
+    {"deadBesideTheFingerA", 5, "robust", 2.0, 0.8},
     {"deadBesideTheFingerA", 6, "robust", 1.5, 0.8},
     {"deadOnTheOtherSideOfTheFingerA", 6, "robust", 1.5, 0.7},
-    {"deadBesideTheFingerB", 1, "robust", 1.6, 1.3},
-    {"deadBesideTheFingerB", 5, "robust", 1.5, 0.8},
     {"deadBelowTheFingerB", 1, "robust", 1.5, 1.3},
     {"deadBelowTheFingerB", 3, "robust", 1.5, 0.8},
-    {"deadBelowTheFingerB", 5, "robust", 1.5, 0.9},
     {"deadUnderTheFingerB", 6, "robust", 1.5, 1.0},
     {"stuckAt255UnderTheFingerB", 6, "robust", 1.5, 1.0},
     {"stuckAt0BesideTheFingerA", 6, "robust", 1.5, 0.8},
-    {"deadBesideTheFingerA", 5, "quality", 4.5, 1.4},
     {"deadBesideTheFingerB", 1, "quality", 2.2, 0.5},
-    {"deadBesideTheFingerB", 5, "quality", 2.4, 0.9},
-    {"deadBelowTheFingerB", 1, "quality", 3.1, 2.6},
-    {"deadBelowTheFingerB", 5, "quality", 1.9, 2.3},
+    {"deadBesideTheFingerB", 5, "quality", 2.4, 0.5},
+    {"deadBelowTheFingerB", 1, "quality", 3.1, 2.7},
+    {"deadBelowTheFingerB", 5, "quality", 1.8, 2.4},
 };
 
 TEST_P(FaultySample, UnderOrBesideAFingerCostsAtMostAMillimetreAndAHalf) {

@@ -61,11 +61,11 @@ class Digest {
 const std::map<std::string, std::uint64_t> kRecorded = {
     {"quality_seed1_width30_noise10", 0x70bd1fccd140bcbfull},
     {"quality_seed2_width30_noise10", 0xf87b756a9da8ed6aull},
-    {"quality_seed3_width15_noise20", 0xfe75f0197fd2d223ull},
+    {"quality_seed3_width15_noise20", 0xdf6a8184e7ac2537ull},
     {"quality_seed4_width40_noise20", 0x20eaacef184e8bb2ull},
     {"robust_seed1_width30_noise10", 0xd78e515b9cc061f2ull},
     {"robust_seed2_width30_noise10", 0x4ae79c3785acbdbeull},
-    {"robust_seed3_width15_noise20", 0xdb00e649f5b6dc86ull},
+    {"robust_seed3_width15_noise20", 0x8acf554cc15a7d6dull},
     {"robust_seed4_width40_noise20", 0x39da9b94b76a1f8eull},
 };
 
