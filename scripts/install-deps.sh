@@ -22,7 +22,10 @@ fi
 
 missing=()
 for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  # A package installed for other architectures too (multiarch, for the cross
+  # builds) is named with the machine's own.
+  dpkg -s "$p" >/dev/null 2>&1 || dpkg -s "$p:$(dpkg --print-architecture)" >/dev/null 2>&1 ||
+    missing+=("$p")
 done
 ((${#missing[@]})) || exit 0
 
