@@ -15,7 +15,14 @@ trap 'rm -f "$log" "$first" "$second"' EXIT
 "$wren" quality --json > "$first"
 "$wren" quality --json -j 2 > "$second"
 cmp "$first" "$second"
-grep -q '"total": 19' "$first"
+# Every row of the battery is in the table, and each has a verdict.
+/usr/bin/python3 - "$first" <<'PY'
+import json, sys
+report = json.load(open(sys.argv[1]))
+rows = report["rows"]
+assert len(rows) >= 19 and report["total"] == len(rows), (report["total"], len(rows))
+assert report["passed"] == sum(1 for r in rows if r["pass"]), report["passed"]
+PY
 "$wren" quality
 ctest --test-dir "$build" --output-on-failure -R '^(QualityPageInBrowser|QualityBattery|QualityFigures)\.' | tee "$log"
 if grep -qi 'skipped' "$log" || ! grep -q 'tests passed' "$log"; then
