@@ -217,7 +217,8 @@ TEST(QualityFigures, PairAccuracyCountsAMissingFingerAsThePairsDistance) {
             }
             pair.result.frames.push_back(f);
         }
-        const QualityRow& r = rowById(rowsOf({pair}), "pair-accuracy");
+        const std::vector<QualityRow> rows = rowsOf({pair});
+        const QualityRow& r = rowById(rows, "pair-accuracy");
         // 8 pairs of 20 mm and more, of which the 20 mm one is 1/8 of the
         // reports: the 95th percentile lies in its missing finger's half.
         EXPECT_NEAR(r.measured, lose ? 20.0 : 0.6, 1e-3) << lose;
