@@ -39,7 +39,10 @@ bool DspHistoryTouchHold::FollowRelease(DspHistorySensor& pixel, int i) {
     if (heldPolls[i] == 0) return false;
     const int halfLevel = holdLevel[i] / 2;
     const int drop = halfLevel > kMinDrop ? halfLevel : kMinDrop;
-    if (pixel.GetRunningValue() < heldMean[i] - drop) {
+    // In 64 bits: the running value saturates at the ends of int, and so may
+    // the held mean.
+    if (static_cast<long long>(pixel.GetRunningValue()) <
+        static_cast<long long>(heldMean[i]) - drop) {
         ++fallFrames[i];
     } else {
         fallFrames[i] = 0;
