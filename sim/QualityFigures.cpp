@@ -187,6 +187,25 @@ std::vector<int> movingFrames(const JobView& v, double skipS) {
     return out;
 }
 
+// Hold i of finger 0 from frame `first` on: each report nearest the finger,
+// its distance from the mean of those reports (mm). Empty when fewer than two.
+std::vector<double> distancesFromHoldMean(const JobView& v, int i, int first) {
+    std::vector<PointMm> reports;
+    for (int k = first; k < v.strokeEnd(0, i); ++k) {
+        PointMm p;
+        if (v.nearest(k, v.truth(k, 0), &p)) reports.push_back(p);
+    }
+    std::vector<double> out;
+    if (reports.size() < 2) return out;
+    PointMm m;
+    for (const PointMm& p : reports) {
+        m.x += p.x / reports.size();
+        m.y += p.y / reports.size();
+    }
+    for (const PointMm& p : reports) out.push_back(distance(p, m));
+    return out;
+}
+
 class Figures {
   public:
     Figures(const QualityConditions& c, const std::vector<BatteryJob>& jobs,
@@ -268,19 +287,11 @@ class Figures {
         int holds = 0;
         for (const JobView* v : group("grid", &r.jobs)) {
             for (int i = 0; i < v->strokes(0); ++i) {
-                std::vector<PointMm> reports;
-                for (int k = v->strokeStart(0, i) + settleFrames(*v); k < v->strokeEnd(0, i); ++k) {
-                    PointMm p;
-                    if (v->nearest(k, v->truth(k, 0), &p)) reports.push_back(p);
-                }
-                if (reports.size() < 2) continue;
-                PointMm m;
-                for (const PointMm& p : reports) {
-                    m.x += p.x / reports.size();
-                    m.y += p.y / reports.size();
-                }
+                const std::vector<double> distances =
+                    distancesFromHoldMean(*v, i, v->strokeStart(0, i) + settleFrames(*v));
+                if (distances.empty()) continue;
                 double largest = 0.0;
-                for (const PointMm& p : reports) largest = std::max(largest, distance(p, m));
+                for (double d : distances) largest = std::max(largest, d);
                 worst = std::isnan(worst) ? largest : std::max(worst, largest);
                 ++holds;
             }
@@ -451,18 +462,9 @@ class Figures {
                 const int first = v->strokeStart(0, i) + settleFrames(*v);
                 if (first >= v->strokeEnd(0, i)) continue;
                 if (v->edgeDistanceMm(v->truth(first, 0)) <= kEdgeBandMm) continue;
-                std::vector<PointMm> reports;
-                for (int k = first; k < v->strokeEnd(0, i); ++k) {
-                    PointMm p;
-                    if (v->nearest(k, v->truth(k, 0), &p)) reports.push_back(p);
-                }
-                if (reports.size() < 2) continue;
-                PointMm m;
-                for (const PointMm& p : reports) {
-                    m.x += p.x / reports.size();
-                    m.y += p.y / reports.size();
-                }
-                for (const PointMm& p : reports) distances.push_back(distance(p, m));
+                const std::vector<double> hold = distancesFromHoldMean(*v, i, first);
+                if (hold.empty()) continue;
+                distances.insert(distances.end(), hold.begin(), hold.end());
                 ++holds;
             }
         }

@@ -87,7 +87,7 @@ void DualFingerPreProcess::checkWithLiveTrack(Line* live, Line* other) {
 }
 
 void DualFingerPreProcess::keepBestForTrack(Line* live, Line* other) {
-    const bool sharedY = sameCoordinate(point1.y, point2.y);
+    const bool sharedY = holdMergedCoordinate && sameCoordinate(point1.y, point2.y);
     if (live->IW(point1) > live->IW(point2)) point1.copy(point2);
     if (holdMergedCoordinate) {
         const Point& last = live->getLastPoint();

@@ -31,6 +31,7 @@
 #include "FrameFeeder.h"
 #include "GaussianNoise.h"
 #include "Memory.h"
+#include "RecordDigest.h"
 
 using wren::sim::Bump;
 using wren::sim::FrameLayout;
@@ -129,35 +130,8 @@ struct SplitterAccess : DspSplitter {
     static const DspHistory& lineB(const DspSplitter& s) { return s.*(&SplitterAccess::historyB); }
 };
 
-std::uint32_t bits(float value) {
-    std::uint32_t word = 0;
-    std::memcpy(&word, &value, sizeof word);
-    return word;
-}
-
-// FNV-1a over 32-bit words.
-class Digest {
-  public:
-    void add(std::uint32_t word) {
-        for (int k = 0; k < 4; ++k) {
-            hash ^= (word >> (8 * k)) & 0xffu;
-            hash *= 0x100000001b3ull;
-        }
-    }
-    void add(const dspOutData& out) {
-        add(bits(out.x1));
-        add(bits(out.y1));
-        add(static_cast<std::uint32_t>(out.state1));
-        add(bits(out.x2));
-        add(bits(out.y2));
-        add(static_cast<std::uint32_t>(out.state2));
-        add(static_cast<std::uint32_t>(out.touchCount));
-    }
-    std::uint64_t value() const { return hash; }
-
-  private:
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-};
+using wren_test::bits;
+using wren_test::Digest;
 
 struct Case {
     FrameLayout layout;

@@ -22,40 +22,14 @@
 
 #include "MemoryFields.h"
 #include "QualityBattery.h"
+#include "RecordDigest.h"
 
 using namespace wren::sim;
 
 namespace {
 
-std::uint32_t bits(float value) {
-    std::uint32_t word = 0;
-    std::memcpy(&word, &value, sizeof word);
-    return word;
-}
-
-// FNV-1a over 32-bit words.
-class Digest {
-  public:
-    void add(std::uint32_t word) {
-        for (int k = 0; k < 4; ++k) {
-            hash ^= (word >> (8 * k)) & 0xffu;
-            hash *= 0x100000001b3ull;
-        }
-    }
-    void add(const dspOutData& out) {
-        add(bits(out.x1));
-        add(bits(out.y1));
-        add(static_cast<std::uint32_t>(out.state1));
-        add(bits(out.x2));
-        add(bits(out.y2));
-        add(static_cast<std::uint32_t>(out.state2));
-        add(static_cast<std::uint32_t>(out.touchCount));
-    }
-    std::uint64_t value() const { return hash; }
-
-  private:
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-};
+using wren_test::bits;
+using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
