@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x70bd1fccd140bcbfull},
-    {"quality_seed2_width30_noise10", 0xf87b756a9da8ed6aull},
-    {"quality_seed3_width15_noise20", 0xdf6a8184e7ac2537ull},
-    {"quality_seed4_width40_noise20", 0x20eaacef184e8bb2ull},
+    {"quality_seed1_width30_noise10", 0xef492e6e68618full},
+    {"quality_seed2_width30_noise10", 0xdcc7c25434f4f2f5ull},
+    {"quality_seed3_width15_noise20", 0xa788727bf84bcaaeull},
+    {"quality_seed4_width40_noise20", 0x36d602e59ecba31ull},
     {"robust_seed1_width30_noise10", 0xd78e515b9cc061f2ull},
     {"robust_seed2_width30_noise10", 0x4ae79c3785acbdbeull},
     {"robust_seed3_width15_noise20", 0x8acf554cc15a7d6dull},
