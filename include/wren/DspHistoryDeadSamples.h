@@ -115,7 +115,10 @@ class DspHistoryDeadSamples {
     bool repairedBefore[kMaxPixels] = {};
     bool primed = false;    // lastReading holds a frame
     int framesToLearn = 0;  // until the curvature next learns
-    int suspects = 0;  // samples dead or still (at most: a still one may have moving neighbours)
+    // Samples still in the last frame (at most stuck: a still one may have
+    // moving neighbours), and samples dead.
+    int stillSamples = 0;
+    int deadCount = 0;
     bool anyRepaired = false;  // some repairedBefore may be set
     // Shared by both lines (see above); kept over resets: it describes the
     // sensor, not the line's state.

@@ -7,27 +7,57 @@
 float DspHistoryDeadSamples::logCurvature = DspHistoryDeadSamples::kStartCurvature;
 int DspHistoryDeadSamples::curvatureSteps = 0;
 
-void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int n) {
-    int highest = 0;
+namespace {
+
+// One frame of every sample's stillness: frames[i] counts the frames
+// without a change of readings[i] (samples[i] & 255) up to limit, restarting
+// at 0 on a change. Returns the samples at the limit; highest gets the
+// largest lineValues[i] (0 or more). In masks and with restrict, so that the
+// compiler takes several samples a step: this runs over every sample of
+// every frame.
+int TrackStillness(const int* __restrict samples, const int* __restrict lineValues,
+                   int* __restrict readings, int* __restrict frames, int n, int limit,
+                   int* highest) {
+    int top = 0;
+    int still = 0;
     for (int i = 0; i < n; ++i) {
         const int reading = samples[i] & 255;
-        if (primed && reading == lastReading[i]) {
-            // Counted once, when the sample becomes still.
-            if (stillFrames[i] < kStillFrames && ++stillFrames[i] == kStillFrames && !dead[i])
-                ++suspects;
-        } else {
-            if (stillFrames[i] >= kStillFrames && !dead[i]) --suspects;
-            stillFrames[i] = 0;
-        }
-        lastReading[i] = reading;
-        if (lineValues[i] > highest) highest = lineValues[i];
+        const int counted = frames[i];
+        const int same = -static_cast<int>(reading == readings[i]);  // all ones or 0
+        const int next = (counted + static_cast<int>(counted < limit)) & same;
+        frames[i] = next;
+        still += static_cast<int>(next >= limit);
+        readings[i] = reading;
+        top = lineValues[i] > top ? lineValues[i] : top;
     }
+    *highest = top;
+    return still;
+}
+
+}  // namespace
+
+void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int n) {
+    if (!primed) {
+        // The first frame: every reading is new (no reading is -1).
+        for (int i = 0; i < n; ++i) lastReading[i] = -1;
+    }
+    int highest = 0;
+    const int still =
+        TrackStillness(samples, lineValues, lastReading, stillFrames, n, kStillFrames, &highest);
+    stillSamples = still;
     primed = true;
     // Nothing touches the line: nothing to judge a response by.
     if (highest < kTouchCounts) return;
+    // Only a sample beside one at kTouchCounts or more is judged.
+    int touchedFirst = 0;
+    while (lineValues[touchedFirst] < kTouchCounts) ++touchedFirst;
+    int touchedLast = n - 1;
+    while (lineValues[touchedLast] < kTouchCounts) --touchedLast;
     // The ends have one neighbour only: a finger beside the end of the line
     // falls off towards it, so they are judged by the stuck rule alone.
-    for (int i = 1; i < n - 1; ++i) {
+    const int first = touchedFirst > 1 ? touchedFirst - 1 : 1;
+    const int last = touchedLast < n - 2 ? touchedLast + 1 : n - 2;
+    for (int i = first; i <= last; ++i) {
         const int left = lineValues[i - 1];
         const int right = lineValues[i + 1];
         if (left < kTouchCounts && right < kTouchCounts) continue;
@@ -40,8 +70,7 @@ void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int
             if (!(low < kFlankCounts && high < 2 * kTouchCounts)) evidence[i] = 0;
             continue;
         }
-        if (JudgeResponse(lineValues, n, i) && stillFrames[i] < kStillFrames)
-            suspects += dead[i] ? 1 : -1;
+        if (JudgeResponse(lineValues, n, i)) deadCount += dead[i] ? 1 : -1;
     }
 }
 
@@ -120,7 +149,7 @@ void DspHistoryDeadSamples::Repair(float* values, int n) {
         framesToLearn = kLearnEvery;
         LearnCurvature(values, n);
     }
-    if (suspects == 0) {
+    if (stillSamples == 0 && deadCount == 0) {
         if (anyRepaired) {
             for (bool& before : repairedBefore) before = false;
             anyRepaired = false;
@@ -260,6 +289,7 @@ void DspHistoryDeadSamples::Reset() {
         repairedBefore[i] = false;
     }
     primed = false;
-    suspects = 0;
+    stillSamples = 0;
+    deadCount = 0;
     anyRepaired = false;
 }
