@@ -9,9 +9,13 @@ int DspHistoryDeadSamples::curvatureSteps = 0;
 
 void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int n) {
     int highest = 0;
+    // The line's noise (see LearnNoise): the changes of its untouched readings.
+    int changes = 0;
+    int counted = 0;
     for (int i = 0; i < n; ++i) {
         const int reading = samples[i] & 255;
-        if (primed && reading == lastReading[i]) {
+        const int change = reading - lastReading[i];
+        if (primed && change == 0) {
             // Counted once, when the sample becomes still.
             if (stillFrames[i] < kStillFrames && ++stillFrames[i] == kStillFrames && !dead[i])
                 ++suspects;
@@ -20,24 +24,31 @@ void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int
             stillFrames[i] = 0;
         }
         lastReading[i] = reading;
-        if (lineValues[i] > highest) highest = lineValues[i];
+        const int value = lineValues[i];
+        if (value > highest) highest = value;
+        if (value < touchCounts && value > -touchCounts) {
+            const int size = change < 0 ? -change : change;
+            changes += size < kLargestChange ? size : kLargestChange;
+            ++counted;
+        }
     }
+    if (primed) LearnNoise(changes, counted);
     primed = true;
     // Nothing touches the line: nothing to judge a response by.
-    if (highest < kTouchCounts) return;
+    if (highest < touchCounts) return;
     // The ends have one neighbour only: a finger beside the end of the line
     // falls off towards it, so they are judged by the stuck rule alone.
     for (int i = 1; i < n - 1; ++i) {
         const int left = lineValues[i - 1];
         const int right = lineValues[i + 1];
-        if (left < kTouchCounts && right < kTouchCounts) continue;
+        if (left < touchCounts && right < touchCounts) continue;
         // A live sample above the lower of its neighbours is no evidence
         // (JudgeResponse's verdict, in integers and without the call: both
         // of its rules for a live sample want it at or below that).
         const int low = left < right ? left : right;
         if (!dead[i] && !(lineValues[i] <= low)) {
             const int high = left < right ? right : left;
-            if (!(low < kFlankCounts && high < 2 * kTouchCounts)) evidence[i] = 0;
+            if (!(low < flankCounts && high < 2 * touchCounts)) Doubt(i);
             continue;
         }
         if (JudgeResponse(lineValues, n, i) && stillFrames[i] < kStillFrames)
@@ -52,7 +63,7 @@ bool DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
     const int high = left < right ? right : left;
     // Beside a narrow finger the far neighbour is at the noise: a stronger
     // touch is needed there for a verdict.
-    if (high < kTouchCounts || (low < kFlankCounts && high < 2 * kTouchCounts)) return false;
+    if (high < touchCounts || (low < flankCounts && high < 2 * touchCounts)) return false;
     const int value = lineValues[i];
     const float mean = 0.5f * static_cast<float>(left + right);
     // A live sample lies between its neighbours, or, in the valley between
@@ -62,7 +73,7 @@ bool DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
     // two samples on the peak's side gives, once the curvature is the
     // pulse's (until then the mean rule, which is slow there).
     const bool narrow =
-        low < kFlankCounts && curvatureSteps >= kTrustedSteps && logCurvature < kNarrowCurvature;
+        low < flankCounts && curvatureSteps >= kTrustedSteps && logCurvature < kNarrowCurvature;
     const float expected =
         narrow ? FlankFromPeakSide(lineValues, n, i, left > right ? -1 : 1) : 0.0f;
     const float reading = static_cast<float>(value);
@@ -75,20 +86,41 @@ bool DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
         against = dead[i]
                       ? reading > kLiveRatio * expected
                       : reading < kDeadRatio * expected &&
-                            reading < expected - static_cast<float>(kFlankCounts) && value <= low;
+                            reading < expected - static_cast<float>(flankCounts) && value <= low;
     } else {
         against = dead[i] ? reading > kLiveRatio * mean
-                          : reading < kDeadRatio * mean && value < low - kBelowCounts;
+                          : reading < kDeadRatio * mean && value < low - belowCounts;
     }
     // A stuck neighbour's value is no evidence.
     if (!against || IsStuck(i - 1, n) || IsStuck(i + 1, n)) {
-        evidence[i] = 0;
+        Doubt(i);
         return false;
     }
-    if (++evidence[i] < kDeadFrames) return false;
+    // Coming back to life needs no more than a quiet line's frames: a
+    // verdict of dead that the noise gave is undone soon.
+    if (++evidence[i] < (dead[i] ? kDeadFrames : deadFrames)) return false;
     dead[i] = !dead[i];
     evidence[i] = 0;
     return true;
+}
+
+void DspHistoryDeadSamples::LearnNoise(int changes, int counted) {
+    // The change of a reading from one frame to the next has twice the
+    // noise's variance, so its mean magnitude is 2 sigma / sqrt(pi). A
+    // touched sample changes with the touch (landing, moving) and is left
+    // out; a wrap or a step counts kLargestChange at most.
+    if (counted > 0) {
+        if (static_cast<float>(noiseFrames) < kNoiseFrames) ++noiseFrames;
+        const float mean = static_cast<float>(changes) / static_cast<float>(counted);
+        meanChange += (mean - meanChange) / static_cast<float>(noiseFrames);
+        noiseCounts = 0.886227f * meanChange;  // sqrt(pi) / 2
+    }
+    const float scale = noiseCounts > kQuietNoise ? noiseCounts / kQuietNoise : 1.0f;
+    touchCounts = static_cast<int>(std::lround(scale * kTouchCounts));
+    flankCounts = static_cast<int>(std::lround(scale * kFlankCounts));
+    belowCounts = static_cast<int>(std::lround(scale * kBelowCounts));
+    const int frames = static_cast<int>(std::lround(scale * scale * kDeadFrames));
+    deadFrames = frames < kMostDeadFrames ? frames : kMostDeadFrames;
 }
 
 float DspHistoryDeadSamples::FlankFromPeakSide(const int* lineValues, int n, int i,
@@ -262,4 +294,11 @@ void DspHistoryDeadSamples::Reset() {
     primed = false;
     suspects = 0;
     anyRepaired = false;
+    meanChange = 0.0f;
+    noiseFrames = 0;
+    noiseCounts = 0.0f;
+    touchCounts = kTouchCounts;
+    flankCounts = kFlankCounts;
+    belowCounts = kBelowCounts;
+    deadFrames = kDeadFrames;
 }
