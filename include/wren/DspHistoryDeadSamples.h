@@ -139,7 +139,10 @@ class DspHistoryDeadSamples {
     bool repairedBefore[kMaxPixels] = {};
     bool primed = false;    // lastReading holds a frame
     int framesToLearn = 0;  // until the curvature next learns
-    int suspects = 0;  // samples dead or still (at most: a still one may have moving neighbours)
+    // Samples still in the last frame (at most stuck: a still one may have
+    // moving neighbours), and samples dead.
+    int stillSamples = 0;
+    int deadCount = 0;
     bool anyRepaired = false;  // some repairedBefore may be set
     float meanChange = 0.0f;   // mean |frame-to-frame change| of an untouched reading, counts
     int noiseFrames = 0;       // frames in meanChange, up to kNoiseFrames

@@ -7,38 +7,72 @@
 float DspHistoryDeadSamples::logCurvature = DspHistoryDeadSamples::kStartCurvature;
 int DspHistoryDeadSamples::curvatureSteps = 0;
 
-void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int n) {
-    int highest = 0;
-    // The line's noise (see LearnNoise): the changes of its untouched readings.
-    int changes = 0;
-    int counted = 0;
+namespace {
+
+// One frame of every sample's stillness: frames[i] counts the frames
+// without a change of readings[i] (samples[i] & 255) up to limit, restarting
+// at 0 on a change. Returns the samples at the limit; highest gets the
+// largest lineValues[i] (0 or more). Alongside, for the line's noise, the
+// sum of the changes' magnitudes (each at most largest) of the samples whose
+// lineValues[i] lies within +-touch, into *changes, and their count. In
+// masks and with restrict, so that the compiler takes several samples a
+// step: this runs over every sample of every frame.
+int TrackStillness(const int* __restrict samples, const int* __restrict lineValues,
+                   int* __restrict readings, int* __restrict frames, int n, int limit, int touch,
+                   int largest, int* highest, int* changes, int* counted) {
+    int top = 0;
+    int still = 0;
+    int sum = 0;
+    int quietSamples = 0;
     for (int i = 0; i < n; ++i) {
         const int reading = samples[i] & 255;
-        const int change = reading - lastReading[i];
-        if (primed && change == 0) {
-            // Counted once, when the sample becomes still.
-            if (stillFrames[i] < kStillFrames && ++stillFrames[i] == kStillFrames && !dead[i])
-                ++suspects;
-        } else {
-            if (stillFrames[i] >= kStillFrames && !dead[i]) --suspects;
-            stillFrames[i] = 0;
-        }
-        lastReading[i] = reading;
+        const int frameCount = frames[i];
+        const int same = -static_cast<int>(reading == readings[i]);  // all ones or 0
+        const int next = (frameCount + static_cast<int>(frameCount < limit)) & same;
+        frames[i] = next;
+        still += static_cast<int>(next >= limit);
+        const int change = reading - readings[i];
+        const int size = change < 0 ? -change : change;
         const int value = lineValues[i];
-        if (value > highest) highest = value;
-        if (value < touchCounts && value > -touchCounts) {
-            const int size = change < 0 ? -change : change;
-            changes += size < kLargestChange ? size : kLargestChange;
-            ++counted;
-        }
+        const int quiet = -static_cast<int>(value < touch && value > -touch);  // all ones or 0
+        sum += (size < largest ? size : largest) & quiet;
+        quietSamples += quiet & 1;
+        readings[i] = reading;
+        top = value > top ? value : top;
     }
+    *highest = top;
+    *changes = sum;
+    *counted = quietSamples;
+    return still;
+}
+
+}  // namespace
+
+void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int n) {
+    if (!primed) {
+        // The first frame: every reading is new (no reading is -1).
+        for (int i = 0; i < n; ++i) lastReading[i] = -1;
+    }
+    int highest = 0;
+    int changes = 0;
+    int counted = 0;
+    const int still = TrackStillness(samples, lineValues, lastReading, stillFrames, n, kStillFrames,
+                                     touchCounts, kLargestChange, &highest, &changes, &counted);
+    stillSamples = still;
     if (primed) LearnNoise(changes, counted);
     primed = true;
     // Nothing touches the line: nothing to judge a response by.
     if (highest < touchCounts) return;
+    // Only a sample beside one at touchCounts or more is judged.
+    int touchedFirst = 0;
+    while (lineValues[touchedFirst] < touchCounts) ++touchedFirst;
+    int touchedLast = n - 1;
+    while (lineValues[touchedLast] < touchCounts) --touchedLast;
     // The ends have one neighbour only: a finger beside the end of the line
     // falls off towards it, so they are judged by the stuck rule alone.
-    for (int i = 1; i < n - 1; ++i) {
+    const int first = touchedFirst > 1 ? touchedFirst - 1 : 1;
+    const int last = touchedLast < n - 2 ? touchedLast + 1 : n - 2;
+    for (int i = first; i <= last; ++i) {
         const int left = lineValues[i - 1];
         const int right = lineValues[i + 1];
         if (left < touchCounts && right < touchCounts) continue;
@@ -51,8 +85,7 @@ void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int
             if (!(low < flankCounts && high < 2 * touchCounts)) Doubt(i);
             continue;
         }
-        if (JudgeResponse(lineValues, n, i) && stillFrames[i] < kStillFrames)
-            suspects += dead[i] ? 1 : -1;
+        if (JudgeResponse(lineValues, n, i)) deadCount += dead[i] ? 1 : -1;
     }
 }
 
@@ -152,7 +185,7 @@ void DspHistoryDeadSamples::Repair(float* values, int n) {
         framesToLearn = kLearnEvery;
         LearnCurvature(values, n);
     }
-    if (suspects == 0) {
+    if (stillSamples == 0 && deadCount == 0) {
         if (anyRepaired) {
             for (bool& before : repairedBefore) before = false;
             anyRepaired = false;
@@ -292,7 +325,8 @@ void DspHistoryDeadSamples::Reset() {
         repairedBefore[i] = false;
     }
     primed = false;
-    suspects = 0;
+    stillSamples = 0;
+    deadCount = 0;
     anyRepaired = false;
     meanChange = 0.0f;
     noiseFrames = 0;
