@@ -11,15 +11,15 @@ namespace {
 
 // One frame of every sample's stillness: frames[i] counts the frames
 // without a change of readings[i] (samples[i] & 255) up to limit, restarting
-// at 0 on a change. Returns the samples at the limit; highest gets the
-// largest lineValues[i] (0 or more). In masks and with restrict, so that the
-// compiler takes several samples a step: this runs over every sample of
-// every frame.
+// at 0 on a change. Returns the samples at the limit; touched is set when
+// some lineValues[i] is touchCounts or more. In masks and with restrict, so
+// that the compiler takes several samples a step: this runs over every
+// sample of every frame.
 int TrackStillness(const int* __restrict samples, const int* __restrict lineValues,
                    int* __restrict readings, int* __restrict frames, int n, int limit,
-                   int* highest) {
-    int top = 0;
+                   int touchCounts, bool* touched) {
     int still = 0;
+    int high = 0;
     for (int i = 0; i < n; ++i) {
         const int reading = samples[i] & 255;
         const int counted = frames[i];
@@ -28,9 +28,9 @@ int TrackStillness(const int* __restrict samples, const int* __restrict lineValu
         frames[i] = next;
         still += static_cast<int>(next >= limit);
         readings[i] = reading;
-        top = lineValues[i] > top ? lineValues[i] : top;
+        high |= static_cast<int>(lineValues[i] >= touchCounts);
     }
-    *highest = top;
+    *touched = high != 0;
     return still;
 }
 
@@ -41,13 +41,12 @@ void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int
         // The first frame: every reading is new (no reading is -1).
         for (int i = 0; i < n; ++i) lastReading[i] = -1;
     }
-    int highest = 0;
-    const int still =
-        TrackStillness(samples, lineValues, lastReading, stillFrames, n, kStillFrames, &highest);
-    stillSamples = still;
+    bool touched = false;
+    stillSamples = TrackStillness(samples, lineValues, lastReading, stillFrames, n, kStillFrames,
+                                  kTouchCounts, &touched);
     primed = true;
     // Nothing touches the line: nothing to judge a response by.
-    if (highest < kTouchCounts) return;
+    if (!touched) return;
     // Only a sample beside one at kTouchCounts or more is judged.
     int touchedFirst = 0;
     while (lineValues[touchedFirst] < kTouchCounts) ++touchedFirst;
