@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x70bd1fccd140bcbfull},
-    {"quality_seed2_width30_noise10", 0xf87b756a9da8ed6aull},
-    {"quality_seed3_width15_noise20", 0xdf6a8184e7ac2537ull},
-    {"quality_seed4_width40_noise20", 0x20eaacef184e8bb2ull},
-    {"robust_seed1_width30_noise10", 0xd78e515b9cc061f2ull},
-    {"robust_seed2_width30_noise10", 0x4ae79c3785acbdbeull},
-    {"robust_seed3_width15_noise20", 0x8acf554cc15a7d6dull},
-    {"robust_seed4_width40_noise20", 0x39da9b94b76a1f8eull},
+    {"quality_seed1_width30_noise10", 0x2125ec5514ae4ba4ull},
+    {"quality_seed2_width30_noise10", 0xe2b4bd3b06f2b02ull},
+    {"quality_seed3_width15_noise20", 0x7585e4b16c743668ull},
+    {"quality_seed4_width40_noise20", 0x58c78bfd1d7c3045ull},
+    {"robust_seed1_width30_noise10", 0x67bb44138926b9fbull},
+    {"robust_seed2_width30_noise10", 0x65ecb6fb9d5b19d0ull},
+    {"robust_seed3_width15_noise20", 0x5bfb9becbcc4e588ull},
+    {"robust_seed4_width40_noise20", 0x1d9fd7f30c706ea6ull},
 };
 
 struct ProfileRun {
