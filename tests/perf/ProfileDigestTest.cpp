@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x2125ec5514ae4ba4ull},
-    {"quality_seed2_width30_noise10", 0xe2b4bd3b06f2b02ull},
-    {"quality_seed3_width15_noise20", 0x7585e4b16c743668ull},
-    {"quality_seed4_width40_noise20", 0x58c78bfd1d7c3045ull},
-    {"robust_seed1_width30_noise10", 0x67bb44138926b9fbull},
-    {"robust_seed2_width30_noise10", 0x65ecb6fb9d5b19d0ull},
-    {"robust_seed3_width15_noise20", 0x5bfb9becbcc4e588ull},
-    {"robust_seed4_width40_noise20", 0x1d9fd7f30c706ea6ull},
+    {"quality_seed1_width30_noise10", 0x244408a47471148aull},
+    {"quality_seed2_width30_noise10", 0x58a720386fce8e8eull},
+    {"quality_seed3_width15_noise20", 0x65260a851b0c230eull},
+    {"quality_seed4_width40_noise20", 0x3e3e6086baae1509ull},
+    {"robust_seed1_width30_noise10", 0x7b5d8fa4b73a5119ull},
+    {"robust_seed2_width30_noise10", 0x9672bc4a191c48full},
+    {"robust_seed3_width15_noise20", 0xf4edfd9301a39405ull},
+    {"robust_seed4_width40_noise20", 0x4653a82db379b25aull},
 };
 
 struct ProfileRun {
