@@ -20,6 +20,12 @@
 //    the two samples on the peak's side (dead: below kDeadRatio of it,
 //    kFlankCounts under it and below the far neighbour; live again above
 //    kLiveRatio of it).
+// The counts above are those of a quiet line. The line's noise is measured
+// (the frame-to-frame change of its untouched readings); where it exceeds
+// kQuietNoise the counts grow with it, and the touched frames a verdict of
+// dead needs with its square (evidence against the noise adds up over
+// frames, see Doubt), so that a live flank in the noise is not taken for
+// dead.
 // The value of a faulty sample is replaced by an interpolation of the live
 // samples around it. A touch's bump is close to a Gaussian, whose logarithm
 // is a parabola: its second difference c = ln v[i-1] + ln v[i+1] - 2 ln v[i]
@@ -50,6 +56,13 @@ class DspHistoryDeadSamples {
     static constexpr float kDeadRatio = 0.25f;
     static constexpr float kLiveRatio = 0.7f;
     static constexpr int kDeadFrames = 3;
+    static constexpr int kDoubtFrames = kDeadFrames - 1;
+    // Noise (standard deviation, counts) up to which the counts above hold;
+    // a quiet line's readings, rounded to counts, measure about 1.05.
+    static constexpr float kQuietNoise = 1.33f;
+    static constexpr float kNoiseFrames = 64.0f;  // frames of the noise's mean
+    static constexpr int kLargestChange = 32;     // counts of one change counted at most
+    static constexpr int kMostDeadFrames = 50;    // of a verdict of dead, at any noise
     // Values (line units) above which the logarithm is used: the curvature
     // is learnt above twice kLogFloor, the pair rule needs kPairFloor (a
     // narrow finger's far neighbour is that low, and its noise then matters
@@ -90,6 +103,8 @@ class DspHistoryDeadSamples {
     bool IsFaulty(int i, int n) const;
     bool IsStuck(int i, int n) const;
     bool IsDead(int i) const { return dead[i]; }
+    // The line's measured noise, standard deviation in counts (0 before two frames).
+    float GetNoiseCounts() const { return noiseCounts; }
     static float GetLogCurvature() { return logCurvature; }
 
   private:
@@ -106,6 +121,15 @@ class DspHistoryDeadSamples {
     // can serve an interpolation).
     bool Usable(const float* values, int n, int k) const;
     void LearnCurvature(const float* values, int n);
+    // A frame that does not bear a verdict out takes back kDoubtFrames of
+    // its evidence: on a quiet line (kDeadFrames in a row) that is all of
+    // it; at a higher noise a verdict needs more than two frames in three
+    // for it over many frames, which a dead sample gives and the noise on a
+    // live one does not.
+    void Doubt(int i) { evidence[i] = evidence[i] > kDoubtFrames ? evidence[i] - kDoubtFrames : 0; }
+    // Follows the line's noise from one frame's changes of counted untouched
+    // readings (their magnitudes, summed) and sets the verdicts' counts and frames.
+    void LearnNoise(int changes, int counted);
 
     int lastReading[kMaxPixels] = {};
     int stillFrames[kMaxPixels] = {};  // frames without a change, up to kStillFrames
@@ -115,8 +139,19 @@ class DspHistoryDeadSamples {
     bool repairedBefore[kMaxPixels] = {};
     bool primed = false;    // lastReading holds a frame
     int framesToLearn = 0;  // until the curvature next learns
-    int suspects = 0;  // samples dead or still (at most: a still one may have moving neighbours)
+    // Samples still in the last frame (at most stuck: a still one may have
+    // moving neighbours), and samples dead.
+    int stillSamples = 0;
+    int deadCount = 0;
     bool anyRepaired = false;  // some repairedBefore may be set
+    float meanChange = 0.0f;   // mean |frame-to-frame change| of an untouched reading, counts
+    int noiseFrames = 0;       // frames in meanChange, up to kNoiseFrames
+    float noiseCounts = 0.0f;  // the line's noise, standard deviation, counts
+    // The verdicts' counts and frames at the line's noise (see above).
+    int touchCounts = kTouchCounts;
+    int flankCounts = kFlankCounts;
+    int belowCounts = kBelowCounts;
+    int deadFrames = kDeadFrames;
     // Shared by both lines (see above); kept over resets: it describes the
     // sensor, not the line's state.
     static float logCurvature;

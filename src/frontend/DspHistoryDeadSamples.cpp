@@ -7,41 +7,85 @@
 float DspHistoryDeadSamples::logCurvature = DspHistoryDeadSamples::kStartCurvature;
 int DspHistoryDeadSamples::curvatureSteps = 0;
 
-void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int n) {
-    int highest = 0;
+namespace {
+
+// One frame of every sample's stillness: frames[i] counts the frames
+// without a change of readings[i] (samples[i] & 255) up to limit, restarting
+// at 0 on a change. Returns the samples at the limit; highest gets the
+// largest lineValues[i] (0 or more). Alongside, for the line's noise, the
+// sum of the changes' magnitudes (each at most largest) of the samples whose
+// lineValues[i] lies within +-touch, into *changes, and their count. In
+// masks and with restrict, so that the compiler takes several samples a
+// step: this runs over every sample of every frame.
+int TrackStillness(const int* __restrict samples, const int* __restrict lineValues,
+                   int* __restrict readings, int* __restrict frames, int n, int limit, int touch,
+                   int largest, int* highest, int* changes, int* counted) {
+    int top = 0;
+    int still = 0;
+    int sum = 0;
+    int quietSamples = 0;
     for (int i = 0; i < n; ++i) {
         const int reading = samples[i] & 255;
-        if (primed && reading == lastReading[i]) {
-            // Counted once, when the sample becomes still.
-            if (stillFrames[i] < kStillFrames && ++stillFrames[i] == kStillFrames && !dead[i])
-                ++suspects;
-        } else {
-            if (stillFrames[i] >= kStillFrames && !dead[i]) --suspects;
-            stillFrames[i] = 0;
-        }
-        lastReading[i] = reading;
-        if (lineValues[i] > highest) highest = lineValues[i];
+        const int frameCount = frames[i];
+        const int same = -static_cast<int>(reading == readings[i]);  // all ones or 0
+        const int next = (frameCount + static_cast<int>(frameCount < limit)) & same;
+        frames[i] = next;
+        still += static_cast<int>(next >= limit);
+        const int change = reading - readings[i];
+        const int size = change < 0 ? -change : change;
+        const int value = lineValues[i];
+        const int quiet = -static_cast<int>(value < touch && value > -touch);  // all ones or 0
+        sum += (size < largest ? size : largest) & quiet;
+        quietSamples += quiet & 1;
+        readings[i] = reading;
+        top = value > top ? value : top;
     }
+    *highest = top;
+    *changes = sum;
+    *counted = quietSamples;
+    return still;
+}
+
+}  // namespace
+
+void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int n) {
+    if (!primed) {
+        // The first frame: every reading is new (no reading is -1).
+        for (int i = 0; i < n; ++i) lastReading[i] = -1;
+    }
+    int highest = 0;
+    int changes = 0;
+    int counted = 0;
+    const int still = TrackStillness(samples, lineValues, lastReading, stillFrames, n, kStillFrames,
+                                     touchCounts, kLargestChange, &highest, &changes, &counted);
+    stillSamples = still;
+    if (primed) LearnNoise(changes, counted);
     primed = true;
     // Nothing touches the line: nothing to judge a response by.
-    if (highest < kTouchCounts) return;
+    if (highest < touchCounts) return;
+    // Only a sample beside one at touchCounts or more is judged.
+    int touchedFirst = 0;
+    while (lineValues[touchedFirst] < touchCounts) ++touchedFirst;
+    int touchedLast = n - 1;
+    while (lineValues[touchedLast] < touchCounts) --touchedLast;
     // The ends have one neighbour only: a finger beside the end of the line
     // falls off towards it, so they are judged by the stuck rule alone.
-    for (int i = 1; i < n - 1; ++i) {
+    const int first = touchedFirst > 1 ? touchedFirst - 1 : 1;
+    const int last = touchedLast < n - 2 ? touchedLast + 1 : n - 2;
+    for (int i = first; i <= last; ++i) {
         const int left = lineValues[i - 1];
         const int right = lineValues[i + 1];
-        if (left < kTouchCounts && right < kTouchCounts) continue;
+        if (left < touchCounts && right < touchCounts) continue;
         // A live sample above the lower of its neighbours is no evidence
         // (JudgeResponse's verdict, in integers and without the call: both
         // of its rules for a live sample want it at or below that).
         const int low = left < right ? left : right;
         if (!dead[i] && !(lineValues[i] <= low)) {
             const int high = left < right ? right : left;
-            if (!(low < kFlankCounts && high < 2 * kTouchCounts)) evidence[i] = 0;
+            if (!(low < flankCounts && high < 2 * touchCounts)) Doubt(i);
             continue;
         }
-        if (JudgeResponse(lineValues, n, i) && stillFrames[i] < kStillFrames)
-            suspects += dead[i] ? 1 : -1;
+        if (JudgeResponse(lineValues, n, i)) deadCount += dead[i] ? 1 : -1;
     }
 }
 
@@ -52,7 +96,7 @@ bool DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
     const int high = left < right ? right : left;
     // Beside a narrow finger the far neighbour is at the noise: a stronger
     // touch is needed there for a verdict.
-    if (high < kTouchCounts || (low < kFlankCounts && high < 2 * kTouchCounts)) return false;
+    if (high < touchCounts || (low < flankCounts && high < 2 * touchCounts)) return false;
     const int value = lineValues[i];
     const float mean = 0.5f * static_cast<float>(left + right);
     // A live sample lies between its neighbours, or, in the valley between
@@ -62,7 +106,7 @@ bool DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
     // two samples on the peak's side gives, once the curvature is the
     // pulse's (until then the mean rule, which is slow there).
     const bool narrow =
-        low < kFlankCounts && curvatureSteps >= kTrustedSteps && logCurvature < kNarrowCurvature;
+        low < flankCounts && curvatureSteps >= kTrustedSteps && logCurvature < kNarrowCurvature;
     const float expected =
         narrow ? FlankFromPeakSide(lineValues, n, i, left > right ? -1 : 1) : 0.0f;
     const float reading = static_cast<float>(value);
@@ -75,20 +119,41 @@ bool DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
         against = dead[i]
                       ? reading > kLiveRatio * expected
                       : reading < kDeadRatio * expected &&
-                            reading < expected - static_cast<float>(kFlankCounts) && value <= low;
+                            reading < expected - static_cast<float>(flankCounts) && value <= low;
     } else {
         against = dead[i] ? reading > kLiveRatio * mean
-                          : reading < kDeadRatio * mean && value < low - kBelowCounts;
+                          : reading < kDeadRatio * mean && value < low - belowCounts;
     }
     // A stuck neighbour's value is no evidence.
     if (!against || IsStuck(i - 1, n) || IsStuck(i + 1, n)) {
-        evidence[i] = 0;
+        Doubt(i);
         return false;
     }
-    if (++evidence[i] < kDeadFrames) return false;
+    // Coming back to life needs no more than a quiet line's frames: a
+    // verdict of dead that the noise gave is undone soon.
+    if (++evidence[i] < (dead[i] ? kDeadFrames : deadFrames)) return false;
     dead[i] = !dead[i];
     evidence[i] = 0;
     return true;
+}
+
+void DspHistoryDeadSamples::LearnNoise(int changes, int counted) {
+    // The change of a reading from one frame to the next has twice the
+    // noise's variance, so its mean magnitude is 2 sigma / sqrt(pi). A
+    // touched sample changes with the touch (landing, moving) and is left
+    // out; a wrap or a step counts kLargestChange at most.
+    if (counted > 0) {
+        if (static_cast<float>(noiseFrames) < kNoiseFrames) ++noiseFrames;
+        const float mean = static_cast<float>(changes) / static_cast<float>(counted);
+        meanChange += (mean - meanChange) / static_cast<float>(noiseFrames);
+        noiseCounts = 0.886227f * meanChange;  // sqrt(pi) / 2
+    }
+    const float scale = noiseCounts > kQuietNoise ? noiseCounts / kQuietNoise : 1.0f;
+    touchCounts = static_cast<int>(std::lround(scale * kTouchCounts));
+    flankCounts = static_cast<int>(std::lround(scale * kFlankCounts));
+    belowCounts = static_cast<int>(std::lround(scale * kBelowCounts));
+    const int frames = static_cast<int>(std::lround(scale * scale * kDeadFrames));
+    deadFrames = frames < kMostDeadFrames ? frames : kMostDeadFrames;
 }
 
 float DspHistoryDeadSamples::FlankFromPeakSide(const int* lineValues, int n, int i,
@@ -120,7 +185,7 @@ void DspHistoryDeadSamples::Repair(float* values, int n) {
         framesToLearn = kLearnEvery;
         LearnCurvature(values, n);
     }
-    if (suspects == 0) {
+    if (stillSamples == 0 && deadCount == 0) {
         if (anyRepaired) {
             for (bool& before : repairedBefore) before = false;
             anyRepaired = false;
@@ -260,6 +325,14 @@ void DspHistoryDeadSamples::Reset() {
         repairedBefore[i] = false;
     }
     primed = false;
-    suspects = 0;
+    stillSamples = 0;
+    deadCount = 0;
     anyRepaired = false;
+    meanChange = 0.0f;
+    noiseFrames = 0;
+    noiseCounts = 0.0f;
+    touchCounts = kTouchCounts;
+    flankCounts = kFlankCounts;
+    belowCounts = kBelowCounts;
+    deadFrames = kDeadFrames;
 }

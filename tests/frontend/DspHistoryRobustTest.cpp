@@ -365,6 +365,62 @@ TEST_F(RobustHistory, BesideANarrowFingerADeadFlankIsFoundAndALiveOneIsNot) {
     }
 }
 
+TEST_F(RobustHistory, AtFourCountsOfNoiseOnlyADeadSampleIsFound) {
+    // Fingers of 40 counts; at 4 counts of noise a narrow finger's flank or
+    // the last samples beside the line's end read below their neighbours
+    // often enough to pass the quiet line's tests (three frames in a row).
+    // The verdicts follow the line's measured noise.
+    struct Case {
+        const char* what;
+        double noise;   // counts
+        double width;   // FWHM, samples
+        double centre;  // samples
+        int dead;
+    };
+    const Case cases[] = {
+        {"narrow finger between two samples", 4.0, 1.5, 11.5, -1},
+        {"narrow finger on a sample", 4.0, 1.5, 11.0, -1},
+        {"finger at the line's end", 4.0, 2.2, 22.6, -1},
+        {"finger beside the line's start", 4.0, 1.5, 0.8, -1},
+        {"dead under a finger", 4.0, 3.0, 11.0, 11},
+        {"dead beside a finger", 4.0, 3.0, 11.6, 11},
+        {"dead under a finger, quiet line", 1.0, 3.0, 11.0, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        history = std::make_unique<DspHistory>();
+        Memory::getInstance()->deadSampleRepair = 1;
+        start();
+        wren::sim::GaussianNoise noise(37);
+        const double sigma = c.width / 2.3548;
+        int misjudged = 0;  // frames with a live sample taken for faulty
+        int foundAt = -1;
+        for (int f = 0; f < 600; ++f) {
+            for (int i = 0; i < kPixels; ++i) {
+                const double d = (i - c.centre) / sigma;
+                double rise = 40.0 * std::exp(-0.5 * d * d);
+                if (i == c.dead || f < 20) rise = 0.0;  // the touch lands at frame 20
+                line[i] = static_cast<int>(std::lround(100.0 + c.noise * noise.next() + rise));
+            }
+            push();
+            for (int i = 0; i < kPixels; ++i) {
+                if (i != c.dead && history->GetDeadSamples().IsFaulty(i, kPixels)) {
+                    ++misjudged;
+                    break;
+                }
+            }
+            if (foundAt < 0 && c.dead >= 0 && history->GetDeadSamples().IsDead(c.dead)) foundAt = f;
+        }
+        EXPECT_NEAR(history->GetDeadSamples().GetNoiseCounts(), c.noise, 0.15 * c.noise);
+        EXPECT_EQ(misjudged, 0);
+        if (c.dead < 0) continue;
+        // Found within the most frames a verdict may take, and kept.
+        EXPECT_GE(foundAt, 20);
+        EXPECT_LE(foundAt, 20 + 2 * DspHistoryDeadSamples::kMostDeadFrames);
+        EXPECT_TRUE(history->GetDeadSamples().IsDead(c.dead));
+    }
+}
+
 TEST_F(RobustHistory, AQuietLineHasNoDeadSamples) {
     Memory::getInstance()->deadSampleRepair = 1;
     start();

@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x70bd1fccd140bcbfull},
-    {"quality_seed2_width30_noise10", 0xf87b756a9da8ed6aull},
-    {"quality_seed3_width15_noise20", 0xdf6a8184e7ac2537ull},
-    {"quality_seed4_width40_noise20", 0x20eaacef184e8bb2ull},
-    {"robust_seed1_width30_noise10", 0xd78e515b9cc061f2ull},
-    {"robust_seed2_width30_noise10", 0x4ae79c3785acbdbeull},
-    {"robust_seed3_width15_noise20", 0x8acf554cc15a7d6dull},
-    {"robust_seed4_width40_noise20", 0x39da9b94b76a1f8eull},
+    {"quality_seed1_width30_noise10", 0x708ca956b28a1e00ull},
+    {"quality_seed2_width30_noise10", 0x1fc2ce223ad33540ull},
+    {"quality_seed3_width15_noise20", 0xd60f89c1c0305dbdull},
+    {"quality_seed4_width40_noise20", 0xaf5799eadac2d6bcull},
+    {"robust_seed1_width30_noise10", 0xa52e197e7fbd94ebull},
+    {"robust_seed2_width30_noise10", 0x9eee54e3ee73d03eull},
+    {"robust_seed3_width15_noise20", 0x9ae1787d64f01854ull},
+    {"robust_seed4_width40_noise20", 0x10ae5db033841600ull},
 };
 
 struct ProfileRun {
