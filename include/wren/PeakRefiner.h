@@ -84,10 +84,15 @@ class PeakRefiner {
     // width, which tells a finger from a noise peak of the filtered line.
     static int Locate(int count, const float* unfiltered, int index, int reach, double sigma,
                       double* evidence);
+    // Widest gap (samples) between two peaks fitted together: the half
+    // window plus twice the standard deviation, at kMaxSigma.
+    static constexpr int kMaxJointReach = 8 + 8;
     // touch: the peak is a touch (see Refine), so it may teach the width;
     // splitInto, when given, receives the second finger if the pulse is two
     // (split is then set and peak holds the stronger).
-    bool FitOne(int count, const float* unfiltered, DspPeak& peak, bool touch, DspPeak* splitInto);
+    // sigma is SigmaAt the peak's position.
+    bool FitOne(int count, const float* unfiltered, DspPeak& peak, double sigma, bool touch,
+                DspPeak* splitInto);
     // Dual-touch path: tells whether the pulse just fitted into primary is
     // two fingers too close for the filtered line to show two peaks, and if
     // so puts them into primary (the stronger) and secondary.

@@ -108,8 +108,13 @@ int PeakRefiner::Locate(int count, const float* unfiltered, int index, int reach
 
 int PeakRefiner::HalfWindow(double sigma) {
     // Three standard deviations hold all but 0.3 % of what the samples tell
-    // about the centre.
-    return wren::detail::clampToRange(static_cast<int>(std::ceil(3.0 * sigma)), 2, kMaxHalfWindow);
+    // about the centre. The ceiling of 3 sigma clamped to 2..8, without the
+    // library call.
+    const double reach = 3.0 * sigma;
+    if (!(reach > 2.0)) return 2;
+    if (!(reach < kMaxHalfWindow)) return kMaxHalfWindow;
+    const int whole = static_cast<int>(reach);
+    return whole < reach ? whole + 1 : whole;
 }
 
 double PeakRefiner::SigmaAt(double position, int count) const {
@@ -151,25 +156,31 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     const bool secondaryCounts =
         secondary.index >= 0 && filtered[secondary.index] >= kSecondaryShare * primaryLevel;
     const bool secondaryTouch = secondary.index >= 0 && filtered[secondary.index] >= threshold;
+    const double centre = Centre(primary, count);
+    double sigma = 0.0;  // the width at the primary peak, once looked up
     if (secondaryTouch && secondaryPulse &&
         filtered[secondary.index] >= kJointShare * primaryLevel) {
         // Two touches are fitted together when either still reads above
         // about 10 % of its height inside the other's window. A secondary
         // peak below the threshold or far weaker than the primary (noise,
         // mostly) is never fitted with it: a pulse made of noise would bend
-        // the fit.
-        const double sigma = SigmaAt(Centre(primary, count), count);
-        const int reach = HalfWindow(sigma) + static_cast<int>(std::ceil(2.0 * sigma));
+        // the fit. Peaks further apart than the widest pulse's reach need no
+        // width.
         const int apart = primary.index > secondary.index ? primary.index - secondary.index
                                                           : secondary.index - primary.index;
-        if (apart <= reach) {
-            if (FitTwo(count, unfiltered, primary, secondary) != Joint::One) return;
+        if (apart <= kMaxJointReach) {
+            sigma = SigmaAt(centre, count);
+            const int twice = static_cast<int>(2.0 * sigma);
+            const int reach = HalfWindow(sigma) + (twice < 2.0 * sigma ? twice + 1 : twice);
+            if (apart <= reach && FitTwo(count, unfiltered, primary, secondary) != Joint::One) {
+                return;
+            }
         }
     }
+    if (!(sigma > 0.0)) sigma = SigmaAt(centre, count);
     // A touch is above the threshold in two frames running at about the same
     // place; noise that happens to peak is not, and teaches no width.
     const bool above = primaryLevel >= threshold;
-    const double centre = Centre(primary, count);
     const bool touch = above && lastAbove && std::fabs(centre - lastCentre) < 1.0;
     lastAbove = above;
     lastCentre = centre;
@@ -177,9 +188,12 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     // path a pulse may be two fingers when the secondary peak is no touch.
     const bool dual = senseMode == 2;
     DspPeak* splitInto = dual && above && !secondaryTouch ? &secondary : nullptr;
-    if (!FitOne(count, unfiltered, primary, touch, splitInto)) return;
+    if (!FitOne(count, unfiltered, primary, sigma, touch, splitInto)) return;
     if (split) return;
-    if (secondaryCounts && dual) FitOne(count, unfiltered, secondary, false, nullptr);
+    if (secondaryCounts && dual) {
+        FitOne(count, unfiltered, secondary, SigmaAt(Centre(secondary, count), count), false,
+               nullptr);
+    }
 }
 
 bool PeakRefiner::Split(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary) {
@@ -242,11 +256,10 @@ bool PeakRefiner::Split(int count, const float* unfiltered, DspPeak& primary, Ds
     return true;
 }
 
-bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, bool touch,
-                         DspPeak* splitInto) {
+bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, double sigma,
+                         bool touch, DspPeak* splitInto) {
     split = false;
     const double start = Centre(peak, count);
-    double sigma = SigmaAt(start, count);
     const int centre = peak.index;
     // A window that the line does not cut is symmetric about the pulse,
     // where the width does not trade against the centre. A cut one still
@@ -264,10 +277,13 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, bool
         const bool teaches = (centre - half >= 0 && centre + half <= count - 1) || inside;
         // The width is learned from every kLearnEvery-th fit: it changes
         // slowly, and a lesson costs a larger solve.
-        int& wait = fitsToLesson[widths.NearestZone(start, count)];
-        const bool early = widths.LessonsAt(start, count) < kEarlyLessons;
-        const bool lesson = learn && teaches && (search > 0 || wait == 0 || early);
-        if (learn && teaches && search == 0) wait = wait == 0 ? kLearnEvery - 1 : wait - 1;
+        bool lesson = false;
+        if (learn && teaches) {
+            const int zone = PulseWidthMap::NearestZone(start, count);
+            int& wait = fitsToLesson[zone];
+            lesson = search > 0 || wait == 0 || widths.LessonsIn(zone) < kEarlyLessons;
+            if (search == 0) wait = wait == 0 ? kLearnEvery - 1 : wait - 1;
+        }
         if (!PulseFit::Fit(unfiltered, first, last, sigma, 1, &start, &result,
                            lesson || splitInto != nullptr)) {
             return false;
