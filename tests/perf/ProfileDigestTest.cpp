@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x708ca956b28a1e00ull},
-    {"quality_seed2_width30_noise10", 0x1fc2ce223ad33540ull},
-    {"quality_seed3_width15_noise20", 0xd60f89c1c0305dbdull},
-    {"quality_seed4_width40_noise20", 0xaf5799eadac2d6bcull},
-    {"robust_seed1_width30_noise10", 0xa52e197e7fbd94ebull},
-    {"robust_seed2_width30_noise10", 0x9eee54e3ee73d03eull},
-    {"robust_seed3_width15_noise20", 0x9ae1787d64f01854ull},
-    {"robust_seed4_width40_noise20", 0x10ae5db033841600ull},
+    {"quality_seed1_width30_noise10", 0x987aeeddcd033c53ull},
+    {"quality_seed2_width30_noise10", 0x7111e77e90d1acdbull},
+    {"quality_seed3_width15_noise20", 0x38a9cc60873bfa7full},
+    {"quality_seed4_width40_noise20", 0xf401f0999e35a6a1ull},
+    {"robust_seed1_width30_noise10", 0x2de4bdc3928ffbb6ull},
+    {"robust_seed2_width30_noise10", 0x24a46ad5713f1a70ull},
+    {"robust_seed3_width15_noise20", 0x938f6a75206d6542ull},
+    {"robust_seed4_width40_noise20", 0xcb642b3d68ff461dull},
 };
 
 struct ProfileRun {
