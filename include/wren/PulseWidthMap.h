@@ -35,6 +35,8 @@ class PulseWidthMap {
     int LessonsAt(double position, int count) const {
         return lessons[NearestZone(position, count)];
     }
+    // Lessons zone (0..kZones - 1) has taken.
+    int LessonsIn(int zone) const { return lessons[zone]; }
     // Whether the zone nearest position has learned a width of its own.
     bool HasLearned(double position, int count) const {
         return lessons[NearestZone(position, count)] > 0;

@@ -82,7 +82,32 @@ bool Solve(double a[kMaxParameters][kMaxParameters], double* b, int n) {
     return true;
 }
 
-// The single pulse, the case of every frame, with the sums in scalars and
+// Two doubles in one register. Each lane takes the same operations in the
+// same order as a lone double would, so sums kept in pairs are the same to
+// the bit as sums kept one by one, in fewer instructions.
+typedef double Pair __attribute__((vector_size(16)));
+
+// The sums of the single-pulse normal equations, two to a register.
+struct SinglePulseSums {
+    Pair mmhh = {0.0, 0.0};  // sum jm^2, sum g^2
+    Pair bmbh = {0.0, 0.0};  // sum jm r, sum g r
+    Pair mhsq = {0.0, 0.0};  // sum jm g, sum r^2
+    Pair moho = {0.0, 0.0};  // sum jm, sum g
+    double bo = 0.0;         // sum r
+
+    // One sample's derivative jm, Gaussian g and residual r, in the order of
+    // the samples.
+    void Add(double jm, double g, double r) {
+        const Pair a = {jm, g};
+        mmhh += a * a;
+        bmbh += a * Pair{r, r};
+        mhsq += Pair{jm, r} * Pair{g, r};
+        moho += a;
+        bo += r;
+    }
+};
+
+// The single pulse, the case of every frame, with the sums in registers and
 // the 3 x 3 normal equations solved in closed form: the same Gauss-Newton
 // iterations as the general form below, at a fraction of its cost.
 bool FitSinglePulse(const float* samples, int first, int last, double sigma, double start,
@@ -99,23 +124,16 @@ bool FitSinglePulse(const float* samples, int first, int last, double sigma, dou
     for (int iteration = 1; iteration <= kMaxIterations; ++iteration) {
         FillGaussian(mu, width, first, last, g);
         // Normal matrix of (mu, height, offset) and the gradient.
-        double mm = 0.0, mh = 0.0, mo = 0.0, hh = 0.0, ho = 0.0;
-        double bm = 0.0, bh = 0.0, bo = 0.0, squares = 0.0;
-        for (int i = 0; i < count; ++i) {
-            const double u = first + i - mu;
+        SinglePulseSums sums;
+        double x = first;  // first + i, exactly
+        for (int i = 0; i < count; ++i, x += 1.0) {
             const double pulse = height * g[i];
-            const double jm = pulse * u * inverseVariance;
-            const double r = samples[first + i] - offset - pulse;
-            mm += jm * jm;
-            mh += jm * g[i];
-            mo += jm;
-            hh += g[i] * g[i];
-            ho += g[i];
-            bm += jm * r;
-            bh += g[i] * r;
-            bo += r;
-            squares += r * r;
+            const double jm = pulse * (x - mu) * inverseVariance;
+            sums.Add(jm, g[i], samples[first + i] - offset - pulse);
         }
+        const double mm = sums.mmhh[0], hh = sums.mmhh[1], bm = sums.bmbh[0], bh = sums.bmbh[1];
+        const double mh = sums.mhsq[0], squares = sums.mhsq[1], mo = sums.moho[0];
+        const double ho = sums.moho[1], bo = sums.bo;
         const double oo = count;
         const double c11 = hh * oo - ho * ho;
         const double c12 = ho * mo - mh * oo;

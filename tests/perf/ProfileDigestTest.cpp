@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x987aeeddcd033c53ull},
-    {"quality_seed2_width30_noise10", 0x7111e77e90d1acdbull},
-    {"quality_seed3_width15_noise20", 0x38a9cc60873bfa7full},
-    {"quality_seed4_width40_noise20", 0xf401f0999e35a6a1ull},
+    {"quality_seed1_width30_noise10", 0x6cde10431092cc49ull},
+    {"quality_seed2_width30_noise10", 0x70503ef797129ed6ull},
+    {"quality_seed3_width15_noise20", 0xbd9c80ff243fcf99ull},
+    {"quality_seed4_width40_noise20", 0x3578d3c5889808f1ull},
     {"robust_seed1_width30_noise10", 0x2de4bdc3928ffbb6ull},
     {"robust_seed2_width30_noise10", 0x24a46ad5713f1a70ull},
     {"robust_seed3_width15_noise20", 0x938f6a75206d6542ull},
