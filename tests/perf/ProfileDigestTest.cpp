@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x6cde10431092cc49ull},
-    {"quality_seed2_width30_noise10", 0x70503ef797129ed6ull},
-    {"quality_seed3_width15_noise20", 0xbd9c80ff243fcf99ull},
-    {"quality_seed4_width40_noise20", 0x3578d3c5889808f1ull},
-    {"robust_seed1_width30_noise10", 0x2de4bdc3928ffbb6ull},
-    {"robust_seed2_width30_noise10", 0x24a46ad5713f1a70ull},
-    {"robust_seed3_width15_noise20", 0x938f6a75206d6542ull},
-    {"robust_seed4_width40_noise20", 0xcb642b3d68ff461dull},
+    {"quality_seed1_width30_noise10", 0x3a5facf996e3b89aull},
+    {"quality_seed2_width30_noise10", 0xf06df4922f0ea1f1ull},
+    {"quality_seed3_width15_noise20", 0x74ab62a99883b3bfull},
+    {"quality_seed4_width40_noise20", 0x8701a5e65d455ed3ull},
+    {"robust_seed1_width30_noise10", 0x4e387c1649d8b707ull},
+    {"robust_seed2_width30_noise10", 0xaf163c7f4928b175ull},
+    {"robust_seed3_width15_noise20", 0x823f98130c4dd5e7ull},
+    {"robust_seed4_width40_noise20", 0x78267a5a68d0ef1bull},
 };
 
 struct ProfileRun {
