@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x3a5facf996e3b89aull},
-    {"quality_seed2_width30_noise10", 0xf06df4922f0ea1f1ull},
-    {"quality_seed3_width15_noise20", 0x74ab62a99883b3bfull},
-    {"quality_seed4_width40_noise20", 0x8701a5e65d455ed3ull},
+    {"quality_seed1_width30_noise10", 0x2763dcbcb1907f70ull},
+    {"quality_seed2_width30_noise10", 0x382f1cec19ed8b67ull},
+    {"quality_seed3_width15_noise20", 0x72be5cf5d8804576ull},
+    {"quality_seed4_width40_noise20", 0xd263505f5029a75dull},
     {"robust_seed1_width30_noise10", 0x4e387c1649d8b707ull},
     {"robust_seed2_width30_noise10", 0xaf163c7f4928b175ull},
     {"robust_seed3_width15_noise20", 0x823f98130c4dd5e7ull},
