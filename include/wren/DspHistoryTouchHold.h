@@ -78,7 +78,9 @@ class DspHistoryTouchHold {
     int touchedFrames[kMaxPixels] = {};  // frames of this period under a touch
     int heldPolls[kMaxPixels] = {};      // periods held in a row
     int holdLevel[kMaxPixels] = {};      // counts above the baseline when the hold began
-    int heldMean[kMaxPixels] = {};       // running value of the last held period
+    // A held pixel's running value below this is falling: the mean of the
+    // last held period less max(kMinDrop, holdLevel / 2).
+    std::int64_t releaseBelow[kMaxPixels] = {};
     int fallFrames[kMaxPixels] = {};
     int settleFrames[kMaxPixels] = {};
     // Drift follower: the period mean the hold started from, the drift

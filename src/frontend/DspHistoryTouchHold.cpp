@@ -37,12 +37,7 @@ bool DspHistoryTouchHold::FollowRelease(DspHistorySensor& pixel, int i) {
         return true;
     }
     if (heldPolls[i] == 0) return false;
-    const int halfLevel = holdLevel[i] / 2;
-    const int drop = halfLevel > kMinDrop ? halfLevel : kMinDrop;
-    // In 64 bits: the running value saturates at the ends of int, and so may
-    // the held mean.
-    if (static_cast<long long>(pixel.GetRunningValue()) <
-        static_cast<long long>(heldMean[i]) - drop) {
+    if (pixel.GetRunningValue() < releaseBelow[i]) {
         ++fallFrames[i];
     } else {
         fallFrames[i] = 0;
@@ -96,7 +91,11 @@ void DspHistoryTouchHold::Close(DspHistorySensor* pixels, int n, int maxPolls) {
                 } else {
                     FollowDrift(pixel, i);
                 }
-                heldMean[i] = mean;
+                const int halfLevel = holdLevel[i] / 2;
+                const int drop = halfLevel > kMinDrop ? halfLevel : kMinDrop;
+                // In 64 bits: the running value saturates at the ends of
+                // int, and so may the period mean.
+                releaseBelow[i] = static_cast<std::int64_t>(mean) - drop;
                 ++heldPolls[i];
                 pixel.UpdateKeepingMeans();
                 continue;
@@ -130,7 +129,7 @@ void DspHistoryTouchHold::Reset() {
         touchedFrames[i] = 0;
         heldPolls[i] = 0;
         holdLevel[i] = 0;
-        heldMean[i] = 0;
+        releaseBelow[i] = 0;
         fallFrames[i] = 0;
         settleFrames[i] = 0;
         followFromQ8[i] = 0;
