@@ -152,6 +152,7 @@ class DspHistoryDeadSamples {
     int flankCounts = kFlankCounts;
     int belowCounts = kBelowCounts;
     int deadFrames = kDeadFrames;
+    float countsScale = 1.0f;  // the noise's scale of the counts above
     // Shared by both lines (see above); kept over resets: it describes the
     // sensor, not the line's state.
     static float logCurvature;

@@ -149,6 +149,9 @@ void DspHistoryDeadSamples::LearnNoise(int changes, int counted) {
         noiseCounts = 0.886227f * meanChange;  // sqrt(pi) / 2
     }
     const float scale = noiseCounts > kQuietNoise ? noiseCounts / kQuietNoise : 1.0f;
+    // A quiet line keeps its scale, and so its counts, frame after frame.
+    if (scale == countsScale) return;
+    countsScale = scale;
     touchCounts = static_cast<int>(std::lround(scale * kTouchCounts));
     flankCounts = static_cast<int>(std::lround(scale * kFlankCounts));
     belowCounts = static_cast<int>(std::lround(scale * kBelowCounts));
@@ -335,4 +338,5 @@ void DspHistoryDeadSamples::Reset() {
     flankCounts = kFlankCounts;
     belowCounts = kBelowCounts;
     deadFrames = kDeadFrames;
+    countsScale = 1.0f;
 }
