@@ -28,8 +28,9 @@ class DualFingerPreProcess {
 
     // Classifies one frame. `first` and `second` each carry one peak of line A (GetPeakA)
     // and one of line B (GetPeakB); no order of strength is assumed. A peak counts when its
-    // value is strictly above its line's threshold. Tracks must not be null; only their
-    // lengths, readiness and scores are read, except that the readiness counters are
+    // value is strictly above its line's threshold (or, with trackedPeakShare, by the
+    // hysteresis below). Tracks must not be null; only their lengths, readiness, last
+    // points and scores are read, except that the readiness counters are
     // counted (readyinc) or reset (readyClear). Returns the touch state, also kept in
     // touchState; the candidates are in getPoint1()/getPoint2().
     int preProc(const DspPeak2D& first, const DspPeak2D& second, Line* track1, Line* track2,
@@ -50,6 +51,20 @@ class DualFingerPreProcess {
     // pairing the moment the line resolves both.
     void setHoldMergedCoordinate(bool on) { holdMergedCoordinate = on; }
 
+    // Opt-in (trackedPeakShare, a share of the threshold, 0 off): hysteresis
+    // for a pair. A peak counts from share x its line's threshold on when it
+    // lies at a place where a finger was in the last frame: each track's
+    // last coordinate on that line while both tracks took a point in the
+    // last frame, else the line's two peaks of the last frame if both
+    // counted. At a place means within half the places' gap and within 0.04
+    // sensor units; a line's weaker peak must be at the other place than
+    // its stronger one. Two fingers close together lower each other's
+    // filtered peaks to about the threshold; a frame that lost one would
+    // read as one finger, whose coordinates may come from different fingers,
+    // and restart the count by which a second finger beside a tracked one
+    // becomes ready.
+    void setTrackedPeakShare(float share) { trackedPeakShare = share; }
+
     // The candidates; the chosen processor may set their states to 0 through its inserts.
     Point& getPoint1() { return point1; }
     Point& getPoint2() { return point2; }
@@ -63,9 +78,17 @@ class DualFingerPreProcess {
     void keepBestForTrack(Line* live, Line* other);
     // The other track decides: ready means two fingers on one line.
     void checkWithLiveTrack(Line* live, Line* other);
+    // Whether the stronger (pos1, v1) and the weaker peak of `line` (0 A, 1
+    // B) count as fingers: above the threshold, or by the hysteresis of
+    // trackedPeakShare. Remembers the line's peaks for the next frame.
+    void countPeaks(int line, const Line* track1, const Line* track2, double pos1, double pos2,
+                    float v1, float v2, float threshold, bool& counts1, bool& counts2);
 
     int touchState = NoFinger;  // result of the last preProc
     Point point1;               // first candidate; the finger after OneFinger
     Point point2;               // second candidate
     bool holdMergedCoordinate = false;
+    float trackedPeakShare = 0.0f;      // 0 off
+    bool pairSeen[2] = {false, false};  // per line: both peaks counted in the last frame
+    double pairPos[2][2] = {};          // and where they were, sensor units
 };

@@ -44,6 +44,7 @@ made[dead]=$(capture dead hold --noise 2 --dead A:14)
 made[burst]=$(capture burst drag --noise 2 --burst 1:0.5:25)
 made[taps]=$(capture taps taps --rate 60)
 made[pairs]=$(capture pairs separation-diagonal --seed 3037)
+made[widepairs]=$(capture widepairs separation-diagonal --seed 1037 --pulse-width 4)
 
 echo "### Examples: settings-file keys"
 echo
@@ -99,3 +100,4 @@ example burstGuard burst "Half a second of strong interference (25 counts) befor
 example wideObjectSamples two "Fingers are narrower than 8 samples at half their height: nothing is removed." --vary wideObjectSamples=0:8:8
 example touchOnsetFactor taps "Thirty taps of 100 ms at 60 Hz: with the option a touch shows on the first frame both peaks clear the threshold, so reports start sooner and no tap shrinks to a short contact (5 frames or fewer)." --vary touchOnsetFactor=0:2.5:2.5
 example holdMergedCoordinate pairs "Two fingers held on the diagonal at 40 down to 10 mm apart, with the quality profile: a second finger landing within about 3 samples of the first no longer draws both tracks to the pair's middle (and then to the ghost pairing), so the error halves." --profile quality --vary holdMergedCoordinate=0:1:1
+example trackedPeakShare widepairs "Pairs on the diagonal as above (another seed) with pulses 4 samples wide at half height, with the quality profile: the fingers push each other's peaks down to about the threshold; with the option a weak peak where a finger just was still counts, so no frame reads as one finger made of both fingers' coordinates, the pairs keep their contacts (no short ones) and the error falls by a third." --profile quality --vary trackedPeakShare=0:0.5:0.5

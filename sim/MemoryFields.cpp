@@ -110,6 +110,10 @@ const std::vector<MemoryField>& memoryFields() {
         intField("holdMergedCoordinate", &Memory::holdMergedCoordinate, "", 0, 1, 0,
                  "dual touch: where one line shows two fingers and the other one merged bump, "
                  "the tracked fingers keep their places on the merged line (0 off)"),
+        floatField("trackedPeakShare", &Memory::trackedPeakShare, "", 0, 1, 0,
+                   "dual touch: a peak counts from this share of its line's threshold where a "
+                   "finger of a pair was in the last frame, so two fingers close together keep "
+                   "their pairing (0 off)"),
     };
     return fields;
 }
@@ -133,7 +137,8 @@ const std::vector<MemoryProfile>& memoryProfiles() {
         {"quality",
          "the robust profile plus the accuracy options (edges, estimator, smoothing)",
          {"robust"},
-         {"peakFit=1", "smoothFilter=1", "touchOnsetFactor=2.5", "holdMergedCoordinate=1"}},
+         {"peakFit=1", "smoothFilter=1", "touchOnsetFactor=2.5", "holdMergedCoordinate=1",
+          "trackedPeakShare=0.5"}},
     };
     return profiles;
 }

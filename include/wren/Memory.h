@@ -180,6 +180,22 @@ class WREN_API Memory {
     // both lines resolve the fingers again, can take the ghost pairing.
     int holdMergedCoordinate = 0;
 
+    // Tracked peaks in the dual-touch merge (opt-in; not in the settings
+    // file; read at the slow poll). A share of a line's threshold, 0..1; 0
+    // (default) is off. Two fingers closer than about twice their width at
+    // half height push each other's filtered peaks down to about the
+    // threshold, so in some frames one of them drops under it; that frame
+    // reads as one finger whose two coordinates may come from different
+    // fingers, a track takes the other finger's coordinate and the pair
+    // continues in the ghost pairing (or a second finger beside a tracked one
+    // never stays long enough to be taken). Above 0, a peak counts from this
+    // share of its line's threshold on where a finger was in the last frame:
+    // at a track's last coordinate while both tracks took a point then, else
+    // at one of the line's two peaks of the last frame if both counted
+    // (within half the two places' gap and 0.04 sensor units; a line's two
+    // peaks must be at different places).
+    float trackedPeakShare = 0.0f;
+
     static Memory* instance;
 
     // The one store, created with the defaults above on first use. Never null.

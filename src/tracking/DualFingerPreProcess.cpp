@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "DualFingerPreProcess.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -26,7 +27,58 @@ bool sameCoordinate(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
+// A peak followed from one frame to the next moves by less than this
+// (sensor units: 1.6 samples of a 40-sample line; a finger at 200 mm/s moves
+// about 0.4 sample a frame at 100 Hz).
+constexpr double kPlaceGate = 0.04;
+
+// How near a peak must come to one of two places t1, t2 to be at it: within
+// half their gap (so it is nearer that one) and within kPlaceGate.
+double reachOf(double t1, double t2) {
+    return std::min(0.5 * std::fabs(t1 - t2), kPlaceGate);
+}
+
+bool atOnePlace(double p, double t1, double t2) {
+    const double reach = reachOf(t1, t2);
+    return std::fabs(p - t1) < reach || std::fabs(p - t2) < reach;
+}
+
+// p and q each at a different one of the places.
+bool atBothPlaces(double p, double q, double t1, double t2) {
+    const double reach = reachOf(t1, t2);
+    const bool straight = std::fabs(p - t1) < reach && std::fabs(q - t2) < reach;
+    const bool crossed = std::fabs(p - t2) < reach && std::fabs(q - t1) < reach;
+    return straight || crossed;
+}
+
 }  // namespace
+
+void DualFingerPreProcess::countPeaks(int line, const Line* track1, const Line* track2, double pos1,
+                                      double pos2, float v1, float v2, float threshold,
+                                      bool& counts1, bool& counts2) {
+    // Negated comparisons so that a NaN value never counts as a peak.
+    counts1 = v1 > threshold;
+    counts2 = v2 > threshold;
+    if (!(trackedPeakShare > 0.0f)) return;
+    // The places: where both tracks were in the last frame, else where this
+    // line's two peaks were when both counted.
+    const bool tracked = track1->getLength() > 0 && track2->getLength() > 0 &&
+                         track1->getCleanCount() == 0 && track2->getCleanCount() == 0;
+    double t1 = pairPos[line][0];
+    double t2 = pairPos[line][1];
+    if (tracked) {
+        t1 = line == 0 ? track1->getLastPoint().x : track1->getLastPoint().y;
+        t2 = line == 0 ? track2->getLastPoint().x : track2->getLastPoint().y;
+    }
+    if (tracked || pairSeen[line]) {
+        const float lower = trackedPeakShare * threshold;
+        counts1 = counts1 || (v1 > lower && atOnePlace(pos1, t1, t2));
+        counts2 = counts2 || (v2 > lower && atBothPlaces(pos1, pos2, t1, t2));
+    }
+    pairSeen[line] = counts1 && counts2;
+    pairPos[line][0] = pos1;
+    pairPos[line][1] = pos2;
+}
 
 int DualFingerPreProcess::preProc(const DspPeak2D& first, const DspPeak2D& second, Line* track1,
                                   Line* track2, float thresholdA, float thresholdB) {
@@ -37,13 +89,16 @@ int DualFingerPreProcess::preProc(const DspPeak2D& first, const DspPeak2D& secon
     pairByStrength(first.GetPeakA(), second.GetPeakA(), point1.x, point2.x, vA1, vA2);
     pairByStrength(first.GetPeakB(), second.GetPeakB(), point1.y, point2.y, vB1, vB2);
 
-    // Negated comparisons so that a NaN value never counts as a peak.
-    if (!(vA1 > thresholdA) || !(vB1 > thresholdB)) {
+    bool oneOnA = false;
+    bool twoOnA = false;
+    bool oneOnB = false;
+    bool twoOnB = false;
+    countPeaks(0, track1, track2, point1.x, point2.x, vA1, vA2, thresholdA, oneOnA, twoOnA);
+    countPeaks(1, track1, track2, point1.y, point2.y, vB1, vB2, thresholdB, oneOnB, twoOnB);
+    if (!oneOnA || !oneOnB) {
         setResult(NoFinger, 0, 0);
         return touchState;
     }
-    const bool twoOnA = vA2 > thresholdA;
-    const bool twoOnB = vB2 > thresholdB;
     if (twoOnA && twoOnB) {
         setResult(DualFinger, 2, 2);
         return touchState;

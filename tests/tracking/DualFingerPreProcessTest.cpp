@@ -262,4 +262,66 @@ TEST_F(PreProc, NaNSharedPositionIsStillClassified) {
     EXPECT_EQ(pre.getPoint2().state, 2);
 }
 
+// Two tracked fingers at (0.40, 0.40) and (0.46, 0.60); line A shows both
+// above the threshold, line B's peaks are the case's. With trackedPeakShare
+// 0.5 a peak from 5 (share x threshold) counts where a track was in the last
+// frame; off, only the threshold counts.
+TEST_F(PreProc, TrackedPeakShareCountsWeakPeaksAtTheTrackedPlaces) {
+    struct Case {
+        const char* what;
+        float posB1, valueB1, posB2, valueB2;
+        int off, on;
+    };
+    const int dual = DualFingerPreProcess::DualFinger;
+    const int sameLine = DualFingerPreProcess::DualFingerSameLine;
+    const int none = DualFingerPreProcess::NoFinger;
+    const Case cases[] = {
+        {"weak second peak at track 2's place", 0.40f, 30.0f, 0.60f, 7.0f, sameLine, dual},
+        {"both weak, each at its place", 0.40f, 8.0f, 0.61f, 7.0f, none, dual},
+        {"weak second peak between the places", 0.40f, 30.0f, 0.52f, 7.0f, sameLine, sameLine},
+        {"weak second peak beyond the gate", 0.40f, 30.0f, 0.65f, 7.0f, sameLine, sameLine},
+        {"second peak under the share", 0.40f, 30.0f, 0.60f, 5.0f, sameLine, sameLine},
+        {"both at track 1's place", 0.40f, 30.0f, 0.41f, 7.0f, sameLine, sameLine},
+        {"weak primary at a place, no second", 0.60f, 8.0f, 0.20f, 1.0f, none, sameLine},
+    };
+    for (const float share : {0.0f, 0.5f}) {
+        for (const Case& c : cases) {
+            track1.clear();
+            track2.clear();
+            feed(track1, {finger(0.40, 0.40)});
+            feed(track2, {finger(0.46, 0.60)});
+            pre.setTrackedPeakShare(share);
+            const int state = run(peakPair(0.40f, 30.0f, c.posB1, c.valueB1),
+                                  peakPair(0.46f, 25.0f, c.posB2, c.valueB2));
+            EXPECT_EQ(state, share > 0.0f ? c.on : c.off) << c.what << ", share " << share;
+        }
+    }
+}
+
+// Beside one tracked finger, a second finger on line A whose peak dips under
+// the threshold for a frame keeps its count towards readiness while it stays
+// where the line's two peaks were; off, the count restarts. A frame with no
+// touch forgets the places.
+TEST_F(PreProc, TrackedPeakShareKeepsTheReadinessCountOfAFlickeringPeak) {
+    const auto twoOnA = [this](float second) {
+        return run(peakPair(0.50f, 50.0f, 0.50f, 50.0f), peakPair(0.56f, second, 0.50f, 0.0f));
+    };
+    for (const float share : {0.0f, 0.5f}) {
+        track1.clear();
+        track2.clear();
+        feed(track1, {finger(0.50, 0.50)});
+        track2.readyClear();
+        pre.setTrackedPeakShare(share);
+        for (int frame = 0; frame < 3; ++frame) twoOnA(30.0f);
+        ASSERT_EQ(track2.getReadyCount(), 3);
+        EXPECT_EQ(twoOnA(7.0f), DualFingerPreProcess::OneFinger);
+        EXPECT_EQ(track2.getReadyCount(), share > 0.0f ? 4 : 0) << share;
+        EXPECT_EQ(run(peakPair(0.5f, 2.0f, 0.5f, 2.0f), peakPair(0.56f, 1.0f, 0.2f, 1.0f)),
+                  DualFingerPreProcess::NoFinger);
+        track2.readyClear();
+        twoOnA(7.0f);
+        EXPECT_EQ(track2.getReadyCount(), 0) << share;
+    }
+}
+
 }  // namespace

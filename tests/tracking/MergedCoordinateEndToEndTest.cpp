@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The wren authors
-// The merged-coordinate hold (holdMergedCoordinate) end to end: the quality
-// battery's separation jobs (two fingers held together at 40 down to 10 mm
-// centre to centre, side by side, one above the other and on the diagonal)
-// and its two-finger jobs (held, pinch, ghost, crossing, lift-first), with
-// the quality profile, the option on and off.
+// The dual-touch merge's options end to end, the merged-coordinate hold
+// (holdMergedCoordinate) and the tracked second peak (trackedPeakShare): the
+// quality battery's separation jobs (two fingers held together at 40 down to
+// 10 mm centre to centre, side by side, one above the other and on the
+// diagonal) and its two-finger jobs (held, pinch, ghost, crossing,
+// lift-first), with the quality profile, each option on and off.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,9 +20,10 @@ using namespace wren::sim;
 namespace {
 
 double rowOf(std::uint64_t seed, const char* group, const char* id,
-             const std::vector<std::string>& sets) {
+             const std::vector<std::string>& sets, double pulseWidth = 3.0) {
     QualityConditions conditions;
     conditions.seed = seed;
+    conditions.sensor.fingerWidth = pulseWidth;
     std::string error;
     EXPECT_TRUE(resolveMemorySettings("quality", sets, &conditions.settings, &error)) << error;
     std::vector<BatteryJob> jobs;
@@ -55,5 +57,23 @@ TEST(MergedCoordinateEndToEnd, NoGhostAdded) {
     for (std::uint64_t seed : {1u, 3u}) {
         EXPECT_EQ(rowOf(seed, "two-finger", "ghosts", {}), 0.0) << "seed " << seed;
         EXPECT_EQ(rowOf(seed, "two-finger", "ghosts", {"holdMergedCoordinate=0"}), 0.0);
+    }
+}
+
+// Pulses 4 samples wide at half height: two fingers 16 to 28 mm apart push
+// each other's filtered peaks down to about the threshold, and a frame that
+// lost one read as one finger made of the two fingers' coordinates, whose
+// tracks then took the ghost pairing (or, side by side, the second finger
+// never became ready). Measured (seeds 1 and 2): separation 9 and 10 mm edge
+// to edge, pair accuracy 0.53 and 0.49 mm with the option; 24 and 28 mm,
+// 19.98 and 22.71 mm without.
+TEST(MergedCoordinateEndToEnd, WidePulsesKeepTheirPairWithTrackedPeaks) {
+    for (std::uint64_t seed : {1u, 2u}) {
+        EXPECT_LE(rowOf(seed, "separation", "separation", {}, 4.0), 11.0) << "seed " << seed;
+        EXPECT_LE(rowOf(seed, "separation", "pair-accuracy", {}, 4.0), 0.7) << "seed " << seed;
+        EXPECT_GE(rowOf(seed, "separation", "separation", {"trackedPeakShare=0"}, 4.0), 18.0)
+            << "seed " << seed;
+        EXPECT_GE(rowOf(seed, "separation", "pair-accuracy", {"trackedPeakShare=0"}, 4.0), 10.0)
+            << "seed " << seed;
     }
 }
