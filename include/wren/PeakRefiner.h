@@ -77,6 +77,13 @@ class PeakRefiner {
   private:
     // Samples each side of a pulse's centre that its fit uses.
     static int HalfWindow(double sigma);
+    static constexpr int kMaxHalfWindow = 8;
+    // The sample within reach of index where a pulse of width sigma best
+    // explains the unfiltered line, and that pulse's least-squares height
+    // there (line units) in *evidence: a matched filter of the learned
+    // width, which tells a finger from a noise peak of the filtered line.
+    static int Locate(int count, const float* unfiltered, int index, int reach, double sigma,
+                      double* evidence);
     // Widest gap (samples) between two peaks fitted together: the half
     // window plus twice the standard deviation, at kMaxSigma.
     static constexpr int kMaxJointReach = 8 + 8;
@@ -92,7 +99,11 @@ class PeakRefiner {
     bool Split(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary);
     // Learns the noise and the filtered height per fitted height from a lesson.
     void LearnScale(const DspPeak& peak, const PulseFit::Result& fit);
-    bool FitTwo(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary);
+    // What a joint fit of two candidates found: two pulses (both refined),
+    // one pulse (both left, to be fitted alone) or neither (both left as
+    // the peak finder set them).
+    enum class Joint { Two, One, Neither };
+    Joint FitTwo(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary);
 
     int mode = 0;             // copy of peakFit: 0 off, 1 Gaussian fit
     float fixedFwhm = 0.0f;   // copy of peakFitWidth, samples; 0 = learn

@@ -26,6 +26,28 @@ constexpr int kLearnEvery = 4;
 constexpr int kEarlyLessons = 8;
 // Lessons over which the noise and the height scale are averaged.
 constexpr int kFullNoiseLessons = 32;
+// The matched filter looks for the pulse this many samples either side of
+// the filtered line's peak: at 4 counts of noise a wide pulse's filtered top
+// lies up to about 2 samples off its centre.
+constexpr int kLocateReach = 3;
+// The primary peak gives way to the secondary when its pulse evidence is
+// below this share of the secondary's: the filter, made for narrow pulses,
+// lets noise peaks stand above a wide finger (FWHM 4, 4 counts: about one
+// frame in twenty), where the unfiltered line shows no pulse at all.
+constexpr double kNoiseEvidenceShare = 0.35;
+// Noise variances by which two pulses must lower the sum of squares of a
+// joint fit against one pulse. On one pulse the drop is chi-squared with two
+// degrees of freedom (above 10.6 in 0.5 % of frames); the learned noise
+// variance runs low (at 4 counts 7.1 to 7.9 against the line's 9.05, the
+// lessons being the cleaner fits) and the frames whose filtered line shows
+// two tops are the noisier ones: hence about twice that.
+constexpr double kJointEvidence = 24.0;
+// Largest mean square, in learned noise variances, that one pulse may leave
+// on the samples of a failed joint fit to be the only pulse there. One
+// pulse's mean square over 16 or more degrees of freedom exceeds 2.4 noise
+// variances in 0.1 % of fits, about 3 learned ones; a second finger leaves
+// many times that.
+constexpr double kOnePulseVariances = 3.0;
 
 double Centre(const DspPeak& peak, int count) {
     return static_cast<double>(peak.pos) * (count - 1);
@@ -54,13 +76,43 @@ void PeakRefiner::PollSlow() {
     senseMode = memory->senseMode;
 }
 
+int PeakRefiner::Locate(int count, const float* unfiltered, int index, int reach, double sigma,
+                        double* evidence) {
+    // Matched filter: at each sample near the peak, the least-squares height
+    // of a pulse of the learned width centred there, on a zero floor (the
+    // history stage has taken the baseline off), over the samples the line
+    // has. The best of them is where the pulse is, to the nearest sample.
+    const int half = HalfWindow(sigma);
+    double g[2 * kMaxHalfWindow + 1];
+    PulseFit::Gaussian(0.0, sigma, -half, half, g);
+    int best = -1;
+    double bestEvidence = 0.0;
+    for (int at = index - reach; at <= index + reach; ++at) {
+        if (at < 0 || at > count - 1) continue;
+        double sum = 0.0;
+        double norm = 0.0;
+        for (int j = -half; j <= half; ++j) {
+            if (at + j < 0 || at + j > count - 1) continue;
+            sum += g[j + half] * unfiltered[at + j];
+            norm += g[j + half] * g[j + half];
+        }
+        const double e = sum / norm;
+        if (best < 0 || e > bestEvidence) {
+            best = at;
+            bestEvidence = e;
+        }
+    }
+    *evidence = bestEvidence;
+    return best;
+}
+
 int PeakRefiner::HalfWindow(double sigma) {
     // Three standard deviations hold all but 0.3 % of what the samples tell
     // about the centre. The ceiling of 3 sigma clamped to 2..8, without the
     // library call.
     const double reach = 3.0 * sigma;
     if (!(reach > 2.0)) return 2;
-    if (!(reach < 8.0)) return 8;
+    if (!(reach < kMaxHalfWindow)) return kMaxHalfWindow;
     const int whole = static_cast<int>(reach);
     return whole < reach ? whole + 1 : whole;
 }
@@ -78,29 +130,49 @@ double PeakRefiner::SigmaAt(double position, int count) const {
 void PeakRefiner::Refine(int count, const float* filtered, const float* unfiltered,
                          DspPeak& primary, DspPeak& secondary) {
     if (mode != 1 || unfiltered == nullptr || count < 2 || primary.index < 0) return;
+    if (!(filtered[primary.index] >= kLevelShare * threshold)) return;
+    // Two candidates above the threshold: the unfiltered line tells which
+    // of them is a pulse. A primary without one gives way to the secondary;
+    // a secondary without one is not fitted together with the primary (a
+    // pulse made of noise would bend the fit).
+    bool secondaryPulse = true;
+    if (secondary.index >= 0 && filtered[secondary.index] >= threshold) {
+        double primaryEvidence = 0.0;
+        double secondaryEvidence = 0.0;
+        Locate(count, unfiltered, primary.index, kLocateReach,
+               SigmaAt(Centre(primary, count), count), &primaryEvidence);
+        Locate(count, unfiltered, secondary.index, kLocateReach,
+               SigmaAt(Centre(secondary, count), count), &secondaryEvidence);
+        if (primaryEvidence < kNoiseEvidenceShare * secondaryEvidence) {
+            const DspPeak noise = primary;
+            primary.Set(secondary);
+            secondary.Set(noise);
+            secondaryPulse = false;
+        } else if (secondaryEvidence < kNoiseEvidenceShare * primaryEvidence) {
+            secondaryPulse = false;
+        }
+    }
     const double primaryLevel = filtered[primary.index];
-    if (!(primaryLevel >= kLevelShare * threshold)) return;
     const bool secondaryCounts =
         secondary.index >= 0 && filtered[secondary.index] >= kSecondaryShare * primaryLevel;
     const bool secondaryTouch = secondary.index >= 0 && filtered[secondary.index] >= threshold;
     const double centre = Centre(primary, count);
     double sigma = 0.0;  // the width at the primary peak, once looked up
-    if (secondaryTouch && filtered[secondary.index] >= kJointShare * primaryLevel) {
+    if (secondaryTouch && secondaryPulse &&
+        filtered[secondary.index] >= kJointShare * primaryLevel) {
         // Two touches are fitted together when either still reads above
-        // about 10 % of its height inside the other's window: fitted apart,
-        // each would be pulled towards the other, so when the joint fit
-        // fails the peak finder's positions stay. A secondary peak below
-        // the threshold or far weaker than the primary (noise, mostly) is
-        // never fitted with it: a pulse made of noise would bend the fit.
-        // Peaks further apart than the widest pulse's reach need no width.
+        // about 10 % of its height inside the other's window. A secondary
+        // peak below the threshold or far weaker than the primary (noise,
+        // mostly) is never fitted with it: a pulse made of noise would bend
+        // the fit. Peaks further apart than the widest pulse's reach need no
+        // width.
         const int apart = primary.index > secondary.index ? primary.index - secondary.index
                                                           : secondary.index - primary.index;
         if (apart <= kMaxJointReach) {
             sigma = SigmaAt(centre, count);
             const int twice = static_cast<int>(2.0 * sigma);
             const int reach = HalfWindow(sigma) + (twice < 2.0 * sigma ? twice + 1 : twice);
-            if (apart <= reach) {
-                FitTwo(count, unfiltered, primary, secondary);
+            if (apart <= reach && FitTwo(count, unfiltered, primary, secondary) != Joint::One) {
                 return;
             }
         }
@@ -254,7 +326,8 @@ void PeakRefiner::LearnScale(const DspPeak& peak, const PulseFit::Result& fit) {
     valuePerHeight += rate * (static_cast<double>(peak.value) / fit.height[0] - valuePerHeight);
 }
 
-bool PeakRefiner::FitTwo(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary) {
+PeakRefiner::Joint PeakRefiner::FitTwo(int count, const float* unfiltered, DspPeak& primary,
+                                       DspPeak& secondary) {
     const double starts[2] = {Centre(primary, count), Centre(secondary, count)};
     const double sigma = SigmaAt(0.5 * (starts[0] + starts[1]), count);
     const int half = HalfWindow(sigma);
@@ -263,10 +336,35 @@ bool PeakRefiner::FitTwo(int count, const float* unfiltered, DspPeak& primary, D
     const int first = low - half < 0 ? 0 : low - half;
     int last = high + half > count - 1 ? count - 1 : high + half;
     if (last - first + 1 > PulseFit::kMaxSamples) last = first + PulseFit::kMaxSamples - 1;
-    if (!PulseFit::Fit(unfiltered, first, last, sigma, 2, starts, &result)) return false;
+    const bool two = PulseFit::Fit(unfiltered, first, last, sigma, 2, starts, &result);
     // Two pulses that fall onto each other are one pulse: fit it alone.
-    if (std::fabs(result.centre[0] - result.centre[1]) < 0.5) return false;
+    if (two && std::fabs(result.centre[0] - result.centre[1]) < 0.5) return Joint::One;
+    // In noise one wide pulse shows two tops on the filtered line; two
+    // pulses of the learned width then fit it about as well as one, half a
+    // width to either side of it, or the joint fit fails. Once the noise is
+    // known, two pulses stand only when they explain the samples clearly
+    // better than one pulse of the learned width (a likelihood-ratio test:
+    // kJointEvidence noise variances in the sum of squares for the two
+    // parameters the second pulse adds); a failed joint fit is one pulse
+    // when one pulse leaves no more than noise (kOnePulseVariances).
+    if (noiseLessons > 0 && noiseVariance > 0.0) {
+        PulseFit::Result one;
+        if (PulseFit::Fit(unfiltered, first, last, sigma, 1, starts, &one)) {
+            const int samples = last - first + 1;
+            const double oneSquares = one.residualRms * one.residualRms * (samples - 3);
+            if (!two) {
+                return one.residualRms * one.residualRms < kOnePulseVariances * noiseVariance
+                           ? Joint::One
+                           : Joint::Neither;
+            }
+            const double twoSquares = result.residualRms * result.residualRms * (samples - 5);
+            if (oneSquares - twoSquares < kJointEvidence * noiseVariance) return Joint::One;
+        }
+    }
+    // Fitted apart, each would be pulled towards the other: when the joint
+    // fit fails the peak finder's positions stay.
+    if (!two) return Joint::Neither;
     SetCentre(primary, count, result.centre[0]);
     SetCentre(secondary, count, result.centre[1]);
-    return true;
+    return Joint::Two;
 }

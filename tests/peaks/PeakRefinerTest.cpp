@@ -325,3 +325,59 @@ TEST_F(PeakRefinerTest, ALineThatLearnedNothingTakesTheOtherLinesWidth) {
     EXPECT_NEAR(Refiner().SigmaAt(5.0, kCount) * kFwhmPerSigma, 4.0, 0.12);
     filter->GetPeakFinder().GetRefiner().SetOtherLine(nullptr);
 }
+
+// At 4 counts the filter, made for narrow pulses, shows a wide pulse's top
+// as two peaks or lets a noise peak stand above it: fitted as two pulses or
+// at the noise peak, one frame in twenty landed a sample or more off (up to
+// the other end of the line). Frames beyond 4 times the bound stay within
+// 0.1 %, and the rest at the bound.
+TEST_F(PeakRefinerTest, AWideFingerInHeavyNoiseKeepsNoTail) {
+    const double noise = 4.0;
+    for (double fwhm : {1.5, 2.2, 3.0, 4.0}) {
+        Configure(1);
+        LineMaker maker;
+        maker.fwhm = fwhm;
+        maker.noise = noise;
+        maker.random.seed(static_cast<unsigned>(fwhm * 10 + noise));
+        for (int i = 0; i < 40; ++i) Primary(maker.Make({19.0 + 0.05 * i}));
+        int frames = 0;
+        int outside = 0;
+        for (double phase : {0.0, 0.25, 0.5, 0.75}) {
+            const double centre = 18.0 + phase;
+            const double bound = std::sqrt((noise * noise + 1.0 / 12.0) /
+                                           CentreInformation(fwhm, maker.height, centre));
+            double squares = 0.0;
+            int inside = 0;
+            for (int f = 0; f < 1000; ++f, ++frames) {
+                const double error = Primary(maker.Make({centre})) - centre;
+                if (std::fabs(error) > 4.0 * bound) {
+                    ++outside;
+                    continue;
+                }
+                squares += error * error;
+                ++inside;
+            }
+            EXPECT_LT(std::sqrt(squares / inside), 1.15 * bound)
+                << "fwhm " << fwhm << " phase " << phase;
+        }
+        EXPECT_LE(outside, frames / 1000) << "fwhm " << fwhm;
+    }
+}
+
+// A narrow spike the filter ranks above a wide finger: the finger stays the
+// primary peak and is fitted where it is.
+TEST_F(PeakRefinerTest, ANoisePeakAboveAWideFingerGivesWay) {
+    LineMaker maker;
+    maker.fwhm = 4.0;
+    for (int spikeAt : {6, 25, 33}) {
+        Configure(1);
+        for (int i = 0; i < 40; ++i) Primary(maker.Make({18.0 + 0.05 * i}));
+        std::vector<float> line = maker.Make({18.3});
+        line[static_cast<std::size_t>(spikeAt)] += 16.0f;
+        const double found = Primary(line);
+        DspDualPeak unrefined;
+        unrefined.push(kCount, 0, false, filter->GetOutput());
+        ASSERT_EQ(unrefined.GetPrimary().index, spikeAt) << "the filter ranks the spike first";
+        EXPECT_NEAR(found, 18.3, 0.05) << "spike at " << spikeAt;
+    }
+}
