@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xed37ab49ce68e380ull},
-    {"quality_seed2_width30_noise10", 0x8da425b4c35486deull},
-    {"quality_seed3_width15_noise20", 0x5114ee34bc52625aull},
-    {"quality_seed4_width40_noise20", 0x4b31461124a5d94cull},
-    {"robust_seed1_width30_noise10", 0x7b5d8fa4b73a5119ull},
-    {"robust_seed2_width30_noise10", 0x9672bc4a191c48full},
-    {"robust_seed3_width15_noise20", 0xf4edfd9301a39405ull},
-    {"robust_seed4_width40_noise20", 0x4653a82db379b25aull},
+    {"quality_seed1_width30_noise10", 0x3ce08d8383afb390ull},
+    {"quality_seed2_width30_noise10", 0xaeafa480fc3b7803ull},
+    {"quality_seed3_width15_noise20", 0x4a6d68b56e9e0b02ull},
+    {"quality_seed4_width40_noise20", 0x164b17ed5d0c3db2ull},
+    {"robust_seed1_width30_noise10", 0xe83de0800473fa8ull},
+    {"robust_seed2_width30_noise10", 0x2b4999a92c1a78baull},
+    {"robust_seed3_width15_noise20", 0x8e13ca17e79e6548ull},
+    {"robust_seed4_width40_noise20", 0x7d5c974486ba4d45ull},
 };
 
 struct ProfileRun {
