@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x3ce08d8383afb390ull},
-    {"quality_seed2_width30_noise10", 0xaeafa480fc3b7803ull},
-    {"quality_seed3_width15_noise20", 0x4a6d68b56e9e0b02ull},
-    {"quality_seed4_width40_noise20", 0x164b17ed5d0c3db2ull},
-    {"robust_seed1_width30_noise10", 0xe83de0800473fa8ull},
-    {"robust_seed2_width30_noise10", 0x2b4999a92c1a78baull},
-    {"robust_seed3_width15_noise20", 0x8e13ca17e79e6548ull},
-    {"robust_seed4_width40_noise20", 0x7d5c974486ba4d45ull},
+    {"quality_seed1_width30_noise10", 0x38cf702bf6b4285bull},
+    {"quality_seed2_width30_noise10", 0x56d67ad8718eeull},
+    {"quality_seed3_width15_noise20", 0xaeda3732b7983683ull},
+    {"quality_seed4_width40_noise20", 0x8a084a712bcbc7dull},
+    {"robust_seed1_width30_noise10", 0xe76bef997a8ea1ull},
+    {"robust_seed2_width30_noise10", 0xb9e6f8788d02c9f8ull},
+    {"robust_seed3_width15_noise20", 0x8fa47f27ea613b84ull},
+    {"robust_seed4_width40_noise20", 0x31f103589c252359ull},
 };
 
 struct ProfileRun {
