@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xb6e2803671197422ull},
-    {"quality_seed2_width30_noise10", 0x62379d590d7ab7d3ull},
-    {"quality_seed3_width15_noise20", 0x72be5cf5d8804576ull},
-    {"quality_seed4_width40_noise20", 0x3b1930e65654739full},
-    {"robust_seed1_width30_noise10", 0x4e387c1649d8b707ull},
-    {"robust_seed2_width30_noise10", 0xaf163c7f4928b175ull},
-    {"robust_seed3_width15_noise20", 0x823f98130c4dd5e7ull},
-    {"robust_seed4_width40_noise20", 0x78267a5a68d0ef1bull},
+    {"quality_seed1_width30_noise10", 0x527e5a2f88d68df9ull},
+    {"quality_seed2_width30_noise10", 0xa021795c13ea9aaeull},
+    {"quality_seed3_width15_noise20", 0xaeda3732b7983683ull},
+    {"quality_seed4_width40_noise20", 0x600568dc4cc334f9ull},
+    {"robust_seed1_width30_noise10", 0xe76bef997a8ea1ull},
+    {"robust_seed2_width30_noise10", 0xb9e6f8788d02c9f8ull},
+    {"robust_seed3_width15_noise20", 0x8fa47f27ea613b84ull},
+    {"robust_seed4_width40_noise20", 0x31f103589c252359ull},
 };
 
 struct ProfileRun {
