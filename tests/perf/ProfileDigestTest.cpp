@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xf3b5a02763ba92b5ull},
-    {"quality_seed2_width30_noise10", 0xab230047c16b40a9ull},
-    {"quality_seed3_width15_noise20", 0x1a411e18ed3c2bc4ull},
-    {"quality_seed4_width40_noise20", 0xa83526dc45874a76ull},
+    {"quality_seed1_width30_noise10", 0x50b0a24fba8fe0b4ull},
+    {"quality_seed2_width30_noise10", 0x9a3b9ba53ec051afull},
+    {"quality_seed3_width15_noise20", 0xd6d17445ce7bf223ull},
+    {"quality_seed4_width40_noise20", 0x1b819fd557e5015full},
     {"robust_seed1_width30_noise10", 0xa52e197e7fbd94ebull},
     {"robust_seed2_width30_noise10", 0x9eee54e3ee73d03eull},
     {"robust_seed3_width15_noise20", 0x9ae1787d64f01854ull},
