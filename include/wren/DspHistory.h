@@ -79,6 +79,7 @@ class DspHistory {
     const DspHistoryDeadSamples& GetDeadSamples() const { return deadSamples; }
     const DspHistoryBurstGuard& GetBurstGuard() const { return burstGuard; }
     const DspHistoryWideObjects& GetWideObjects() const { return wideObjects; }
+    DspHistoryWideObjects& GetWideObjects() { return wideObjects; }
 
   private:
     // The per-frame path with robust options on: pixels in use are set and

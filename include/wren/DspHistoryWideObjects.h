@@ -30,6 +30,16 @@
 // A palm is set to 0 from its top down to where its flanks stop falling, so
 // that neither its top nor its edges look like a finger, while a finger
 // beside it (past the valley between them) stays.
+//
+// Linked to the other line's stage (SetOtherLine), each line also reads what
+// the other showed in its latest frame, since a palm is wide on both lines:
+//  - a new wide bump is not a palm when the other line showed only narrow
+//    bumps (none wide, none cut by its ends) in most of its frames, and is
+//    no longer held off once it did so twice in a row: two fingers landing
+//    together side by side are wide on one line only;
+//  - a bump cut by the line's end that shows too little of itself to be
+//    called wide on its own (a palm over the screen's edge or corner) is
+//    wide when flat and the other line shows a wide object.
 class DspHistoryWideObjects {
   public:
     static constexpr int kMaxObjects = 16;      // followed per line; more are judged frame by frame
@@ -53,6 +63,16 @@ class DspHistoryWideObjects {
     // A bump's span may move this many samples between frames and still be
     // the same object (a finger moves at most about one sample per frame).
     static constexpr int kFollowSamples = 1;
+    // A bump cut by the line's end that shows this share of the width
+    // limit, flat over kSliverFlatShare of it, is wide while the other line
+    // shows a wide object (half a 30 mm palm shows 0.64 of it, flat over
+    // 0.68 or more; a finger near the end mostly less than 0.6, and 0.66 at
+    // most, so that its mean over the frames of the verdict stays short).
+    static constexpr float kSliverWidthShare = 0.55f;
+    static constexpr float kSliverFlatShare = 0.6f;
+    // Frames in a row in which the other line showed only narrow bumps that
+    // end a new bump's hold-off.
+    static constexpr int kReleaseFrames = 3;
 
     // Removes every palm from the n values of this frame (line units).
     // minWidthSamples: the smallest width at half height a palm has (<= 0
@@ -62,6 +82,9 @@ class DspHistoryWideObjects {
     void Remove(float* values, int n, float minWidthSamples, float minHeight, float decideHeight);
     // Forgets every object.
     void Reset();
+    // The other line's stage, whose latest frame Remove reads (nullptr: none,
+    // each bump is judged on this line alone). Not owned; must outlive this.
+    void SetOtherLine(const DspHistoryWideObjects* other) { otherLine = other; }
 
     // What one bump of the line measured in one frame.
     struct Shape {
@@ -83,6 +106,12 @@ class DspHistoryWideObjects {
     // them are palms.
     int GetObjectCount() const { return count; }
     int GetPalmCount() const;
+    // What the last frame showed, in bumps whose top was at decideHeight or
+    // more: a wide one (or a palm), one cut by the line's end, a narrow one.
+    bool ShowedWide() const { return showedWide; }
+    bool ShowedCut() const { return showedCut; }
+    bool ShowedNarrow() const { return showedNarrow; }
+    bool ShowedNothing() const { return !showedWide && !showedCut && !showedNarrow; }
 
   private:
     enum class Verdict : std::uint8_t { Waiting, Finger, Palm };
@@ -92,6 +121,9 @@ class DspHistoryWideObjects {
         Verdict verdict = Verdict::Waiting;
         int frames = 0;          // decision frames seen while waiting
         float flatShareSum = 0;  // over those frames
+        int narrowElsewhere =
+            0;              // of those frames, in which the other line showed only narrow bumps
+        int narrowRun = 0;  // frames in a row it has (ends the hold-off at kReleaseFrames)
     };
 
     // What the objects of the last frame that a bump's span meets were.
@@ -114,8 +146,15 @@ class DspHistoryWideObjects {
     static int FlankStart(const float* values, int first, float tolerance);
     static int FlankEnd(const float* values, int n, int last, float tolerance);
 
+    // The other line showed only narrow bumps in its latest frame.
+    bool OnlyNarrowElsewhere() const;
+
     Object objects[kMaxObjects];  // the last frame's
     int count = 0;
     Object next[kMaxObjects];  // this frame's, while it is judged
     int nextCount = 0;
+    const DspHistoryWideObjects* otherLine = nullptr;
+    bool showedWide = false;  // in the frame being judged, then the last one
+    bool showedCut = false;
+    bool showedNarrow = false;
 };

@@ -153,8 +153,15 @@ class WREN_API Memory {
     // is flat over 58 % of its width or more on average; a bump that
     // continues a finger, such as a second finger landing beside it, stays a
     // finger. A finger is at most about 4.5 samples wide at half height.
-    // Two fingers landing together as far apart as they are wide look like a
-    // palm and are removed too.
+    // Each line reads what the other shows: a new wide bump is no palm when
+    // the other line shows only narrow bumps (two fingers landing together
+    // side by side, or one above the other), and a bump cut by the line's
+    // end that shows at least 0.55 of this width, flat over 0.6 of it, is
+    // wide while the other line shows a wide object (a palm over the
+    // screen's edge or in a corner). Two fingers landing together apart on
+    // both lines (diagonally) as far apart as they are wide still look like
+    // a palm and are removed; a finger at the line's end is held off while
+    // a palm on the other line is judged.
     int wideObjectSamples = 0;
 
     // First-frame touch-down in the single-touch merge (opt-in; not in the

@@ -25,6 +25,14 @@ float Crossing(const float* values, int outside, int inside, int bound, float le
 void DspHistoryWideObjects::Reset() {
     count = 0;
     nextCount = 0;
+    showedWide = false;
+    showedCut = false;
+    showedNarrow = false;
+}
+
+bool DspHistoryWideObjects::OnlyNarrowElsewhere() const {
+    return otherLine != nullptr && otherLine->showedNarrow && !otherLine->showedWide &&
+           !otherLine->showedCut;
 }
 
 int DspHistoryWideObjects::GetPalmCount() const {
@@ -94,6 +102,9 @@ void DspHistoryWideObjects::Remove(float* values, int n, float minWidthSamples, 
                                    float decideHeight) {
     if (!(minWidthSamples > 0.0f)) return;
     nextCount = 0;
+    showedWide = false;
+    showedCut = false;
+    showedNarrow = false;
     int i = 0;
     while (i < n) {
         if (!(values[i] > minHeight)) {
@@ -132,8 +143,10 @@ void DspHistoryWideObjects::Remove(float* values, int n, float minWidthSamples, 
         Shape shape = MeasureSpan(values, i, to, peak);
         shape.cut = shape.first == 0 || shape.last == n - 1;
         const Followed followed = Follow(shape);
-        if (!followed.palm && !followed.finger)
-            MeasureWidths(values, i, to, peak, kCutWidthShare * minWidthSamples, &shape);
+        if (!followed.palm && !followed.finger) {
+            const float share = shape.cut ? kSliverWidthShare : kCutWidthShare;
+            MeasureWidths(values, i, to, peak, share * minWidthSamples, &shape);
+        }
         if (Judge(shape, followed, minWidthSamples, decideHeight)) {
             const float tolerance = kFlankTolerance * values[peak];
             const int from = FlankStart(values, shape.first, tolerance);
@@ -177,21 +190,52 @@ bool DspHistoryWideObjects::Judge(const Shape& shape, const Followed& followed,
     // Cut by the line's end, a bump shows only part of its width; what is
     // left of a palm is still flat nearly all over.
     const float share = shape.widthSamples > 0.0f ? shape.flatSamples / shape.widthSamples : 0.0f;
-    const bool wide =
-        shape.cut ? shape.widthSamples >= kCutWidthShare * minWidthSamples && share >= kCutFlatShare
-                  : shape.widthSamples >= minWidthSamples;
+    // Less of it shows when the object lies over the screen's edge: then the
+    // other line's wide object vouches for it (or the other line's silence,
+    // in the frame in which it lands: that line is read a frame late).
+    const bool vouched = shape.cut && otherLine != nullptr &&
+                         (otherLine->showedWide || otherLine->ShowedNothing()) &&
+                         shape.widthSamples >= kSliverWidthShare * minWidthSamples;
+    const bool sliver = vouched && share >= kSliverFlatShare;
+    const bool wide = shape.cut ? (shape.widthSamples >= kCutWidthShare * minWidthSamples &&
+                                   share >= kCutFlatShare) ||
+                                      sliver
+                                : shape.widthSamples >= minWidthSamples;
+    const bool counts = shape.top >= decideHeight;
     // A palm that meets a finger hides it: the two lines cannot tell which
     // of the merged bump's samples are the finger's.
     if (palm) {
         object.verdict = Verdict::Palm;
     } else if (finger) {
         object.verdict = Verdict::Finger;
-    } else if (shape.top >= decideHeight) {
+    } else if (counts) {
         object.frames += 1;
         if (wide) object.flatShareSum += share;
+        // Two fingers side by side are wide on one line only; a palm shows
+        // on the other line too, wide, or cut by its end.
+        if (OnlyNarrowElsewhere()) {
+            object.narrowElsewhere += 1;
+            object.narrowRun += 1;
+        } else {
+            object.narrowRun = 0;
+        }
         if (object.frames >= kDecisionFrames) {
             const float mean = object.flatShareSum / static_cast<float>(object.frames);
-            object.verdict = mean >= kFlatShare ? Verdict::Palm : Verdict::Finger;
+            const bool flat = mean >= kFlatShare;
+            const bool elsewhere = 2 * object.narrowElsewhere <= object.frames;
+            object.verdict = flat && elsewhere ? Verdict::Palm : Verdict::Finger;
+        }
+    }
+    if (counts) {
+        // A bump that continues a finger is not measured: its span tells
+        // whether it may be wide (a palm landing on it, say).
+        const bool spansWide = static_cast<float>(shape.last - shape.first + 1) >= minWidthSamples;
+        if (object.verdict == Verdict::Palm || wide || (finger && spansWide)) {
+            showedWide = true;
+        } else if (shape.cut) {
+            showedCut = true;
+        } else {
+            showedNarrow = true;
         }
     }
     if (nextCount < kMaxObjects) next[nextCount++] = object;
@@ -199,9 +243,13 @@ bool DspHistoryWideObjects::Judge(const Shape& shape, const Followed& followed,
     // landing, low and noisy, may measure wide for a frame, but its shoulder
     // stays narrower) and tall enough to count (else noise, or a touch
     // still landing).
+    // A vouched-for cut bump is held off by its shoulders alone: the flat
+    // top of what little shows of a palm is too few samples to be measured
+    // while it lands, low in the noise.
     const bool square = shape.shoulderSamples >= kHoldShoulderShare * shape.widthSamples;
     return object.verdict == Verdict::Palm ||
-           (object.verdict == Verdict::Waiting && wide && square && shape.top >= decideHeight);
+           (object.verdict == Verdict::Waiting && (wide || vouched) && square && counts &&
+            object.narrowRun < kReleaseFrames);
 }
 
 int DspHistoryWideObjects::FlankStart(const float* values, int first, float tolerance) {

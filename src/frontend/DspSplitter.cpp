@@ -39,6 +39,10 @@ void DspSplitter::PollSlow() {
     PeakRefiner& refinerB = historyB.GetConvolve().GetPeakFinder().GetRefiner();
     refinerA.SetOtherLine(&refinerB.GetWidths());
     refinerB.SetOtherLine(&refinerA.GetWidths());
+    // A palm is wide on both lines: each line's wide-object stage reads the
+    // other's latest frame.
+    historyA.GetWideObjects().SetOtherLine(&historyB.GetWideObjects());
+    historyB.GetWideObjects().SetOtherLine(&historyA.GetWideObjects());
     historyA.PollSlow();
     historyB.PollSlow();
 }

@@ -551,6 +551,58 @@ TEST(DspHistoryWideObjects, FollowsObjectsFromFrameToFrame) {
     EXPECT_EQ(palms.GetPalmCount(), 1);
 }
 
+// Two linked lines, A judged first in each frame, as the splitter pushes
+// them. A palm is wide on both; two fingers side by side are wide on one
+// line and one narrow bump on the other; what shows of a palm over the
+// line's end is wide when the other line shows the rest of it.
+TEST(DspHistoryWideObjects, ReadsWhatTheOtherLineShows) {
+    const std::vector<float> pair = {0, 0, 0, 1, 12, 30, 42, 41, 41, 42, 30, 12, 1, 0, 0, 0};
+    const std::vector<float> palm = {0, 0, 1, 10, 30, 40, 41, 40, 39, 40, 41, 30, 10, 1, 0, 0};
+    const std::vector<float> narrow = {0, 0, 0, 0, 1, 12, 30, 60, 30, 12, 1, 0, 0, 0, 0, 0};
+    // Half a palm at the line's end: too little of it to be wide alone.
+    const std::vector<float> cut = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 10, 30, 40, 41, 40};
+    struct Case {
+        const char* what;
+        std::vector<float> lineA;
+        std::vector<float> lineB;
+        bool removedA;  // after the verdict
+        bool removedB;
+    };
+    const Case cases[] = {
+        {"palm", palm, palm, true, true},
+        {"two fingers side by side", pair, narrow, false, false},
+        {"palm over the end of line B", palm, cut, true, true},
+    };
+    for (const Case& c : cases) {
+        DspHistoryWideObjects a;
+        DspHistoryWideObjects b;
+        a.SetOtherLine(&b);
+        b.SetOtherLine(&a);
+        // Frames the pair is held off while line B's narrow bump is read.
+        int heldA = 0;
+        for (int frame = 0; frame < 3 * DspHistoryWideObjects::kDecisionFrames; ++frame) {
+            std::vector<float> valuesA = c.lineA;
+            std::vector<float> valuesB = c.lineB;
+            a.Remove(valuesA.data(), static_cast<int>(valuesA.size()), 6.0f, 4.5f, 9.0f);
+            b.Remove(valuesB.data(), static_cast<int>(valuesB.size()), 6.0f, 4.5f, 9.0f);
+            const bool goneA = valuesA == std::vector<float>(valuesA.size(), 0.0f);
+            const bool goneB = valuesB == std::vector<float>(valuesB.size(), 0.0f);
+            if (frame >= DspHistoryWideObjects::kDecisionFrames) {
+                EXPECT_EQ(goneA, c.removedA) << c.what << ", frame " << frame;
+                EXPECT_EQ(goneB, c.removedB) << c.what << ", frame " << frame;
+            } else {
+                EXPECT_TRUE(!c.removedA || goneA) << c.what << ", landing frame " << frame;
+                EXPECT_TRUE(!c.removedB || goneB) << c.what << ", landing frame " << frame;
+                heldA += goneA ? 1 : 0;
+            }
+        }
+        if (!c.removedA) {
+            EXPECT_LE(heldA, DspHistoryWideObjects::kReleaseFrames) << c.what;
+        }
+        EXPECT_EQ(a.GetPalmCount(), c.removedA ? 1 : 0) << c.what;
+    }
+}
+
 TEST(DspHistoryWideObjects, MeasuresWidthAndFlatTopBetweenInterpolatedCrossings) {
     // A plateau of 4 samples at 40 with flanks at 20 (half height) and 0.
     const float values[] = {0, 0, 20, 40, 40, 40, 40, 20, 0, 0};

@@ -61,7 +61,8 @@ struct Hold {
     bool palm = false;
     ScreenPoint palmAt{0.8, 0.3};
     double palmWidthSamples = 8.0;
-    double afterS = 3.0;  // watched after the lift
+    double palmAfterS = 0.0;  // lands this long after the finger, lifts with it
+    double afterS = 3.0;      // watched after the lift
 };
 
 double distanceMm(double x0, double y0, double x1, double y1) {
@@ -83,6 +84,7 @@ HoldFigures replayHold(const Hold& hold, const std::string& profile, std::uint64
     scenario.fingers.push_back({finger});
     if (hold.palm) {
         Stroke palm = finger;
+        palm.downS += hold.palmAfterS;
         palm.path = Scenario::still(hold.palmAt);
         palm.widthSamples = hold.palmWidthSamples;
         palm.flatTop = true;
@@ -461,6 +463,14 @@ const PalmCase kPalmCases[] = {
     {"twelveSamplesInTheCorner", {0.97, 0.0}, 12.0},
 };
 
+// A palm is never reported while the finger beside it is, in 95 % of its
+// held frames or more.
+void expectThePalmNeverReported(const Hold& hold, std::uint64_t seed) {
+    const HoldFigures f = replayHold(hold, "robust", seed);
+    EXPECT_EQ(f.phantomFrames, 0) << f;
+    EXPECT_GE(f.reportedFrames, 0.95 * f.heldFrames) << f;
+}
+
 class PalmBesideAFinger : public ::testing::TestWithParam<std::tuple<PalmCase, std::uint64_t>> {};
 
 // The palm lands with the finger and is held off while it is judged, so it
@@ -471,23 +481,7 @@ TEST_P(PalmBesideAFinger, IsNeverReportedWhileTheFingerIs) {
     hold.palm = true;
     hold.palmAt = palm.at;
     hold.palmWidthSamples = palm.widthSamples;
-    const HoldFigures f = replayHold(hold, "robust", seed);
-    EXPECT_EQ(f.phantomFrames, 0) << f;
-    EXPECT_GE(f.reportedFrames, 0.95 * f.heldFrames) << f;
-}
-
-// Short of the target: a palm of 30 to 33 mm in the corner beside a finger
-// 4 samples wide (seed 2): cut by both lines' ends, it measures narrow in
-// some frames and is then taken for a finger, and the finger's weaker peak
-// loses to it (up to 16 frames reported; the finger in 64 % of its frames).
-TEST(PalmShortfall, ANarrowPalmInTheCornerBesideAWideFinger) {
-    Hold hold = holdFor(2);
-    hold.palm = true;
-    hold.palmAt = {0.97, 0.0};
-    hold.palmWidthSamples = 6.0;
-    const HoldFigures f = replayHold(hold, "robust", 2);
-    EXPECT_LE(f.phantomFrames, 20) << f;
-    EXPECT_GE(f.reportedFrames, 0.6 * f.heldFrames) << f;
+    expectThePalmNeverReported(hold, seed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Robust, PalmBesideAFinger,
@@ -495,6 +489,61 @@ INSTANTIATE_TEST_SUITE_P(Robust, PalmBesideAFinger,
                                             ::testing::Values(1, 2, 3, 4)),
                          [](const auto& info) {
                              return caseName(std::get<0>(info.param).name, std::get<1>(info.param));
+                         });
+
+// A palm of 30 or 33 mm over the screen's edge or corner, so that one line
+// or both show only part of it, beside a finger clear of it on both lines.
+// At the left and right edges the palm lands after the finger: landing
+// together, a palm whole on line B and a finger 4 samples wide change over
+// half of its 24 samples at once, which the burst guard takes for
+// interference (the finger is then reported up to half a second late).
+struct EdgePalmCase {
+    const char* name;
+    ScreenPoint palmAt;
+    ScreenPoint fingerAt;
+    double palmAfterS = 0.0;
+};
+
+void PrintTo(const EdgePalmCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const EdgePalmCase kEdgePalmCases[] = {
+    {"cornerTopRight", {0.97, 0.0}, {0.4, 0.6}},    {"cornerTopLeft", {0.03, 0.0}, {0.6, 0.6}},
+    {"cornerBottomRight", {0.97, 1.0}, {0.4, 0.4}}, {"cornerBottomLeft", {0.03, 1.0}, {0.6, 0.4}},
+    {"edgeTop", {0.8, 0.0}, {0.35, 0.6}},           {"edgeBottom", {0.2, 1.0}, {0.65, 0.4}},
+    {"edgeLeft", {0.0, 0.3}, {0.6, 0.8}, 0.5},      {"edgeRight", {1.0, 0.7}, {0.4, 0.2}, 0.5},
+};
+
+const double kFingerWidths[] = {1.5, 2.2, 3.0, 4.0};
+
+class PalmOverTheEdge
+    : public ::testing::TestWithParam<std::tuple<EdgePalmCase, double, std::uint64_t>> {};
+
+// The line that shows little of the palm (half of it, cut by the line's
+// end) would keep it as a finger, and its filtered peak, stronger than a
+// finger's, would win the single-touch merge there.
+TEST_P(PalmOverTheEdge, IsNeverReportedWhileTheFingerIs) {
+    const auto& [c, fingerWidth, seed] = GetParam();
+    Hold hold;
+    hold.at = c.fingerAt;
+    hold.widthSamples = fingerWidth;
+    hold.palm = true;
+    hold.palmAt = c.palmAt;
+    hold.palmWidthSamples = seed % 2 == 1 ? 5.45 : 6.0;  // 30 or 33 mm on line B
+    hold.palmAfterS = c.palmAfterS;
+    expectThePalmNeverReported(hold, seed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Robust, PalmOverTheEdge,
+                         ::testing::Combine(::testing::ValuesIn(kEdgePalmCases),
+                                            ::testing::ValuesIn(kFingerWidths),
+                                            ::testing::Range<std::uint64_t>(1, 7)),
+                         [](const auto& info) {
+                             return caseName(
+                                 std::string(std::get<0>(info.param).name) + "_fwhm" +
+                                     std::to_string(static_cast<int>(std::get<1>(info.param) * 10)),
+                                 std::get<2>(info.param));
                          });
 
 }  // namespace
@@ -560,5 +609,126 @@ INSTANTIATE_TEST_SUITE_P(Profiles, DualTouchWithAProfile, ::testing::ValuesIn(kD
                              return std::string(info.param.profile) + "_fwhm" +
                                     std::to_string(static_cast<int>(info.param.pulseWidth * 10));
                          });
+
+}  // namespace
+
+namespace {
+
+// --- Two fingers landing together ----------------------------------------------
+
+// Two fingers that land in the same frame as far apart as they are wide (a
+// two-finger tap, the start of a pinch) make one bump as wide as a palm on
+// each line they lie apart on, flat-topped within a few percent. Held 2 s in
+// dual-touch mode, they must be reported as two as often as without the
+// robust front end.
+struct PairFigures {
+    int heldFrames = 0;     // frames both were down, after their settling
+    int bothFrames = 0;     // ... in which each had a report of its own near it
+    int phantomFrames = 0;  // reports near neither finger, or after the lift
+};
+
+std::ostream& operator<<(std::ostream& out, const PairFigures& f) {
+    return out << "held " << f.heldFrames << " both reported " << f.bothFrames << " phantom "
+               << f.phantomFrames;
+}
+
+struct PairCase {
+    const char* name;
+    ScreenPoint centre;
+    double alongA;  // their distance on line A, in pulse widths
+    double alongB;  // ... and on line B
+};
+
+void PrintTo(const PairCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const PairCase kPairCases[] = {
+    {"sideBySide", {0.45, 0.55}, 1.0, 0.0},
+    {"oneAboveTheOther", {0.4, 0.5}, 0.0, 1.0},
+    {"sideBySideWider", {0.55, 0.4}, 1.2, 0.0},
+};
+
+PairFigures replayPair(const PairCase& c, double fingerWidth, const std::string& profile,
+                       std::uint64_t seed) {
+    constexpr double kHoldS = 2.0;
+    const FrameLayout layout;
+    const double dx = c.alongA * fingerWidth / (layout.lineALength() - 1);
+    const double dy = c.alongB * fingerWidth / (layout.lineBLength() - 1);
+    const ScreenPoint at[2] = {{c.centre.x - dx / 2, c.centre.y - dy / 2},
+                               {c.centre.x + dx / 2, c.centre.y + dy / 2}};
+    const double gateMm = 0.5 * distanceMm(at[0].x, at[0].y, at[1].x, at[1].y);
+    Scenario scenario;
+    scenario.name = "two-down";
+    scenario.durationS = kDownS + kHoldS + 1.0;
+    scenario.senseMode = 2;
+    for (const ScreenPoint& p : at) {
+        Stroke finger;
+        finger.downS = kDownS;
+        finger.upS = kDownS + kHoldS;
+        finger.path = Scenario::still(p);
+        finger.widthSamples = fingerWidth;
+        scenario.fingers.push_back({finger});
+    }
+    SimulatorOptions options;
+    options.rateHz = kRateHz;
+    options.seed = seed;
+    Simulator simulator(scenario, options);
+    ReplaySettings settings;
+    settings.settingsPath = TempSettings::directory() + "/replay.ini";
+    std::string error;
+    EXPECT_TRUE(resolveMemorySettings(profile, {}, &settings.memorySettings, &error)) << error;
+    ReplayRunner runner;
+    EXPECT_TRUE(runner.start(simulator.header(), settings, &error)) << error;
+
+    PairFigures figures;
+    CaptureFrame frame;
+    for (int index = 0; simulator.next(&frame); ++index) {
+        const dspOutData out = runner.step(frame);
+        const double tS = index / kRateHz;
+        const bool held = tS >= kDownS + kSettleS && tS < kDownS + kHoldS;
+        const bool lifted = tS >= kDownS + kHoldS + kLiftS;
+        const ScreenPoint reports[2] = {{out.x1, out.y1}, {out.x2, out.y2}};
+        const bool shown[2] = {out.touchCount > 0 && out.state1 > 0,
+                               out.touchCount > 1 && out.state2 > 0};
+        // Which finger each report lies near (-1: neither).
+        int near[2] = {-1, -1};
+        for (int r = 0; r < 2; ++r) {
+            if (!shown[r]) continue;
+            for (int f = 0; f < 2; ++f)
+                if (distanceMm(reports[r].x, reports[r].y, at[f].x, at[f].y) <= gateMm) near[r] = f;
+            if (lifted || (tS >= kDownS && near[r] < 0)) ++figures.phantomFrames;
+        }
+        if (held) {
+            ++figures.heldFrames;
+            if (near[0] >= 0 && near[1] >= 0 && near[0] != near[1]) ++figures.bothFrames;
+        }
+    }
+    return figures;
+}
+
+class TwoFingersLandingTogether
+    : public ::testing::TestWithParam<std::tuple<PairCase, double, std::uint64_t, const char*>> {};
+
+// Without the robust front end both are reported in 96-100 % of the frames.
+TEST_P(TwoFingersLandingTogether, AreReportedAsTwo) {
+    const auto& [c, fingerWidth, seed, profile] = GetParam();
+    const PairFigures f = replayPair(c, fingerWidth, profile, seed);
+    EXPECT_GE(f.bothFrames, 0.95 * f.heldFrames) << f;
+    EXPECT_EQ(f.phantomFrames, 0) << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Robust, TwoFingersLandingTogether,
+    ::testing::Combine(::testing::ValuesIn(kPairCases), ::testing::Values(3.0, 4.0),
+                       ::testing::Range<std::uint64_t>(1, 7),
+                       ::testing::Values("", "robust", "quality")),
+    [](const auto& info) {
+        const std::string profile = std::get<3>(info.param);
+        return caseName(std::string(std::get<0>(info.param).name) + "_fwhm" +
+                            std::to_string(static_cast<int>(std::get<1>(info.param) * 10)),
+                        std::get<2>(info.param)) +
+               "_" + (profile.empty() ? "defaults" : profile);
+    });
 
 }  // namespace

@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x50b0a24fba8fe0b4ull},
-    {"quality_seed2_width30_noise10", 0x9a3b9ba53ec051afull},
-    {"quality_seed3_width15_noise20", 0xd6d17445ce7bf223ull},
-    {"quality_seed4_width40_noise20", 0x1b819fd557e5015full},
-    {"robust_seed1_width30_noise10", 0xa52e197e7fbd94ebull},
-    {"robust_seed2_width30_noise10", 0x9eee54e3ee73d03eull},
-    {"robust_seed3_width15_noise20", 0x9ae1787d64f01854ull},
-    {"robust_seed4_width40_noise20", 0x10ae5db033841600ull},
+    {"quality_seed1_width30_noise10", 0xed37ab49ce68e380ull},
+    {"quality_seed2_width30_noise10", 0x8da425b4c35486deull},
+    {"quality_seed3_width15_noise20", 0x5114ee34bc52625aull},
+    {"quality_seed4_width40_noise20", 0x4b31461124a5d94cull},
+    {"robust_seed1_width30_noise10", 0x7b5d8fa4b73a5119ull},
+    {"robust_seed2_width30_noise10", 0x9672bc4a191c48full},
+    {"robust_seed3_width15_noise20", 0xf4edfd9301a39405ull},
+    {"robust_seed4_width40_noise20", 0x4653a82db379b25aull},
 };
 
 struct ProfileRun {
