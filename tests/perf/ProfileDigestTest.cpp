@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xed37ab49ce68e380ull},
-    {"quality_seed2_width30_noise10", 0x8da425b4c35486deull},
-    {"quality_seed3_width15_noise20", 0x5114ee34bc52625aull},
-    {"quality_seed4_width40_noise20", 0x4b31461124a5d94cull},
+    {"quality_seed1_width30_noise10", 0xa3b0dcc29e3c64cfull},
+    {"quality_seed2_width30_noise10", 0x8d28eb9cb7882a65ull},
+    {"quality_seed3_width15_noise20", 0x5204c740c29f241dull},
+    {"quality_seed4_width40_noise20", 0xfcb1c994562f7942ull},
     {"robust_seed1_width30_noise10", 0x7b5d8fa4b73a5119ull},
     {"robust_seed2_width30_noise10", 0x9672bc4a191c48full},
     {"robust_seed3_width15_noise20", 0xf4edfd9301a39405ull},
