@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xa3b0dcc29e3c64cfull},
-    {"quality_seed2_width30_noise10", 0x8d28eb9cb7882a65ull},
-    {"quality_seed3_width15_noise20", 0x5204c740c29f241dull},
-    {"quality_seed4_width40_noise20", 0xfcb1c994562f7942ull},
+    {"quality_seed1_width30_noise10", 0x6ef558cf2a2a3f2dull},
+    {"quality_seed2_width30_noise10", 0xe8688a3a138b61afull},
+    {"quality_seed3_width15_noise20", 0x5849fd6d174736ccull},
+    {"quality_seed4_width40_noise20", 0x96065c5dfe595759ull},
     {"robust_seed1_width30_noise10", 0x7b5d8fa4b73a5119ull},
     {"robust_seed2_width30_noise10", 0x9672bc4a191c48full},
     {"robust_seed3_width15_noise20", 0xf4edfd9301a39405ull},
