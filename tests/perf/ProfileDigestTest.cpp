@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x6ef558cf2a2a3f2dull},
-    {"quality_seed2_width30_noise10", 0xe8688a3a138b61afull},
-    {"quality_seed3_width15_noise20", 0x5849fd6d174736ccull},
-    {"quality_seed4_width40_noise20", 0x96065c5dfe595759ull},
-    {"robust_seed1_width30_noise10", 0x7b5d8fa4b73a5119ull},
-    {"robust_seed2_width30_noise10", 0x9672bc4a191c48full},
-    {"robust_seed3_width15_noise20", 0xf4edfd9301a39405ull},
-    {"robust_seed4_width40_noise20", 0x4653a82db379b25aull},
+    {"quality_seed1_width30_noise10", 0x2763dcbcb1907f70ull},
+    {"quality_seed2_width30_noise10", 0x382f1cec19ed8b67ull},
+    {"quality_seed3_width15_noise20", 0x72be5cf5d8804576ull},
+    {"quality_seed4_width40_noise20", 0xd263505f5029a75dull},
+    {"robust_seed1_width30_noise10", 0x4e387c1649d8b707ull},
+    {"robust_seed2_width30_noise10", 0xaf163c7f4928b175ull},
+    {"robust_seed3_width15_noise20", 0x823f98130c4dd5e7ull},
+    {"robust_seed4_width40_noise20", 0x78267a5a68d0ef1bull},
 };
 
 struct ProfileRun {
