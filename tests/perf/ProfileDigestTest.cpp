@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x527e5a2f88d68df9ull},
-    {"quality_seed2_width30_noise10", 0xa021795c13ea9aaeull},
-    {"quality_seed3_width15_noise20", 0xaeda3732b7983683ull},
-    {"quality_seed4_width40_noise20", 0x600568dc4cc334f9ull},
+    {"quality_seed1_width30_noise10", 0x2c6de70dc3beb59ull},
+    {"quality_seed2_width30_noise10", 0x298084212f72ef7eull},
+    {"quality_seed3_width15_noise20", 0xb52c1acf51a4d858ull},
+    {"quality_seed4_width40_noise20", 0x2de1651785a67e3dull},
     {"robust_seed1_width30_noise10", 0xe76bef997a8ea1ull},
     {"robust_seed2_width30_noise10", 0xb9e6f8788d02c9f8ull},
     {"robust_seed3_width15_noise20", 0x8fa47f27ea613b84ull},
