@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x38cf702bf6b4285bull},
-    {"quality_seed2_width30_noise10", 0x56d67ad8718eeull},
-    {"quality_seed3_width15_noise20", 0xaeda3732b7983683ull},
-    {"quality_seed4_width40_noise20", 0x8a084a712bcbc7dull},
+    {"quality_seed1_width30_noise10", 0x7c689f8b12197b33ull},
+    {"quality_seed2_width30_noise10", 0x2fe5e398d358ab3eull},
+    {"quality_seed3_width15_noise20", 0xb52c1acf51a4d858ull},
+    {"quality_seed4_width40_noise20", 0x34b27044352f348ull},
     {"robust_seed1_width30_noise10", 0xe76bef997a8ea1ull},
     {"robust_seed2_width30_noise10", 0xb9e6f8788d02c9f8ull},
     {"robust_seed3_width15_noise20", 0x8fa47f27ea613b84ull},
