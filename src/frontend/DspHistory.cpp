@@ -67,6 +67,8 @@ void DspHistory::PushRobust(int* samples, int lineIndex, bool lastLine) {
                            0.5f * options.touchLevel, options.touchLevel);
     }
     if (options.burstGuard) burstGuard.Guard(lineValues, scaledValues, n);
+    convolve.GetPeakFinder().GetRefiner().SetRepairedSamples(
+        options.deadSampleRepair ? deadSamples.GetRepaired() : nullptr);
     convolve.push(n, lineIndex, lastLine, scaledValues);
 }
 

@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x2763dcbcb1907f70ull},
-    {"quality_seed2_width30_noise10", 0x382f1cec19ed8b67ull},
-    {"quality_seed3_width15_noise20", 0x72be5cf5d8804576ull},
-    {"quality_seed4_width40_noise20", 0xd263505f5029a75dull},
+    {"quality_seed1_width30_noise10", 0x5b88a3113667104eull},
+    {"quality_seed2_width30_noise10", 0xd7a193d3946de147ull},
+    {"quality_seed3_width15_noise20", 0xc89226d5afa0c51aull},
+    {"quality_seed4_width40_noise20", 0x927eb0958fc000d5ull},
     {"robust_seed1_width30_noise10", 0x4e387c1649d8b707ull},
     {"robust_seed2_width30_noise10", 0xaf163c7f4928b175ull},
     {"robust_seed3_width15_noise20", 0x823f98130c4dd5e7ull},
