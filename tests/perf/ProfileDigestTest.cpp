@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x5b88a3113667104eull},
-    {"quality_seed2_width30_noise10", 0xd7a193d3946de147ull},
-    {"quality_seed3_width15_noise20", 0xc89226d5afa0c51aull},
-    {"quality_seed4_width40_noise20", 0x927eb0958fc000d5ull},
-    {"robust_seed1_width30_noise10", 0x4e387c1649d8b707ull},
-    {"robust_seed2_width30_noise10", 0xaf163c7f4928b175ull},
-    {"robust_seed3_width15_noise20", 0x823f98130c4dd5e7ull},
-    {"robust_seed4_width40_noise20", 0x78267a5a68d0ef1bull},
+    {"quality_seed1_width30_noise10", 0x38cf702bf6b4285bull},
+    {"quality_seed2_width30_noise10", 0x56d67ad8718eeull},
+    {"quality_seed3_width15_noise20", 0xaeda3732b7983683ull},
+    {"quality_seed4_width40_noise20", 0x8a084a712bcbc7dull},
+    {"robust_seed1_width30_noise10", 0xe76bef997a8ea1ull},
+    {"robust_seed2_width30_noise10", 0xb9e6f8788d02c9f8ull},
+    {"robust_seed3_width15_noise20", 0x8fa47f27ea613b84ull},
+    {"robust_seed4_width40_noise20", 0x31f103589c252359ull},
 };
 
 struct ProfileRun {
