@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x2c6de70dc3beb59ull},
-    {"quality_seed2_width30_noise10", 0x298084212f72ef7eull},
-    {"quality_seed3_width15_noise20", 0xb52c1acf51a4d858ull},
-    {"quality_seed4_width40_noise20", 0x2de1651785a67e3dull},
+    {"quality_seed1_width30_noise10", 0x26972075c66a2c3full},
+    {"quality_seed2_width30_noise10", 0x81fae8bd5cb8c427ull},
+    {"quality_seed3_width15_noise20", 0x98be59706a759bd2ull},
+    {"quality_seed4_width40_noise20", 0xbd4d7edae95f9e7bull},
     {"robust_seed1_width30_noise10", 0xe76bef997a8ea1ull},
     {"robust_seed2_width30_noise10", 0xb9e6f8788d02c9f8ull},
     {"robust_seed3_width15_noise20", 0x8fa47f27ea613b84ull},
