@@ -7,8 +7,11 @@
 
 #include "ClampToRange.h"
 #include "Memory.h"
+#include "VectorClones.h"
 
 namespace {
+
+using wren::detail::Double4;
 
 constexpr double kFwhmPerSigma = 2.3548200450309493;  // 2 sqrt(2 ln 2)
 
@@ -76,31 +79,61 @@ void PeakRefiner::PollSlow() {
     senseMode = memory->senseMode;
 }
 
-int PeakRefiner::Locate(int count, const float* unfiltered, int index, int reach, double sigma,
-                        double* evidence) {
+WREN_VECTOR_CLONES int PeakRefiner::Locate(int count, const float* unfiltered, int index, int reach,
+                                           double sigma, double* evidence) {
     // Matched filter: at each sample near the peak, the least-squares height
     // of a pulse of the learned width centred there, on a zero floor (the
     // history stage has taken the baseline off), over the samples the line
     // has. The best of them is where the pulse is, to the nearest sample.
     const int half = HalfWindow(sigma);
     double g[2 * kMaxHalfWindow + 1];
-    PulseFit::Gaussian(0.0, sigma, -half, half, g);
+    PulseFit::CentredGaussian(sigma, half, g);
+    // The pulse's own sum of squares, over the whole window: the same sum,
+    // in the same order, for every position whose window the line does not
+    // cut.
+    double whole = 0.0;
+    for (int t = 0; t <= 2 * half; ++t) whole += g[t] * g[t];
+    const int from = index - reach < 0 ? 0 : index - reach;
+    const int to = index + reach > count - 1 ? count - 1 : index + reach;
     int best = -1;
     double bestEvidence = 0.0;
-    for (int at = index - reach; at <= index + reach; ++at) {
-        if (at < 0 || at > count - 1) continue;
-        double sum = 0.0;
-        double norm = 0.0;
-        for (int j = -half; j <= half; ++j) {
-            if (at + j < 0 || at + j > count - 1) continue;
-            sum += g[j + half] * unfiltered[at + j];
-            norm += g[j + half] * g[j + half];
-        }
-        const double e = sum / norm;
+    // The positions in order: the first of the best wins.
+    auto take = [&](int at, double e) {
         if (best < 0 || e > bestEvidence) {
             best = at;
             bestEvidence = e;
         }
+    };
+    auto takeCut = [&](int at) {
+        const int low = at - half < 0 ? -at : -half;
+        const int high = at + half > count - 1 ? count - 1 - at : half;
+        double sum = 0.0;
+        double norm = 0.0;
+        for (int j = low; j <= high; ++j) {
+            sum += g[j + half] * unfiltered[at + j];
+            norm += g[j + half] * g[j + half];
+        }
+        take(at, sum / norm);
+    };
+    // Positions whose window the line does not cut, four at a time, each
+    // sum in its own lane; the last four may overlap the ones before.
+    const int inFrom = from > half ? from : half;
+    const int inTo = to < count - 1 - half ? to : count - 1 - half;
+    if (inTo - inFrom + 1 < 4) {
+        for (int at = from; at <= to; ++at) takeCut(at);
+    } else {
+        for (int at = from; at < inFrom; ++at) takeCut(at);
+        for (int at = inFrom; at <= inTo;) {
+            const int start = at + 3 <= inTo ? at : inTo - 3;
+            const float* u = unfiltered + start - half;
+            Double4 sums = {0.0, 0.0, 0.0, 0.0};
+            for (int t = 0; t <= 2 * half; ++t) {
+                sums += g[t] * Double4{u[t], u[t + 1], u[t + 2], u[t + 3]};
+            }
+            for (int lane = at - start; lane < 4; ++lane) take(start + lane, sums[lane] / whole);
+            at = start + 4;
+        }
+        for (int at = inTo + 1; at <= to; ++at) takeCut(at);
     }
     *evidence = bestEvidence;
     return best;
@@ -136,18 +169,24 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     // a secondary without one is not fitted together with the primary (a
     // pulse made of noise would bend the fit).
     bool secondaryPulse = true;
+    // The width at the primary peak, once looked up; nothing is learned
+    // before the primary's own fit, so it stays what SigmaAt would give.
+    double sigma = 0.0;
     if (secondary.index >= 0 && filtered[secondary.index] >= threshold) {
         double primaryEvidence = 0.0;
         double secondaryEvidence = 0.0;
-        Locate(count, unfiltered, primary.index, kLocateReach,
-               SigmaAt(Centre(primary, count), count), &primaryEvidence);
-        Locate(count, unfiltered, secondary.index, kLocateReach,
-               SigmaAt(Centre(secondary, count), count), &secondaryEvidence);
+        const double primarySigma = SigmaAt(Centre(primary, count), count);
+        const double secondarySigma = SigmaAt(Centre(secondary, count), count);
+        Locate(count, unfiltered, primary.index, kLocateReach, primarySigma, &primaryEvidence);
+        Locate(count, unfiltered, secondary.index, kLocateReach, secondarySigma,
+               &secondaryEvidence);
+        sigma = primarySigma;
         if (primaryEvidence < kNoiseEvidenceShare * secondaryEvidence) {
             const DspPeak noise = primary;
             primary.Set(secondary);
             secondary.Set(noise);
             secondaryPulse = false;
+            sigma = secondarySigma;
         } else if (secondaryEvidence < kNoiseEvidenceShare * primaryEvidence) {
             secondaryPulse = false;
         }
@@ -157,7 +196,6 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
         secondary.index >= 0 && filtered[secondary.index] >= kSecondaryShare * primaryLevel;
     const bool secondaryTouch = secondary.index >= 0 && filtered[secondary.index] >= threshold;
     const double centre = Centre(primary, count);
-    double sigma = 0.0;  // the width at the primary peak, once looked up
     if (secondaryTouch && secondaryPulse &&
         filtered[secondary.index] >= kJointShare * primaryLevel) {
         // Two touches are fitted together when either still reads above
@@ -169,7 +207,7 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
         const int apart = primary.index > secondary.index ? primary.index - secondary.index
                                                           : secondary.index - primary.index;
         if (apart <= kMaxJointReach) {
-            sigma = SigmaAt(centre, count);
+            if (!(sigma > 0.0)) sigma = SigmaAt(centre, count);
             const int twice = static_cast<int>(2.0 * sigma);
             const int reach = HalfWindow(sigma) + (twice < 2.0 * sigma ? twice + 1 : twice);
             if (apart <= reach && FitTwo(count, unfiltered, primary, secondary) != Joint::One) {
@@ -220,14 +258,14 @@ bool PeakRefiner::Split(int count, const float* unfiltered, DspPeak& primary, Ds
     PulseFit::Result one;
     for (int step = 0; step < 2; ++step) {
         wide = wren::detail::clampToRange(wide, kMinSigma, kMaxSigma);
-        if (!PulseFit::Fit(unfiltered, first, last, wide, 1, &centre, &one, true)) return false;
+        if (!FitPulses(unfiltered, first, last, wide, 1, &centre, &one, true)) return false;
         wide += one.widthStep;
     }
     // ... and as two fingers of the learned width.
     const double apart = 2.0 * std::sqrt(std::max(wide * wide - sigma * sigma, 0.25));
     const double starts[2] = {centre - 0.5 * apart, centre + 0.5 * apart};
     PulseFit::Result two;
-    if (!PulseFit::Fit(unfiltered, first, last, sigma, 2, starts, &two)) return false;
+    if (!FitPulses(unfiltered, first, last, sigma, 2, starts, &two)) return false;
 
     // Two fingers only when they explain the samples clearly better than one
     // wider finger: by kSplitEvidence times the noise variance in the sum of
@@ -284,8 +322,8 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
             lesson = search > 0 || wait == 0 || widths.LessonsIn(zone) < kEarlyLessons;
             if (search == 0) wait = wait == 0 ? kLearnEvery - 1 : wait - 1;
         }
-        if (!PulseFit::Fit(unfiltered, first, last, sigma, 1, &start, &result,
-                           lesson || splitInto != nullptr)) {
+        if (!FitPulses(unfiltered, first, last, sigma, 1, &start, &result,
+                       lesson || splitInto != nullptr)) {
             return false;
         }
         // Two fingers close together look like one wider finger: tell them
@@ -318,6 +356,66 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
     return true;
 }
 
+bool PeakRefiner::HoldsRepaired(int first, int last) const {
+    if (repaired == nullptr) return false;
+    for (int i = first; i <= last; ++i) {
+        if (repaired[i]) return true;
+    }
+    return false;
+}
+
+bool PeakRefiner::FitPulses(const float* unfiltered, int first, int last, double sigma, int pulses,
+                            const double* starts, PulseFit::Result* out, bool wantWidthStep) {
+    if (last >= kMaxLineSamples || !HoldsRepaired(first, last))
+        return PulseFit::Fit(unfiltered, first, last, sigma, pulses, starts, out, wantWidthStep);
+    // A repaired sample is an estimate (its neighbours' noise amplified by
+    // the logarithm, and the repair's curvature), not a reading: it enters
+    // the fit with the weight kRepairedWeight. PulseFit weighs every sample
+    // alike; the weighted fit is the one in which the sample reads w y +
+    // (1 - w) f, y its value and f what that fit predicts there. Giving it
+    // that value from the last fit and fitting again approaches the point
+    // by about the sample's leverage (1 - w) each step, slowly beside a
+    // narrow pulse, where the leverage is near one; the step is close to
+    // affine in the value, so Aitken's extrapolation from two steps lands
+    // on it.
+    for (int i = first; i <= last; ++i) patched[i] = unfiltered[i];
+    const double k = 1.0 / (2.0 * sigma * sigma);
+    auto predict = [&](int i) {
+        double model = out->offset;
+        for (int p = 0; p < pulses; ++p) {
+            const double u = i - out->centre[p];
+            model += out->height[p] * std::exp(-k * u * u);
+        }
+        return model;
+    };
+    double before[kMaxLineSamples];
+    for (int cycle = 0; cycle < kMissingCycles; ++cycle) {
+        for (int i = first; i <= last; ++i) before[i] = patched[i];
+        double once[kMaxLineSamples];
+        for (int step = 0; step < 2; ++step) {
+            if (!PulseFit::Fit(patched, first, last, sigma, pulses, starts, out, wantWidthStep))
+                return false;
+            for (int i = first; i <= last; ++i) {
+                if (!repaired[i]) continue;
+                const double next =
+                    kRepairedWeight * unfiltered[i] + (1.0 - kRepairedWeight) * predict(i);
+                if (step == 0) once[i] = next;
+                patched[i] = static_cast<float>(next);
+            }
+        }
+        for (int i = first; i <= last; ++i) {
+            if (!repaired[i]) continue;
+            const double x0 = before[i];
+            const double x1 = once[i];
+            const double x2 = patched[i];
+            const double bend = x2 - 2.0 * x1 + x0;
+            if (std::fabs(bend) > 1e-9)
+                patched[i] = static_cast<float>(x2 - (x2 - x1) * (x2 - x1) / bend);
+        }
+    }
+    return PulseFit::Fit(patched, first, last, sigma, pulses, starts, out, wantWidthStep);
+}
+
 void PeakRefiner::LearnScale(const DspPeak& peak, const PulseFit::Result& fit) {
     const double rate =
         noiseLessons + 1 < kFullNoiseLessons ? 1.0 / (noiseLessons + 1) : 1.0 / kFullNoiseLessons;
@@ -336,7 +434,7 @@ PeakRefiner::Joint PeakRefiner::FitTwo(int count, const float* unfiltered, DspPe
     const int first = low - half < 0 ? 0 : low - half;
     int last = high + half > count - 1 ? count - 1 : high + half;
     if (last - first + 1 > PulseFit::kMaxSamples) last = first + PulseFit::kMaxSamples - 1;
-    const bool two = PulseFit::Fit(unfiltered, first, last, sigma, 2, starts, &result);
+    const bool two = FitPulses(unfiltered, first, last, sigma, 2, starts, &result);
     // Two pulses that fall onto each other are one pulse: fit it alone.
     if (two && std::fabs(result.centre[0] - result.centre[1]) < 0.5) return Joint::One;
     // In noise one wide pulse shows two tops on the filtered line; two
@@ -349,7 +447,7 @@ PeakRefiner::Joint PeakRefiner::FitTwo(int count, const float* unfiltered, DspPe
     // when one pulse leaves no more than noise (kOnePulseVariances).
     if (noiseLessons > 0 && noiseVariance > 0.0) {
         PulseFit::Result one;
-        if (PulseFit::Fit(unfiltered, first, last, sigma, 1, starts, &one)) {
+        if (FitPulses(unfiltered, first, last, sigma, 1, starts, &one)) {
             const int samples = last - first + 1;
             const double oneSquares = one.residualRms * one.residualRms * (samples - 3);
             if (!two) {
