@@ -65,7 +65,7 @@ TEST(MergedCoordinateEndToEnd, NoGhostAdded) {
 // lost one read as one finger made of the two fingers' coordinates, whose
 // tracks then took the ghost pairing (or, side by side, the second finger
 // never became ready). Measured (seeds 1, 2 and 4): separation 9, 10 and 10
-// mm edge to edge, pair accuracy 0.53, 0.49 and 0.69 mm with the option; 24,
+// mm edge to edge, pair accuracy 0.45, 0.47 and 0.56 mm with the option; 24,
 // 28 and 24 mm, 19.98, 22.71 and 18.43 mm without.
 TEST(MergedCoordinateEndToEnd, WidePulsesKeepTheirPairWithTrackedPeaks) {
     for (std::uint64_t seed : {1u, 2u, 4u}) {
