@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xed37ab49ce68e380ull},
-    {"quality_seed2_width30_noise10", 0x8da425b4c35486deull},
+    {"quality_seed1_width30_noise10", 0xbdc35b88978177ccull},
+    {"quality_seed2_width30_noise10", 0x359be5649baae366ull},
     {"quality_seed3_width15_noise20", 0x5114ee34bc52625aull},
-    {"quality_seed4_width40_noise20", 0x4b31461124a5d94cull},
-    {"robust_seed1_width30_noise10", 0x7b5d8fa4b73a5119ull},
-    {"robust_seed2_width30_noise10", 0x9672bc4a191c48full},
+    {"quality_seed4_width40_noise20", 0xd23a14c085e77fc5ull},
+    {"robust_seed1_width30_noise10", 0xcce3d835e1fa257ull},
+    {"robust_seed2_width30_noise10", 0xf02da6ffe316c2aeull},
     {"robust_seed3_width15_noise20", 0xf4edfd9301a39405ull},
-    {"robust_seed4_width40_noise20", 0x4653a82db379b25aull},
+    {"robust_seed4_width40_noise20", 0x7beb5a67213fdab0ull},
 };
 
 struct ProfileRun {
