@@ -39,7 +39,8 @@ class StateDualFingerSameLineProcessor : public DualTouchState {
     // coordinate (one peak on that line, often the two fingers merged) moves
     // both fingers by the same amount, so each keeps its offset from the
     // pair's middle; fingers that share the coordinate have no offset and take
-    // it as it is.
+    // it as it is. With only one track alive, that track takes the nearer
+    // candidate (Distance instead of IW in the table above).
     void setHoldMergedCoordinate(bool on) { holdMergedCoordinate = on; }
 
   private:
@@ -48,6 +49,8 @@ class StateDualFingerSameLineProcessor : public DualTouchState {
 
     // Each track's offset from the tracks' middle, added to the shared coordinate.
     void keepOffsets(Point& first, Point& second, Line* track1, Line* track2) const;
+    // A candidate's score on a lone live track, lower is better.
+    double cost(const Line* track, const Point& p) const;
 
     Point point1;  // output 1
     Point point2;  // output 2

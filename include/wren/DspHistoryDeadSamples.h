@@ -9,11 +9,14 @@
 //    neighbour's has (a live sample's reading moves with the sensor's noise);
 //  - dead: the sample does not rise with its neighbours. While one
 //    neighbour stands at least kTouchCounts above its baseline and the other
-//    at least kFlankCounts, a live sample lies between them, or in the valley
-//    between two fingers not that far below them; one that reads below
-//    kDeadRatio of their mean and kBelowCounts below the lower of them for
-//    kDeadFrames touched frames in a row is dead, until it reads above
-//    kLiveRatio of their mean for kDeadFrames touched frames. Beside a
+//    at least kFlankCounts, a live sample lies between them; one that reads
+//    below kDeadRatio of their mean, kBelowCounts below the lower of them
+//    and kTouchCounts below their mean for kDeadFrames touched frames in a
+//    row is dead, until it reads above kLiveRatio of their mean for
+//    kDeadFrames touched frames. In the valley between two fingers (a
+//    neighbour's outer sample kFlankCounts above it) the mean says little:
+//    the sample is judged as below, against the sum of the flanks that the
+//    pairs rising away from it extrapolate (and kTouchCounts under it). Beside a
 //    narrow finger (the far neighbour below kFlankCounts, the near one twice
 //    kTouchCounts or more) the far neighbour is in the noise: the sample is
 //    judged against the flank the pulse's log-parabola extrapolates from

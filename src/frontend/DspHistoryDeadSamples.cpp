@@ -107,22 +107,44 @@ bool DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
     // pulse's (until then the mean rule, which is slow there).
     const bool narrow =
         low < flankCounts && curvatureSteps >= kTrustedSteps && logCurvature < kNarrowCurvature;
-    const float expected =
-        narrow ? FlankFromPeakSide(lineValues, n, i, left > right ? -1 : 1) : 0.0f;
+    // In the valley between two fingers a neighbour lies on the flank of
+    // a finger beyond it (the sample beyond the neighbour reads clearly
+    // more): a live sample there reads about what the flanks extrapolated
+    // towards it from those sides add up to, which may be far below the
+    // neighbours' mean. (A pair that falls away from the sample crosses a
+    // peak to reach it: only an exact curvature would extrapolate it.)
+    bool valley = false;
+    float expected = 0.0f;
+    for (int side = -1; side <= 1; side += 2) {
+        const int far = i + 2 * side;
+        if (far < 0 || far >= n || !(lineValues[far] > lineValues[i + side] + flankCounts))
+            continue;
+        valley = true;
+        if (lineValues[i + side] >= flankCounts)
+            expected += FlankFromPeakSide(lineValues, n, i, side);
+    }
+    if (!valley && narrow) expected = FlankFromPeakSide(lineValues, n, i, left > right ? -1 : 1);
     const float reading = static_cast<float>(value);
     bool against = false;
-    if (narrow) {
+    if (narrow || valley) {
         // A dead sample reads the noise, as the far neighbour does: it
         // reads below it as often as not, a flank of a few counts hardly
         // ever (which keeps a curvature learnt from another pulse from
         // condemning a live flank).
-        against = dead[i]
-                      ? reading > kLiveRatio * expected
-                      : reading < kDeadRatio * expected &&
-                            reading < expected - static_cast<float>(flankCounts) && value <= low;
+        // In a valley a dead sample loses a touch's worth and reads clearly
+        // below both neighbours, as under a finger.
+        const int lost = valley ? touchCounts : flankCounts;
+        const int below = valley ? low - belowCounts : low + 1;
+        against = dead[i] ? reading > kLiveRatio * expected
+                          : reading < kDeadRatio * expected &&
+                                reading < expected - static_cast<float>(lost) && value < below;
     } else {
+        // A flank a few counts high that reads a few counts low is the
+        // baseline's error, not a dead sample: what a dead one loses is
+        // a touch's worth at least.
         against = dead[i] ? reading > kLiveRatio * mean
-                          : reading < kDeadRatio * mean && value < low - belowCounts;
+                          : reading < kDeadRatio * mean && value < low - belowCounts &&
+                                mean - reading >= static_cast<float>(touchCounts);
     }
     // A stuck neighbour's value is no evidence.
     if (!against || IsStuck(i - 1, n) || IsStuck(i + 1, n)) {

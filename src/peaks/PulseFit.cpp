@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "VectorClones.h"
+
 namespace {
 
 constexpr int kMaxIterations = 10;
@@ -110,8 +112,8 @@ struct SinglePulseSums {
 // The single pulse, the case of every frame, with the sums in registers and
 // the 3 x 3 normal equations solved in closed form: the same Gauss-Newton
 // iterations as the general form below, at a fraction of its cost.
-bool FitSinglePulse(const float* samples, int first, int last, double sigma, double start,
-                    bool wantWidthStep, PulseFit::Result* out) {
+WREN_VECTOR_CLONES bool FitSinglePulse(const float* samples, int first, int last, double sigma,
+                                       double start, bool wantWidthStep, PulseFit::Result* out) {
     const int count = last - first + 1;
     int near = static_cast<int>(RoundHalfAway(start));
     near = near < first ? first : (near > last ? last : near);

@@ -71,9 +71,15 @@ void StateDualFingerSameLineProcessor::keepOffsets(Point& first, Point& second, 
     c2 += coordinate(track2->getLastPoint(), onY) - middle;
 }
 
+double StateDualFingerSameLineProcessor::cost(const Line* track, const Point& p) const {
+    // With the hold, the finger already tracked keeps the candidate nearest
+    // to it: the direction it learned while the newcomer's bump merged with
+    // its own points towards the newcomer.
+    return holdMergedCoordinate ? track->Distance(p) : track->IW(p);
+}
 void StateDualFingerSameLineProcessor::SameLineCompare1(Point& p, Point& q, Line* track1,
                                                         Line* track2) {
-    if (track1->IW(q) >= track1->IW(p)) {
+    if (cost(track1, q) >= cost(track1, p)) {
         assign(p, q, track1, track2);
     } else {
         assign(q, p, track1, track2);
@@ -82,7 +88,7 @@ void StateDualFingerSameLineProcessor::SameLineCompare1(Point& p, Point& q, Line
 
 void StateDualFingerSameLineProcessor::SameLineCompare2(Point& p, Point& q, Line* track1,
                                                         Line* track2) {
-    if (track2->IW(p) > track2->IW(q)) {
+    if (cost(track2, p) > cost(track2, q)) {
         assign(p, q, track1, track2);
     } else {
         assign(q, p, track1, track2);

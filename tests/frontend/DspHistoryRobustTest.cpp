@@ -276,13 +276,18 @@ TEST_F(RobustHistory, ASampleThatMissesTheTouchIsDeadAndAValleyIsNot) {
         {"dead under a finger, FWHM 3", 3.0, {11.0}, 11},
         {"dead under a finger, FWHM 1.5", 1.5, {11.2}, 11},
         {"dead beside a finger, FWHM 4", 4.0, {11.6}, 11},
-        {"dead between two fingers", 3.0, {8.0, 14.0}, 11},
+        // The valley reads 12 counts live: a touch's worth lost.
+        {"dead between two fingers", 3.0, {8.5, 13.5}, 11},
         {"no fault: one finger, FWHM 1.5", 1.5, {11.5}, -1},
         {"no fault: two fingers 3 apart", 3.0, {9.0, 12.0}, -1},
         {"no fault: two fingers 4 apart", 3.0, {9.0, 13.0}, -1},
         {"no fault: two fingers 5 apart", 3.0, {9.0, 14.0}, -1},
         {"no fault: two fingers 6 apart", 3.0, {8.0, 14.0}, -1},
         {"no fault: two fingers 7 apart", 3.0, {7.5, 14.5}, -1},
+        // Two fingers of a pair 20-30 mm apart: the valley between them reads
+        // a count or two, well below its neighbours' mean.
+        {"no fault: two narrow fingers 3.2 apart", 1.5, {9.8, 13.0}, -1},
+        {"no fault: two fingers 5.5 apart, FWHM 2.2", 2.2, {7.2, 12.7}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -24,6 +25,100 @@ std::vector<float> Pulses(int n, double sigma, double offset, std::vector<double
         line[static_cast<std::size_t>(i)] = static_cast<float>(y);
     }
     return line;
+}
+
+// The single-pulse fit in its plain form: one sum after another, each a lone
+// double, in the order of the samples; then the 3 x 3 normal equations by
+// cofactors and, once converged, the 4 x 4 system with the width by
+// elimination. The library keeps its sums in pairs of lanes (and may run an
+// AVX2 build of the loop); both must give these results to the bit.
+bool PlainSinglePulseFit(const float* samples, int first, int last, double sigma, double start,
+                         PulseFit::Result* out) {
+    const int count = last - first + 1;
+    int near = static_cast<int>(std::lround(start));
+    near = near < first ? first : (near > last ? last : near);
+    double mu = start;
+    double height = samples[near];
+    double offset = 0.0;
+    const double inverseVariance = 1.0 / (sigma * sigma);
+    double g[PulseFit::kMaxSamples];
+    for (int iteration = 1; iteration <= 10; ++iteration) {
+        PulseFit::Gaussian(mu, sigma, first, last, g);
+        double mm = 0.0, mh = 0.0, mo = 0.0, hh = 0.0, ho = 0.0;
+        double bm = 0.0, bh = 0.0, bo = 0.0, squares = 0.0;
+        for (int i = 0; i < count; ++i) {
+            const double u = first + i - mu;
+            const double pulse = height * g[i];
+            const double jm = pulse * u * inverseVariance;
+            const double r = samples[first + i] - offset - pulse;
+            mm += jm * jm;
+            mh += jm * g[i];
+            mo += jm;
+            hh += g[i] * g[i];
+            ho += g[i];
+            bm += jm * r;
+            bh += g[i] * r;
+            bo += r;
+            squares += r * r;
+        }
+        const double oo = count;
+        const double c11 = hh * oo - ho * ho;
+        const double c12 = ho * mo - mh * oo;
+        const double c13 = mh * ho - hh * mo;
+        const double det = mm * c11 + mh * c12 + mo * c13;
+        if (!(det > 1e-300)) return false;
+        const double c22 = mm * oo - mo * mo;
+        const double c23 = mh * mo - mm * ho;
+        const double c33 = mm * hh - mh * mh;
+        double step = (c11 * bm + c12 * bh + c13 * bo) / det;
+        const double heightStep = (c12 * bm + c22 * bh + c23 * bo) / det;
+        const double offsetStep = (c13 * bm + c23 * bh + c33 * bo) / det;
+        step = step > 0.5 ? 0.5 : (step < -0.5 ? -0.5 : step);
+        const bool converged = std::fabs(step) < 0.02;
+        if (converged) {
+            double a[4][4] = {{mm, mh, mo, 0.0}, {mh, hh, ho, 0.0}, {mo, ho, oo, 0.0}, {}};
+            double b[4] = {bm, bh, bo, 0.0};
+            for (int i = 0; i < count; ++i) {
+                const double u = first + i - mu;
+                const double pulse = height * g[i];
+                const double js = pulse * u * u * inverseVariance / sigma;
+                const double r = samples[first + i] - offset - pulse;
+                a[0][3] += js * pulse * u * inverseVariance;
+                a[1][3] += js * g[i];
+                a[2][3] += js;
+                a[3][3] += js * js;
+                b[3] += js * r;
+            }
+            for (int k = 0; k < 3; ++k) a[3][k] = a[k][3];
+            for (int col = 0; col < 4; ++col) {
+                const double inverse = 1.0 / a[col][col];
+                for (int r = col + 1; r < 4; ++r) {
+                    const double f = a[r][col] * inverse;
+                    for (int c = col + 1; c < 4; ++c) a[r][c] -= f * a[col][c];
+                    b[r] -= f * b[col];
+                }
+            }
+            for (int r = 3; r >= 0; --r) {
+                double sum = b[r];
+                for (int c = r + 1; c < 4; ++c) sum -= a[r][c] * b[c];
+                b[r] = sum / a[r][r];
+            }
+            out->widthStep = b[3];
+        }
+        mu += step;
+        height += heightStep;
+        offset += offsetStep;
+        if (converged) {
+            out->centre[0] = mu;
+            out->height[0] = height;
+            out->offset = offset;
+            const double left = squares - (step * bm + heightStep * bh + offsetStep * bo);
+            out->residualRms = std::sqrt((left > 0.0 ? left : 0.0) / (count > 3 ? count - 3 : 1));
+            out->iterations = iteration;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -100,6 +195,51 @@ TEST(PulseFitOnePulse, RecoversCentreHeightAndOffsetOfAnExactPulse) {
         EXPECT_NEAR(result.widthStep, 0.0, 0.01) << c.name;
         EXPECT_LT(result.residualRms, 1e-3 * c.height) << c.name;
     }
+}
+
+TEST(PulseFitOnePulse, MatchesThePlainIterationsToTheBit) {
+    struct Case {
+        double fwhm, centre, height, offset;
+        int first, last;
+        double start, noise;
+    };
+    // Odd and even windows, cut ones, raised floors, starts off by up to
+    // half a sample and noise up to a tenth of the height.
+    const Case cases[] = {
+        {3.0, 17.3, 40.0, 0.0, 13, 21, 17.0, 1.0},  {3.0, 17.5, 40.0, 2.0, 12, 21, 17.9, 2.0},
+        {1.5, 9.27, 30.0, 0.0, 7, 12, 9.5, 1.0},    {4.0, 22.81, 25.0, 3.0, 16, 29, 22.5, 2.5},
+        {3.0, 0.35, 40.0, 0.0, 0, 4, 0.5, 1.0},     {4.0, 38.8, 40.0, -1.0, 33, 39, 38.5, 4.0},
+        {2.2, 30.02, 60.0, 0.5, 26, 34, 29.6, 0.5}, {3.0, 5.6, 12.0, 0.0, 1, 10, 6.0, 1.2},
+    };
+    std::mt19937 engine(18);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    int fits = 0;
+    for (const Case& c : cases) {
+        const double sigma = c.fwhm / kFwhmPerSigma;
+        for (int draw = 0; draw < 25; ++draw) {
+            std::vector<float> line = Pulses(40, sigma, c.offset, {c.centre}, {c.height});
+            for (float& v : line) v = static_cast<float>(v + c.noise * normal(engine));
+            PulseFit::Result plain;
+            PulseFit::Result fitted;
+            const bool plainFits =
+                PlainSinglePulseFit(line.data(), c.first, c.last, sigma, c.start, &plain);
+            const bool fits1 =
+                PulseFit::Fit(line.data(), c.first, c.last, sigma, 1, &c.start, &fitted, true);
+            ASSERT_EQ(fits1, plainFits && std::fabs(plain.centre[0] - c.start) <= 2.0)
+                << "centre " << c.centre << " draw " << draw;
+            if (!fits1) continue;
+            ++fits;
+            // Exact equality on purpose: the same operations in the same order.
+            EXPECT_EQ(fitted.centre[0], plain.centre[0])
+                << "centre " << c.centre << " draw " << draw;
+            EXPECT_EQ(fitted.height[0], plain.height[0]);
+            EXPECT_EQ(fitted.offset, plain.offset);
+            EXPECT_EQ(fitted.residualRms, plain.residualRms);
+            EXPECT_EQ(fitted.widthStep, plain.widthStep);
+            EXPECT_EQ(fitted.iterations, plain.iterations);
+        }
+    }
+    EXPECT_GT(fits, 150) << "the table should exercise the fit, not its refusals";
 }
 
 TEST(PulseFitTwoPulses, SeparatesPulsesCloserThanTheirWidth) {

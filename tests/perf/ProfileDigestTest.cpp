@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xbdc35b88978177ccull},
-    {"quality_seed2_width30_noise10", 0x359be5649baae366ull},
-    {"quality_seed3_width15_noise20", 0x5114ee34bc52625aull},
-    {"quality_seed4_width40_noise20", 0xd23a14c085e77fc5ull},
-    {"robust_seed1_width30_noise10", 0xcce3d835e1fa257ull},
-    {"robust_seed2_width30_noise10", 0xf02da6ffe316c2aeull},
-    {"robust_seed3_width15_noise20", 0xf4edfd9301a39405ull},
-    {"robust_seed4_width40_noise20", 0x7beb5a67213fdab0ull},
+    {"quality_seed1_width30_noise10", 0xd1a0b2e2e0ef24c3ull},
+    {"quality_seed2_width30_noise10", 0x433d4891da2ac6e7ull},
+    {"quality_seed3_width15_noise20", 0x72be5cf5d8804576ull},
+    {"quality_seed4_width40_noise20", 0x836e48984a80d1a8ull},
+    {"robust_seed1_width30_noise10", 0xa342758d02102323ull},
+    {"robust_seed2_width30_noise10", 0x56165a691e41397cull},
+    {"robust_seed3_width15_noise20", 0x823f98130c4dd5e7ull},
+    {"robust_seed4_width40_noise20", 0xf4be8af662e31731ull},
 };
 
 struct ProfileRun {

@@ -226,6 +226,22 @@ TEST_F(PreProc, HeldMergedCoordinateKeepsTheTrackedFingersPlace) {
     }
 }
 
+// As a second finger lands, its bump merged with the tracked finger's for a
+// frame and drew the track from y 0.50 to 0.54 (direction +y); now line B
+// shows both, at 0.52 (the tracked finger) and 0.60. With the hold the
+// track keeps the nearer, not the one ahead along its direction.
+TEST_F(PreProc, HeldMergedCoordinateKeepsTheNearerCandidate) {
+    for (const bool hold : {false, true}) {
+        track1.clear();
+        track2.clear();
+        feed(track1, {finger(0.5, 0.50), finger(0.5, 0.54)});
+        pre.setHoldMergedCoordinate(hold);
+        run(peakPair(0.5f, 50.0f, 0.60f, 50.0f), peakPair(0.5f, 0.0f, 0.52f, 30.0f));
+        ASSERT_EQ(pre.getTouchState(), DualFingerPreProcess::OneFinger);
+        EXPECT_DOUBLE_EQ(pre.getPoint1().y, hold ? 0.52f : 0.60f) << hold;
+    }
+}
+
 TEST_F(PreProc, ReadyOtherTrackMeansSameLine) {
     feed(track1, {finger(0.5, 0.5)});
     feed(track2, {finger(0.8, 0.5)});

@@ -340,6 +340,28 @@ TEST_F(SameLine, OneTrackAlive) {
     }
 }
 
+// The live track moved from y 0.50 to 0.54 (its direction +y) while a
+// newcomer's bump merged with it; the candidates at y 0.52 and 0.60. The
+// score with the direction (IW) takes the farther one, ahead of the track;
+// with the merged-coordinate hold the track takes the nearer one.
+TEST_F(SameLine, HeldMergedCoordinateGivesALoneTrackTheNearerCandidate) {
+    for (const bool hold : {false, true}) {
+        for (const bool track1Alive : {true, false}) {
+            Line t1;
+            Line t2;
+            Line& live = track1Alive ? t1 : t2;
+            feed(live, {finger(0.5, 0.50), finger(0.5, 0.54)});
+            Point p = finger(0.5, 0.60);
+            Point q = finger(0.5, 0.52);
+            StateDualFingerSameLineProcessor proc;
+            proc.setHoldMergedCoordinate(hold);
+            proc.process(p, q, &t1, &t2);
+            EXPECT_DOUBLE_EQ(live.getLastPoint().y, hold ? 0.52 : 0.60)
+                << "hold " << hold << ", track 1 alive " << track1Alive;
+        }
+    }
+}
+
 TEST_F(SameLine, OneTrackAliveUsesOrdinaryInsertWithDenoising) {
     feed(track1, {finger(0.5, 0.3)});
     Point p = finger(0.5, 0.45);  // 0.15 away: held, not refused

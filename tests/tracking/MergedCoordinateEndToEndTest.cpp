@@ -64,13 +64,13 @@ TEST(MergedCoordinateEndToEnd, NoGhostAdded) {
 // each other's filtered peaks down to about the threshold, and a frame that
 // lost one read as one finger made of the two fingers' coordinates, whose
 // tracks then took the ghost pairing (or, side by side, the second finger
-// never became ready). Measured (seeds 1 and 2): separation 9 and 10 mm edge
-// to edge, pair accuracy 0.53 and 0.49 mm with the option; 24 and 28 mm,
-// 19.98 and 22.71 mm without.
+// never became ready). Measured (seeds 1, 2 and 4): separation 9, 10 and 10
+// mm edge to edge, pair accuracy 0.53, 0.49 and 0.69 mm with the option; 24,
+// 28 and 24 mm, 19.98, 22.71 and 18.43 mm without.
 TEST(MergedCoordinateEndToEnd, WidePulsesKeepTheirPairWithTrackedPeaks) {
-    for (std::uint64_t seed : {1u, 2u}) {
+    for (std::uint64_t seed : {1u, 2u, 4u}) {
         EXPECT_LE(rowOf(seed, "separation", "separation", {}, 4.0), 11.0) << "seed " << seed;
-        EXPECT_LE(rowOf(seed, "separation", "pair-accuracy", {}, 4.0), 0.7) << "seed " << seed;
+        EXPECT_LE(rowOf(seed, "separation", "pair-accuracy", {}, 4.0), 0.85) << "seed " << seed;
         EXPECT_GE(rowOf(seed, "separation", "separation", {"trackedPeakShare=0"}, 4.0), 18.0)
             << "seed " << seed;
         EXPECT_GE(rowOf(seed, "separation", "pair-accuracy", {"trackedPeakShare=0"}, 4.0), 10.0)

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
+#pragma once
+
+#include <cstdlib>  // defines __GLIBC__ on glibc
+
+// WREN_VECTOR_CLONES before a function of the per-frame path builds it twice
+// on x86-64 with glibc: for processors with AVX2 and for the baseline, the
+// one to run chosen once when the library is loaded (a GNU indirect
+// function). The results are the same to the bit: the AVX2 build keeps the
+// same IEEE operations in the same order, with three-operand instructions
+// that need fewer register copies, and forms no fused multiply-add (AVX2
+// does not enable FMA, and the library builds with -ffp-contract=off).
+// Elsewhere the macro is empty and the function is built once.
+#if defined(__x86_64__) && defined(__GLIBC__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define WREN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef WREN_VECTOR_CLONES
+#define WREN_VECTOR_CLONES
+#endif
