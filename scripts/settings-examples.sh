@@ -41,7 +41,7 @@ made[circle]=$(capture circle circle)
 made[glitchy]=$(capture glitchy hold --noise 2 --glitch 5.2:A:20:0x80 --glitch 5.6:B:10:0xc0)
 made[stepped]=$(capture stepped hold --noise 2 --ambient-step 3:-150)
 made[dead]=$(capture dead hold --noise 2 --dead A:14)
-made[burst]=$(capture burst drag --noise 2 --burst 1:0.5:25)
+made[burst]=$(capture burst drag --noise 2 --burst 5:0.8:10)
 made[taps]=$(capture taps taps --rate 60)
 made[pairs]=$(capture pairs separation-diagonal --seed 3037)
 made[widepairs]=$(capture widepairs separation-diagonal --seed 1037 --pulse-width 4)
@@ -96,7 +96,7 @@ example glitchHoldCounts glitchy "Holds one-frame jumps above the limit." --vary
 example stepCarryOver stepped "Off, a background jump of more than 120 counts restarts the line; on, the baseline follows the step. With this capture's step (-150 counts at 3 s) both give the same figures." --vary stepCarryOver=0:1:1
 example touchBaselineHoldS hold "A hold of a few seconds is not absorbed either way; the setting matters for holds of a minute and more." --vary touchBaselineHoldS=0:60:60
 example deadSampleRepair dead "Line A's sample 14, beside the held finger, is dead: the repair fills it from its neighbours." --vary deadSampleRepair=0:1:1
-example burstGuard burst "Half a second of strong interference (25 counts) before the drag; the guard repeats the last quiet line while it lasts and halves the error, but at this strength one false touch still gets through and the drag is reported later." --vary burstGuard=0:1:1
+example burstGuard burst "Interference of 10 counts for 0.8 s in the middle of the drag, longer than the guard keeps a finger frozen (0.5 s). Off, its noise peaks make false touches and the drag breaks into contacts; on, the last quiet line is repeated for 0.5 s (the frozen report, left behind as the drag moves on, is the one false touch), then the line is empty until the burst ends and the finger lands again at once: two contacts." --vary burstGuard=0:1:1
 example wideObjectSamples two "Fingers are narrower than 8 samples at half their height: nothing is removed." --vary wideObjectSamples=0:8:8
 example touchOnsetFactor taps "Thirty taps of 100 ms at 60 Hz: with the option a touch shows on the first frame both peaks clear the threshold, so reports start sooner and no tap shrinks to a short contact (5 frames or fewer)." --vary touchOnsetFactor=0:2.5:2.5
 example holdMergedCoordinate pairs "Two fingers held on the diagonal at 40 down to 10 mm apart, with the quality profile: a second finger landing within about 3 samples of the first no longer draws both tracks to the pair's middle (and then to the ghost pairing), so the error halves." --profile quality --vary holdMergedCoordinate=0:1:1

@@ -36,9 +36,11 @@ class DspHistoryJumpGuard {
     // Hands pixel i samples[i] & 255 for i < n under the rules above and
     // writes its reading above the baseline to lineValues[i]. False when the
     // line must restart (some pixel saw a broken frame); the pixels are then
-    // in an unspecified state and must be cleared.
+    // in an unspecified state and must be cleared. While inBurst (the burst
+    // guard holds the line) a pixel keeps its value through any jump beyond
+    // JumpLimit(), until its reading comes back within it.
     bool Collect(DspHistorySensor* pixels, int n, const int* samples,
-                 const DspHistoryOptions& options, int* lineValues);
+                 const DspHistoryOptions& options, int* lineValues, bool inBurst = false);
     // Forgets every pending hold (after a clear of the line).
     void Reset();
 
@@ -50,7 +52,7 @@ class DspHistoryJumpGuard {
     bool IsSpike(int n, int i, int limit) const;
     // One pixel's reading under the rules; false for a broken frame.
     bool CollectOne(DspHistorySensor& pixel, int n, int i, int reading,
-                    const DspHistoryOptions& options, int limit, bool holdGlitches);
+                    const DspHistoryOptions& options, int limit, bool holdGlitches, bool inBurst);
 
     bool held[kMaxPixels] = {};
     int heldSize[kMaxPixels] = {};  // size of the jump being held, counts

@@ -50,9 +50,10 @@ class DspHistoryTouchHold {
     // Per frame, after the pixels took their readings: marks the pixels near
     // primary and secondary (the line's peaks of the previous frame) when a
     // peak is above touchLevel, and releases held pixels whose reading fell,
-    // rewriting lineValues[i] of each pixel whose baseline it moved.
+    // rewriting lineValues[i] of each pixel whose baseline it moved. While
+    // inBurst (the burst guard holds the line) no held pixel is released.
     void Mark(DspHistorySensor* pixels, int n, const DspPeak& primary, const DspPeak& secondary,
-              float touchLevel, int* lineValues);
+              float touchLevel, int* lineValues, bool inBurst = false);
     // At the slow poll, instead of DspHistorySensor::Update(): closes the
     // period of each pixel in use, storing no mean for a held one.
     void Update(DspHistorySensor* pixels, int n, int maxPolls);
@@ -70,7 +71,7 @@ class DspHistoryTouchHold {
     // they are for a peak that is not a touch.
     static void Around(const DspPeak& peak, int n, float touchLevel, int* first, int* last);
     // True when it moved the pixel's baseline.
-    bool FollowRelease(DspHistorySensor& pixel, int i);
+    bool FollowRelease(DspHistorySensor& pixel, int i, bool inBurst);
     void Close(DspHistorySensor* pixels, int n, int maxPolls);
     // At a held period's close: moves the baseline towards the pixel's drift.
     void FollowDrift(DspHistorySensor& pixel, int i);

@@ -139,10 +139,15 @@ class WREN_API Memory {
     // Burst guard, 0 or 1; 0 is off. A frame whose noise floor jumps (over
     // the line, both the median change since the last quiet frame and the
     // median absolute second difference exceed 1.5 times their running
-    // levels plus 1.5 counts: white noise moves every sample, and each one
-    // on its own, touches do neither) repeats the line of the last quiet
-    // frame, for at most 50 frames: interference starts no touches, and a
-    // held finger stays where it was.
+    // levels plus 1.5 counts, and so do a third of the samples away from the
+    // largest change: white noise moves every sample, and each one on its
+    // own, a touch does neither) repeats the line of the last quiet frame, for
+    // at most 50 frames, then hands on an empty line for at most 100 more:
+    // interference starts no touches, and a held finger stays where it was
+    // (lifts, after 50 frames, until the burst ends). Meanwhile no jump of the
+    // burst is taken as an ambient step and no held baseline is released.
+    // The guard starts once the line has a baseline, after 16 frames that
+    // learn its noise.
     int burstGuard = 0;
     // Wide-object rejection, in samples, 0..128; 0 is off. The smallest width
     // at half height of a wide flat object (palm, sleeve). Each bump of a

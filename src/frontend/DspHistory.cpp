@@ -48,14 +48,17 @@ void DspHistory::push(int n, int sampleWidth, int* samples, int lineIndex, bool 
 
 void DspHistory::PushRobust(int* samples, int lineIndex, bool lastLine) {
     const int n = pixelsInUse;
-    if (!jumpGuard.Collect(pixels, n, samples, options, lineValues)) {
+    // The burst guard judges this frame only at the end; while it held the
+    // last one, the stages before it treat the line as noisy.
+    const bool inBurst = options.burstGuard && burstGuard.IsHolding();
+    if (!jumpGuard.Collect(pixels, n, samples, options, lineValues, inBurst)) {
         ClearAll();
         HistoryRead();
     }
     if (options.touchHoldPolls > 0) {
         const DspDualPeak& peaks = convolve.GetPeakFinder();
         touchHold.Mark(pixels, n, peaks.GetPrimary(), peaks.GetSecondary(), options.touchLevel,
-                       lineValues);
+                       lineValues, inBurst);
     }
     Scale(n, lineValues, scaledValues, gain);
     if (options.deadSampleRepair) {
@@ -66,7 +69,14 @@ void DspHistory::PushRobust(int* samples, int lineIndex, bool lastLine) {
         wideObjects.Remove(scaledValues, n, static_cast<float>(options.wideObjectSamples),
                            0.5f * options.touchLevel, options.touchLevel);
     }
-    if (options.burstGuard) burstGuard.Guard(lineValues, scaledValues, n);
+    if (options.burstGuard) {
+        // Until the line has a baseline it reads 0: no noise to learn from.
+        if (pixels[0].IsBaselineValid()) {
+            burstGuard.Guard(lineValues, scaledValues, n);
+        } else {
+            burstGuard.Reset();
+        }
+    }
     convolve.push(n, lineIndex, lastLine, scaledValues);
 }
 

@@ -21,8 +21,15 @@ bool DspHistoryBurstGuard::Guard(const int* lineValues, float* scaled, int n) {
         heldFrames = 0;
         trailFrames = 0;
         framesToLevel = 0;
+        warmUpFrames = 0;
+        blanked = false;
+        relearnFrames = 0;
         std::copy(lineValues, lineValues + n, quietValues);
         std::copy(scaled, scaled + n, quietLine);
+        return false;
+    }
+    if (warmUpFrames < kWarmUpFrames) {
+        WarmUp(lineValues, scaled, n);
         return false;
     }
     // The changes and, in the same pass, whether their median lies above the
@@ -35,17 +42,46 @@ bool DspHistoryBurstGuard::Guard(const int* lineValues, float* scaled, int n) {
         changesAbove += static_cast<float>(change) > changeLimit ? 1 : 0;
     }
     bool burst = changesAbove >= n - n / 2;
-    const bool learn = burst || framesToLevel <= 1;
-    if (burst || learn) {
+    // A touch landing or moving is a bump of changes, which with the line's
+    // noise can reach half of a short line; interference moves the rest of
+    // the line as much as the bump. So the rest must stand out too, at a
+    // third of its samples (noise alone: about one in eight at its level).
+    int bumpFirst = 0;
+    int bumpLast = -1;
+    if (burst) {
+        Bump(n, &bumpFirst, &bumpLast);
+        int inBump = 0;
+        for (int i = bumpFirst; i <= bumpLast; ++i)
+            inBump += static_cast<float>(changes[i]) > changeLimit ? 1 : 0;
+        const int rest = n - (bumpLast - bumpFirst + 1);
+        burst = 3 * (changesAbove - inBump) >= rest;
+    }
+    // Past the limits the line is the new normal: the levels learn it at
+    // every frame for a while, whether or not a frame stands out against
+    // them yet, and nothing is held meanwhile.
+    const bool relearning = relearnFrames > 0;
+    if (relearning) --relearnFrames;
+    const bool learn = burst || relearning || framesToLevel <= 1;
+    if (learn) {
         for (int i = 0; i < n - 2; ++i)
             roughness[i] = magnitude(lineValues[i] - 2 * lineValues[i + 1] + lineValues[i + 2]);
-        burst = burst && MedianAbove(roughness, n - 2, kFactor * roughnessLevel + kMarginCounts);
+        // Roughness entry i is centred on sample i + 1.
+        burst = burst && MedianAbove(roughness, n - 2, kFactor * roughnessLevel + kMarginCounts,
+                                     bumpFirst - 1, bumpLast - 1);
     }
-    if (burst && heldFrames < kMaxHeldFrames) {
+    if (burst && !relearning && heldFrames >= kMaxHeldFrames + kMaxBlankFrames) {
+        relearnFrames = kRelearnFrames;
+        heldFrames = 0;
+    }
+    if (burst && relearnFrames == 0) {
         // A lone frame that stands out once the levels learnt a new noise
         // needs no trail; a burst of two frames or more does.
         trailFrames = ++heldFrames >= 2 ? kTrailFrames : 0;
-        std::copy(quietLine, quietLine + n, scaled);
+        // A burst longer than a finger may stay frozen: the line is handed
+        // on empty, so the finger lifts once and nothing of the burst starts
+        // a touch; it lands again when the burst ends.
+        blanked = heldFrames > kMaxHeldFrames;
+        HandOnQuiet(scaled, n);
         return true;
     }
     // A frame this close to a burst may still carry some of it (the glitch
@@ -58,32 +94,80 @@ bool DspHistoryBurstGuard::Guard(const int* lineValues, float* scaled, int n) {
     } else if (trailing) {
         --trailFrames;
     }
-    // Past the limit the line is taken as it is and the levels learn it
-    // quickly, until frames are quiet again against the new levels.
     if (!burst) heldFrames = 0;
     // The levels move slowly, so their medians are taken every few frames
-    // only (as often as they learn, in effect, after a burst).
-    if (burst || --framesToLevel <= 0) {
+    // only (at every frame while they learn a new noise).
+    const bool fast = relearnFrames > 0 || relearning;
+    if (fast || --framesToLevel <= 0) {
         framesToLevel = kLevelEvery;
-        const float frames = burst ? kFastFloorFrames : kFloorFrames / kLevelEvery;
+        const float frames = fast ? kFastFloorFrames : kFloorFrames / kLevelEvery;
         changeLevel += (Median(changes, n) - changeLevel) / frames;
         roughnessLevel += (Median(roughness, n - 2) - roughnessLevel) / frames;
     }
     std::copy(lineValues, lineValues + n, quietValues);
     if (trailing) {
-        std::copy(quietLine, quietLine + n, scaled);
+        HandOnQuiet(scaled, n);
         return true;
     }
+    blanked = false;
     std::copy(scaled, scaled + n, quietLine);
     return false;
 }
 
-bool DspHistoryBurstGuard::MedianAbove(const int* values, int count, float limit) {
+void DspHistoryBurstGuard::HandOnQuiet(float* scaled, int n) const {
+    if (blanked) {
+        std::fill(scaled, scaled + n, 0.0f);
+    } else {
+        std::copy(quietLine, quietLine + n, scaled);
+    }
+}
+
+void DspHistoryBurstGuard::WarmUp(const int* lineValues, const float* scaled, int n) {
+    // Levels of 0 would make the line's own noise a burst from the first
+    // judged frame on, and held frames teach the levels nothing: the line
+    // would stay frozen until the hold limit, again and again. So the first
+    // frames only learn, as a plain mean of their medians.
+    for (int i = 0; i < n; ++i) changes[i] = magnitude(lineValues[i] - quietValues[i]);
+    for (int i = 0; i < n - 2; ++i)
+        roughness[i] = magnitude(lineValues[i] - 2 * lineValues[i + 1] + lineValues[i + 2]);
+    ++warmUpFrames;
+    const float frames = static_cast<float>(warmUpFrames);
+    changeLevel += (Median(changes, n) - changeLevel) / frames;
+    roughnessLevel += (Median(roughness, n - 2) - roughnessLevel) / frames;
+    framesToLevel = kLevelEvery;
+    std::copy(lineValues, lineValues + n, quietValues);
+    std::copy(scaled, scaled + n, quietLine);
+}
+
+void DspHistoryBurstGuard::Bump(int n, int* first, int* last) const {
+    int largest = 0;
+    for (int i = 1; i < n; ++i) {
+        if (changes[i] > changes[largest]) largest = i;
+    }
+    const int from = largest - kBumpRadius < 0 ? 0 : largest - kBumpRadius;
+    const int to = largest + kBumpRadius > n - 1 ? n - 1 : largest + kBumpRadius;
+    // On a line this short the rest would be too few samples to judge.
+    if (n - (to - from + 1) < n / 2) return;
+    *first = from;
+    *last = to;
+}
+
+bool DspHistoryBurstGuard::MedianAbove(const int* values, int count, float limit, int skipFirst,
+                                       int skipLast) {
     // The median (entry count / 2 in ascending order) lies above limit when
     // at least count - count / 2 entries do.
     int above = 0;
-    for (int i = 0; i < count; ++i) above += static_cast<float>(values[i]) > limit ? 1 : 0;
-    return above >= count - count / 2;
+    int aboveInSkip = 0;
+    for (int i = 0; i < count; ++i) {
+        const int high = static_cast<float>(values[i]) > limit ? 1 : 0;
+        above += high;
+        aboveInSkip += i >= skipFirst && i <= skipLast ? high : 0;
+    }
+    if (above < count - count / 2) return false;
+    if (skipFirst < 0) skipFirst = 0;
+    if (skipLast > count - 1) skipLast = count - 1;
+    const int rest = count - (skipLast >= skipFirst ? skipLast - skipFirst + 1 : 0);
+    return 3 * (above - aboveInSkip) >= rest;
 }
 
 float DspHistoryBurstGuard::Median(int* values, int count) {
@@ -119,4 +203,7 @@ void DspHistoryBurstGuard::Reset() {
     heldFrames = 0;
     trailFrames = 0;
     framesToLevel = 0;
+    warmUpFrames = 0;
+    blanked = false;
+    relearnFrames = 0;
 }

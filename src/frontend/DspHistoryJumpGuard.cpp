@@ -3,7 +3,7 @@
 #include "DspHistoryJumpGuard.h"
 
 bool DspHistoryJumpGuard::Collect(DspHistorySensor* pixels, int n, const int* samples,
-                                  const DspHistoryOptions& options, int* lineValues) {
+                                  const DspHistoryOptions& options, int* lineValues, bool inBurst) {
     const int limit = options.JumpLimit();
     const bool holdGlitches = options.glitchHoldCounts > 0;
     // A spike needs a third of the limit: below that nothing is judged.
@@ -51,7 +51,8 @@ bool DspHistoryJumpGuard::Collect(DspHistorySensor* pixels, int n, const int* sa
     for (int k = 0; k < judged; ++k) {
         const int i = toJudge[k];
         whole =
-            CollectOne(pixels[i], n, i, samples[i] & 255, options, limit, holdGlitches) && whole;
+            CollectOne(pixels[i], n, i, samples[i] & 255, options, limit, holdGlitches, inBurst) &&
+            whole;
         heldPixels += held[i] ? 1 : 0;
         lineValues[i] = pixels[i].Read();
     }
@@ -59,9 +60,19 @@ bool DspHistoryJumpGuard::Collect(DspHistorySensor* pixels, int n, const int* sa
 }
 
 bool DspHistoryJumpGuard::CollectOne(DspHistorySensor& pixel, int n, int i, int reading,
-                                     const DspHistoryOptions& options, int limit,
-                                     bool holdGlitches) {
+                                     const DspHistoryOptions& options, int limit, bool holdGlitches,
+                                     bool inBurst) {
     const int size = jumps[i] < 0 ? -jumps[i] : jumps[i];
+    // In a burst a large jump is the interference's noise: taken as an
+    // offset it would stay in the baseline after the burst, and as a broken
+    // frame it would restart the line. The pixel waits for a reading within
+    // the limit of its last one (the noise comes back); what is still beyond
+    // it when the burst ends is judged by the rules below.
+    if (inBurst && size > limit && !pixel.IsFirstSamplePending()) {
+        if (!held[i]) heldSize[i] = size;
+        held[i] = true;
+        return true;
+    }
     if (held[i]) {
         // Back to within half the jump that was held: a glitch, dropped.
         held[i] = false;

@@ -3,11 +3,12 @@
 #include "DspHistoryTouchHold.h"
 
 void DspHistoryTouchHold::Mark(DspHistorySensor* pixels, int n, const DspPeak& primary,
-                               const DspPeak& secondary, float touchLevel, int* lineValues) {
+                               const DspPeak& secondary, float touchLevel, int* lineValues,
+                               bool inBurst) {
     if (heldPixels > 0 || settlingPixels > 0) {
         const int last = activeLast < n - 1 ? activeLast : n - 1;
         for (int i = activeFirst; i <= last; ++i) {
-            if (FollowRelease(pixels[i], i)) lineValues[i] = pixels[i].Read();
+            if (FollowRelease(pixels[i], i, inBurst)) lineValues[i] = pixels[i].Read();
         }
     }
     // A pixel counts as under a touch for the frame once, whichever peak.
@@ -30,13 +31,20 @@ void DspHistoryTouchHold::Around(const DspPeak& peak, int n, float touchLevel, i
     *last = peak.index + kRadius > n - 1 ? n - 1 : peak.index + kRadius;
 }
 
-bool DspHistoryTouchHold::FollowRelease(DspHistorySensor& pixel, int i) {
+bool DspHistoryTouchHold::FollowRelease(DspHistorySensor& pixel, int i, bool inBurst) {
     if (settleFrames[i] > 0) {
         pixel.LowerBaselineTo(pixel.GetRunningValue());
         if (--settleFrames[i] == 0) --settlingPixels;
         return true;
     }
     if (heldPolls[i] == 0) return false;
+    // Interference drops readings below the held mean as often as it lifts
+    // them; a restart at such a reading would leave the baseline off by the
+    // burst's noise.
+    if (inBurst) {
+        fallFrames[i] = 0;
+        return false;
+    }
     if (pixel.GetRunningValue() < releaseBelow[i]) {
         ++fallFrames[i];
     } else {

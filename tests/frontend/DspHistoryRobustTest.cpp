@@ -466,6 +466,118 @@ TEST_F(RobustHistory, ABurstRepeatsTheLastQuietLineAndAFingerIsNoBurst) {
     EXPECT_GT(scaled(12), 25.0f);
 }
 
+// Frames of a noisy line that the guard handed on as the last quiet line
+// (the same scaled values as the frame before, which noise never gives).
+class BurstGuardOnANoisyLine : public RobustHistory {
+  protected:
+    // A frame of noise sigma with a Gaussian finger of fwhm samples (none
+    // when fwhm is 0) at position centre.
+    void noisyFrame(double sigma, double centre, double fwhm) {
+        for (int i = 0; i < kPixels; ++i) {
+            const double d = fwhm > 0.0 ? (i - centre) / (fwhm / 2.3548) : 100.0;
+            const double bump = 40.0 * std::exp(-0.5 * d * d);
+            line[i] = static_cast<int>(std::lround(100.0 + sigma * noise.next() + bump));
+        }
+        std::vector<float> before(history->GetScaledValues(), history->GetScaledValues() + kPixels);
+        push();
+        bool same = true;
+        for (int i = 0; i < kPixels; ++i) same = same && scaled(i) == before[i];
+        repeated += same ? 1 : 0;
+    }
+    wren::sim::GaussianNoise noise{11};
+    int repeated = 0;
+};
+
+TEST_F(BurstGuardOnANoisyLine, StartsOnceTheLineHasABaselineAndFreezesNothing) {
+    // The guard is on from the first frame, before the line has a baseline
+    // (it reads 0 until two periods are in); at 2 counts of noise the line's
+    // own noise is no burst once the baseline comes.
+    Memory::getInstance()->burstGuard = 1;
+    history->PollSlow();
+    for (int poll = 0; poll < 40; ++poll) {
+        for (int f = 0; f < kFramesPerPoll; ++f) noisyFrame(2.0, 0.0, 0.0);
+        history->PollSlow();
+        if (poll == 2) repeated = 0;  // from the first frames with a baseline on
+    }
+    EXPECT_TRUE(history->GetPixel(0).IsBaselineValid());
+    EXPECT_EQ(repeated, 0);
+}
+
+TEST_F(BurstGuardOnANoisyLine, AFingerLandingAndMovingIsNoBurstAtAnyWidth) {
+    // A wide finger covers close to half of a 24-sample line; landing and
+    // moving, it changes those samples by more than the noise in every frame.
+    Memory::getInstance()->burstGuard = 1;
+    // (At 4 counts the rest of the line alone stands out in about one frame
+    // of 200 by chance.)
+    for (double sigma : {1.0, 2.0}) {
+        for (double fwhm : {1.5, 3.0, 4.0}) {
+            SCOPED_TRACE(testing::Message() << "noise " << sigma << ", FWHM " << fwhm);
+            history = std::make_unique<DspHistory>();
+            start();
+            for (int f = 0; f < 200; ++f) noisyFrame(sigma, 0.0, 0.0);
+            repeated = 0;
+            for (int stroke = 0; stroke < 20; ++stroke) {
+                // Lands at a new place, moves 3 samples over 6 frames, lifts.
+                const double at = 4.0 + (stroke * 7) % 14;
+                for (int f = 0; f < 6; ++f) noisyFrame(sigma, at + 0.5 * f, fwhm);
+                for (int f = 0; f < 4; ++f) noisyFrame(sigma, 0.0, 0.0);
+            }
+            EXPECT_EQ(repeated, 0);
+            // ... while a burst of 10 counts on the same line is still held.
+            repeated = 0;
+            for (int f = 0; f < 10; ++f) noisyFrame(10.0, 12.0, fwhm);
+            EXPECT_GE(repeated, 9);
+        }
+    }
+}
+
+TEST_F(RobustHistory, ALongBurstFreezesThenEmptiesTheLineAndLeavesTheBaselinesAsTheyWere) {
+    // The robust profile's options; a finger held still for a few polls (its
+    // baseline held), then interference of 25 counts for 80 frames, longer
+    // than a finger may stay frozen (and shorter than the slow poll's
+    // period, whose mean over the burst's noise would be noisy here).
+    Memory* memory = Memory::getInstance();
+    memory->glitchHoldCounts = 48;
+    memory->stepCarryOver = 1;
+    memory->touchBaselineHoldS = 900.0f;
+    memory->burstGuard = 1;
+    start();
+    wren::sim::GaussianNoise noise(21);
+    auto frame = [&](double sigma) {
+        for (int i = 0; i < kPixels; ++i) {
+            const int d = i - 11;
+            const double bump = d == 0 ? 40 : d == 1 || d == -1 ? 28 : d == 2 || d == -2 ? 12 : 0;
+            line[i] = static_cast<int>(std::lround(100.0 + sigma * noise.next() + bump)) & 255;
+        }
+        push();
+    };
+    for (int poll = 0; poll < 6; ++poll) {
+        for (int f = 0; f < kFramesPerPoll; ++f) frame(1.0);
+        history->PollSlow();
+    }
+    ASSERT_GT(history->GetTouchHold().GetHeldPolls(11), 0);
+    std::vector<int> before(history->GetLineValues(), history->GetLineValues() + kPixels);
+    std::vector<float> quiet(history->GetScaledValues(), history->GetScaledValues() + kPixels);
+    constexpr int kBurstFrames = 80;
+    for (int f = 0; f < kBurstFrames; ++f) {
+        frame(25.0);
+        for (int i = 0; i < kPixels; ++i) {
+            const float expected = f < DspHistoryBurstGuard::kMaxHeldFrames ? quiet[i] : 0.0f;
+            ASSERT_EQ(scaled(i), expected) << "frame " << f << ", sample " << i;
+        }
+    }
+    // The trail frames stay empty; then the finger is back where it was,
+    // every sample within the noise of its value before the burst: no jump
+    // of the burst was carried into a baseline, no held pixel released.
+    for (int f = 0; f < DspHistoryBurstGuard::kTrailFrames; ++f) {
+        frame(1.0);
+        EXPECT_EQ(scaled(11), 0.0f);
+    }
+    frame(1.0);
+    EXPECT_GT(history->GetTouchHold().GetHeldPolls(11), 0);
+    for (int i = 0; i < kPixels; ++i) EXPECT_NEAR(value(i), before[i], 5) << "sample " << i;
+}
+
 TEST_F(RobustHistory, ABurstThatNeverEndsIsTakenAsTheNewNoise) {
     Memory::getInstance()->burstGuard = 1;
     start();

@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xd1a0b2e2e0ef24c3ull},
-    {"quality_seed2_width30_noise10", 0x433d4891da2ac6e7ull},
-    {"quality_seed3_width15_noise20", 0x72be5cf5d8804576ull},
-    {"quality_seed4_width40_noise20", 0x836e48984a80d1a8ull},
-    {"robust_seed1_width30_noise10", 0xa342758d02102323ull},
-    {"robust_seed2_width30_noise10", 0x56165a691e41397cull},
-    {"robust_seed3_width15_noise20", 0x823f98130c4dd5e7ull},
-    {"robust_seed4_width40_noise20", 0xf4be8af662e31731ull},
+    {"quality_seed1_width30_noise10", 0xcb06751d55c30c92ull},
+    {"quality_seed2_width30_noise10", 0x7dd206d58e566198ull},
+    {"quality_seed3_width15_noise20", 0xaeda3732b7983683ull},
+    {"quality_seed4_width40_noise20", 0x4ea496551bfb04e2ull},
+    {"robust_seed1_width30_noise10", 0x9ffe7ce08debb121ull},
+    {"robust_seed2_width30_noise10", 0xbf0ba59bf9ee7691ull},
+    {"robust_seed3_width15_noise20", 0x8fa47f27ea613b84ull},
+    {"robust_seed4_width40_noise20", 0xa9b18c5ba034d590ull},
 };
 
 struct ProfileRun {
