@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
+#include <cstdint>
+
 // Dead-sample repair for one sensor line.
 //
 // Two faults are recognised:
@@ -103,6 +105,27 @@ class DspHistoryDeadSamples {
     // Forgets everything seen so far.
     void Reset();
 
+    // Track's first pass over the line, one frame: readings[i] follows
+    // samples[i] & 255 and frames[i] counts the frames without a change of
+    // it up to kStillFrames (0 on a change). For the noise, the changes'
+    // magnitudes (each at most kLargestChange) of the samples whose
+    // lineValues[i] lies strictly within +-touch are summed. TrackStillness
+    // takes several samples a step where the machine can; the plain form is
+    // what it must give.
+    static constexpr int kHighestLimit = 32767;
+    struct StillnessPass {
+        int still = 0;    // samples at kStillFrames
+        int highest = 0;  // largest lineValues[i], 0 or more, at most kHighestLimit
+        int changes = 0;  // sum of the quiet samples' change magnitudes, counts
+        int counted = 0;  // quiet samples
+    };
+    static StillnessPass TrackStillness(const int* samples, const int* lineValues,
+                                        std::int16_t* readings, std::int16_t* frames, int n,
+                                        int touch);
+    static StillnessPass TrackStillnessPlain(const int* samples, const int* lineValues,
+                                             std::int16_t* readings, std::int16_t* frames, int n,
+                                             int touch);
+
     bool IsFaulty(int i, int n) const;
     bool IsStuck(int i, int n) const;
     bool IsDead(int i) const { return dead[i]; }
@@ -134,9 +157,9 @@ class DspHistoryDeadSamples {
     // readings (their magnitudes, summed) and sets the verdicts' counts and frames.
     void LearnNoise(int changes, int counted);
 
-    int lastReading[kMaxPixels] = {};
-    int stillFrames[kMaxPixels] = {};  // frames without a change, up to kStillFrames
-    int evidence[kMaxPixels] = {};     // touched frames in a row against the current verdict
+    std::int16_t lastReading[kMaxPixels] = {};  // -1 before the first frame
+    std::int16_t stillFrames[kMaxPixels] = {};  // frames without a change, up to kStillFrames
+    int evidence[kMaxPixels] = {};  // touched frames in a row against the current verdict
     bool dead[kMaxPixels] = {};
     float repaired[kMaxPixels] = {};  // last value given to a faulty sample
     bool repairedBefore[kMaxPixels] = {};
@@ -155,6 +178,7 @@ class DspHistoryDeadSamples {
     int flankCounts = kFlankCounts;
     int belowCounts = kBelowCounts;
     int deadFrames = kDeadFrames;
+    float countsScale = 1.0f;  // the noise's scale of the counts above
     // Shared by both lines (see above); kept over resets: it describes the
     // sensor, not the line's state.
     static float logCurvature;

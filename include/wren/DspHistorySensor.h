@@ -94,13 +94,26 @@ class DspHistorySensor {
     // right after Reseed while a finger leaves). Ignored without a baseline.
     void LowerBaselineTo(int value);
     // Collect1 of a reading whose step from the last one (SymDiff) the
-    // caller has measured and accepted: the same result, without the second
-    // difference. Only while no first sample is pending.
+    // caller has measured and accepted: the same result (the running value
+    // stops at the int range too), without the second difference. Only
+    // while no first sample is pending.
     void TakeStep(int reading, int step) {
         lastReading = reading;
-        runningValue += step;
+        if (__builtin_add_overflow(runningValue, step, &runningValue))
+            runningValue = step > 0 ? INT_MAX : INT_MIN;
         periodSum += runningValue;
         periodCount += 1;
+    }
+    // TakeStep, then Read(): the robust path's step of every pixel in
+    // every frame, with the same results.
+    int TakeStepAndRead(int reading, int step) {
+        TakeStep(reading, step);
+        if (!baselineValid) return 0;
+        int above = 0;
+        // Beyond int's range only when both lie near its ends: Read()'s limits.
+        if (__builtin_sub_overflow(runningValue, baseline, &above))
+            above = runningValue > baseline ? INT_MAX : INT_MIN;
+        return above;
     }
     // Mean running value of the period so far; 0 when it holds no sample.
     int PeriodMean() const {

@@ -4,65 +4,136 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 float DspHistoryDeadSamples::logCurvature = DspHistoryDeadSamples::kStartCurvature;
 int DspHistoryDeadSamples::curvatureSteps = 0;
 
 namespace {
 
-// One frame of every sample's stillness: frames[i] counts the frames
-// without a change of readings[i] (samples[i] & 255) up to limit, restarting
-// at 0 on a change. Returns the samples at the limit; highest gets the
-// largest lineValues[i] (0 or more). Alongside, for the line's noise, the
-// sum of the changes' magnitudes (each at most largest) of the samples whose
-// lineValues[i] lies within +-touch, into *changes, and their count. In
-// masks and with restrict, so that the compiler takes several samples a
-// step: this runs over every sample of every frame.
-int TrackStillness(const int* __restrict samples, const int* __restrict lineValues,
-                   int* __restrict readings, int* __restrict frames, int n, int limit, int touch,
-                   int largest, int* highest, int* changes, int* counted) {
-    int top = 0;
-    int still = 0;
-    int sum = 0;
-    int quietSamples = 0;
-    for (int i = 0; i < n; ++i) {
-        const int reading = samples[i] & 255;
-        const int frameCount = frames[i];
-        const int same = -static_cast<int>(reading == readings[i]);  // all ones or 0
-        const int next = (frameCount + static_cast<int>(frameCount < limit)) & same;
-        frames[i] = next;
-        still += static_cast<int>(next >= limit);
-        const int change = reading - readings[i];
-        const int size = change < 0 ? -change : change;
-        const int value = lineValues[i];
-        const int quiet = -static_cast<int>(value < touch && value > -touch);  // all ones or 0
-        sum += (size < largest ? size : largest) & quiet;
-        quietSamples += quiet & 1;
-        readings[i] = reading;
-        top = value > top ? value : top;
+// One sample of TrackStillness, in the plain form.
+void StillnessStep(int reading, int value, std::int16_t* last, std::int16_t* frames, int touch,
+                   DspHistoryDeadSamples::StillnessPass* pass) {
+    constexpr int kLimit = DspHistoryDeadSamples::kStillFrames;
+    constexpr int kLargest = DspHistoryDeadSamples::kLargestChange;
+    const int counted = *frames;
+    const int next = reading == *last ? counted + (counted < kLimit ? 1 : 0) : 0;
+    *frames = static_cast<std::int16_t>(next);
+    pass->still += next >= kLimit ? 1 : 0;
+    const int change = reading - *last;
+    const int size = change < 0 ? -change : change;
+    if (value < touch && value > -touch) {
+        pass->changes += size < kLargest ? size : kLargest;
+        pass->counted += 1;
     }
-    *highest = top;
-    *changes = sum;
-    *counted = quietSamples;
-    return still;
+    *last = static_cast<std::int16_t>(reading);
+    constexpr int kHighest = DspHistoryDeadSamples::kHighestLimit;
+    const int high = value < kHighest ? value : kHighest;
+    pass->highest = high > pass->highest ? high : pass->highest;
 }
 
 }  // namespace
+
+DspHistoryDeadSamples::StillnessPass DspHistoryDeadSamples::TrackStillnessPlain(
+    const int* samples, const int* lineValues, std::int16_t* readings, std::int16_t* frames, int n,
+    int touch) {
+    StillnessPass pass;
+    for (int i = 0; i < n; ++i)
+        StillnessStep(samples[i] & 255, lineValues[i], readings + i, frames + i, touch, &pass);
+    return pass;
+}
+
+DspHistoryDeadSamples::StillnessPass DspHistoryDeadSamples::TrackStillness(const int* samples,
+                                                                           const int* lineValues,
+                                                                           std::int16_t* readings,
+                                                                           std::int16_t* frames,
+                                                                           int n, int touch) {
+#if defined(__SSE2__)
+    // Eight samples a step in 16-bit lanes: the readings, their frames and
+    // changes fit, and so do the lanes' sums (n / 8 steps of at most
+    // kLargestChange each). The values above the baselines are compared
+    // in 32 bits and packed with saturation for the highest, which is why
+    // it stops at kHighestLimit.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i byteMask = _mm_set1_epi32(255);
+    const __m128i limit = _mm_set1_epi16(kStillFrames);
+    const __m128i belowLimit = _mm_set1_epi16(kStillFrames - 1);
+    const __m128i largest = _mm_set1_epi16(kLargestChange);
+    const __m128i quietFloor = _mm_set1_epi32(-touch);
+    const __m128i quietCeiling = _mm_set1_epi32(touch);
+    __m128i still = zero;
+    __m128i sum = zero;
+    __m128i counted = zero;
+    __m128i top = zero;
+    const int blocks = n / 8 * 8;
+    for (int i = 0; i < blocks; i += 8) {
+        const __m128i* sampleBlock = reinterpret_cast<const __m128i*>(samples + i);
+        const __m128i* valueBlock = reinterpret_cast<const __m128i*>(lineValues + i);
+        __m128i* readingBlock = reinterpret_cast<__m128i*>(readings + i);
+        __m128i* frameBlock = reinterpret_cast<__m128i*>(frames + i);
+        const __m128i reading =
+            _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(sampleBlock), byteMask),
+                            _mm_and_si128(_mm_loadu_si128(sampleBlock + 1), byteMask));
+        const __m128i last = _mm_loadu_si128(readingBlock);
+        const __m128i count = _mm_loadu_si128(frameBlock);
+        // All ones where the frames still count: subtracting adds one.
+        const __m128i counting = _mm_cmplt_epi16(count, limit);
+        const __m128i next =
+            _mm_and_si128(_mm_sub_epi16(count, counting), _mm_cmpeq_epi16(reading, last));
+        _mm_storeu_si128(frameBlock, next);
+        still = _mm_sub_epi16(still, _mm_cmpgt_epi16(next, belowLimit));
+        const __m128i change = _mm_sub_epi16(reading, last);
+        const __m128i size = _mm_max_epi16(change, _mm_sub_epi16(zero, change));
+        const __m128i lowValues = _mm_loadu_si128(valueBlock);
+        const __m128i highValues = _mm_loadu_si128(valueBlock + 1);
+        const __m128i lowQuiet = _mm_and_si128(_mm_cmpgt_epi32(lowValues, quietFloor),
+                                               _mm_cmplt_epi32(lowValues, quietCeiling));
+        const __m128i highQuiet = _mm_and_si128(_mm_cmpgt_epi32(highValues, quietFloor),
+                                                _mm_cmplt_epi32(highValues, quietCeiling));
+        const __m128i quiet = _mm_packs_epi32(lowQuiet, highQuiet);
+        sum = _mm_add_epi16(sum, _mm_and_si128(_mm_min_epi16(size, largest), quiet));
+        counted = _mm_sub_epi16(counted, quiet);
+        _mm_storeu_si128(readingBlock, reading);
+        top = _mm_max_epi16(top, _mm_packs_epi32(lowValues, highValues));
+    }
+    const __m128i ones = _mm_set1_epi16(1);
+    auto total = [&](__m128i lanes) {
+        __m128i pairs = _mm_madd_epi16(lanes, ones);
+        pairs = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
+        pairs = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+        return _mm_cvtsi128_si32(pairs);
+    };
+    top = _mm_max_epi16(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(1, 0, 3, 2)));
+    top = _mm_max_epi16(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(2, 3, 0, 1)));
+    top = _mm_max_epi16(top, _mm_shufflelo_epi16(top, _MM_SHUFFLE(2, 3, 0, 1)));
+    StillnessPass pass;
+    pass.still = total(still);
+    pass.changes = total(sum);
+    pass.counted = total(counted);
+    pass.highest = static_cast<std::int16_t>(_mm_cvtsi128_si32(top) & 0xffff);
+    for (int i = blocks; i < n; ++i)
+        StillnessStep(samples[i] & 255, lineValues[i], readings + i, frames + i, touch, &pass);
+    return pass;
+#else
+    return TrackStillnessPlain(samples, lineValues, readings, frames, n, touch);
+#endif
+}
 
 void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int n) {
     if (!primed) {
         // The first frame: every reading is new (no reading is -1).
         for (int i = 0; i < n; ++i) lastReading[i] = -1;
     }
-    int highest = 0;
-    int changes = 0;
-    int counted = 0;
-    const int still = TrackStillness(samples, lineValues, lastReading, stillFrames, n, kStillFrames,
-                                     touchCounts, kLargestChange, &highest, &changes, &counted);
-    stillSamples = still;
-    if (primed) LearnNoise(changes, counted);
+    const StillnessPass pass =
+        TrackStillness(samples, lineValues, lastReading, stillFrames, n, touchCounts);
+    stillSamples = pass.still;
+    if (primed) LearnNoise(pass.changes, pass.counted);
     primed = true;
-    // Nothing touches the line: nothing to judge a response by.
-    if (highest < touchCounts) return;
+    // Nothing touches the line: nothing to judge a response by (the
+    // touch's counts lie far below kHighestLimit).
+    if (pass.highest < touchCounts) return;
     // Only a sample beside one at touchCounts or more is judged.
     int touchedFirst = 0;
     while (lineValues[touchedFirst] < touchCounts) ++touchedFirst;
@@ -171,6 +242,9 @@ void DspHistoryDeadSamples::LearnNoise(int changes, int counted) {
         noiseCounts = 0.886227f * meanChange;  // sqrt(pi) / 2
     }
     const float scale = noiseCounts > kQuietNoise ? noiseCounts / kQuietNoise : 1.0f;
+    // A quiet line keeps its scale, and so its counts, frame after frame.
+    if (scale == countsScale) return;
+    countsScale = scale;
     touchCounts = static_cast<int>(std::lround(scale * kTouchCounts));
     flankCounts = static_cast<int>(std::lround(scale * kFlankCounts));
     belowCounts = static_cast<int>(std::lround(scale * kBelowCounts));
@@ -357,4 +431,5 @@ void DspHistoryDeadSamples::Reset() {
     flankCounts = kFlankCounts;
     belowCounts = kBelowCounts;
     deadFrames = kDeadFrames;
+    countsScale = 1.0f;
 }

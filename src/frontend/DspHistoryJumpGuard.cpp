@@ -26,8 +26,7 @@ bool DspHistoryJumpGuard::Collect(DspHistorySensor* pixels, int n, const int* sa
         const int jump = r <= 126 ? r : r - 256;
         jumps[i] = jump;
         if (jump <= watch && jump >= -watch && !pixel.IsFirstSamplePending()) {
-            pixel.TakeStep(reading, jump);
-            lineValues[i] = pixel.Read();
+            lineValues[i] = pixel.TakeStepAndRead(reading, jump);
         } else {
             toJudge[judged++] = i;
         }

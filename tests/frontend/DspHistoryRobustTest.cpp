@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DspHistory.h"
+#include "DspHistoryDeadSamples.h"
 #include "DspHistoryWideObjects.h"
 #include "GaussianNoise.h"
 #include "Memory.h"
@@ -729,6 +730,76 @@ TEST(DspHistoryWideObjects, MeasuresWidthAndFlatTopBetweenInterpolatedCrossings)
     EXPECT_FLOAT_EQ(shape.top, 40.0f);
     EXPECT_FLOAT_EQ(shape.widthSamples, 5.0f);  // 2.0 .. 7.0
     EXPECT_FLOAT_EQ(shape.flatSamples, 3.4f);   // 2.8 .. 6.2 at 36
+}
+
+// The stillness pass takes eight samples a step where the machine can: over
+// every line length (whole steps, a tail, both), the first frame (no reading
+// yet), readings that stay for longer than kStillFrames, changes beyond
+// kLargestChange and through the byte's ends, values at and beside +-touch
+// and beyond 16 bits, it must give what the plain form gives.
+TEST(DspHistoryDeadSamples, StillnessPassMatchesThePlainForm) {
+    using Dead = DspHistoryDeadSamples;
+    wren::sim::GaussianNoise random(17);
+    constexpr int kTouch = 9;
+    const int edgeValues[] = {-kTouch, -kTouch + 1, kTouch - 1, kTouch, 40000, -40000, 32767, 0};
+    for (int n : {1, 7, 8, 9, 31, 32, 33, 64, 127, 128}) {
+        std::int16_t fastReadings[Dead::kMaxPixels];
+        std::int16_t plainReadings[Dead::kMaxPixels];
+        std::int16_t fastFrames[Dead::kMaxPixels] = {};
+        std::int16_t plainFrames[Dead::kMaxPixels] = {};
+        for (int i = 0; i < n; ++i) fastReadings[i] = plainReadings[i] = -1;
+        std::vector<int> samples(n, 0);
+        std::vector<int> values(n, 0);
+        bool reachedLimit = false;
+        for (int frame = 0; frame < 2 * Dead::kStillFrames + 20; ++frame) {
+            for (int i = 0; i < n; ++i) {
+                // A third of the samples stay still; the rest jump around,
+                // some by whole bytes (only the low 8 bits count).
+                if (i % 3 != 0 || frame == 40) {
+                    samples[i] = static_cast<int>(random.uniform() * 700.0) - 200;
+                }
+                values[i] = random.uniform() < 0.3
+                                ? edgeValues[static_cast<int>(random.uniform() * 8.0)]
+                                : static_cast<int>(random.next() * 12.0);
+            }
+            const Dead::StillnessPass fast = Dead::TrackStillness(
+                samples.data(), values.data(), fastReadings, fastFrames, n, kTouch);
+            const Dead::StillnessPass plain = Dead::TrackStillnessPlain(
+                samples.data(), values.data(), plainReadings, plainFrames, n, kTouch);
+            ASSERT_EQ(fast.still, plain.still) << "n " << n << " frame " << frame;
+            ASSERT_EQ(fast.highest, plain.highest) << "n " << n << " frame " << frame;
+            ASSERT_EQ(fast.changes, plain.changes) << "n " << n << " frame " << frame;
+            ASSERT_EQ(fast.counted, plain.counted) << "n " << n << " frame " << frame;
+            reachedLimit = reachedLimit || plain.still > 0;
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(fastReadings[i], plainReadings[i]) << "n " << n << " sample " << i;
+                ASSERT_EQ(fastFrames[i], plainFrames[i]) << "n " << n << " sample " << i;
+            }
+        }
+        // The still third reached the limit.
+        EXPECT_TRUE(reachedLimit) << "n " << n;
+    }
+}
+
+// The plain form by hand, on one small line: what each field counts.
+TEST(DspHistoryDeadSamples, StillnessPassCountsWhatItSays) {
+    using Dead = DspHistoryDeadSamples;
+    std::int16_t readings[4] = {10, 20, -1, 250};
+    std::int16_t frames[4] = {Dead::kStillFrames - 1, 5, 0, Dead::kStillFrames};
+    const int samples[4] = {10 + 256, 60, 7, 250};  // still, +40, first, still
+    const int values[4] = {3, -3, 5, 100000};
+    const Dead::StillnessPass pass =
+        Dead::TrackStillnessPlain(samples, values, readings, frames, 4, 5);
+    EXPECT_EQ(frames[0], Dead::kStillFrames);
+    EXPECT_EQ(frames[1], 0);
+    EXPECT_EQ(frames[2], 0);
+    EXPECT_EQ(frames[3], Dead::kStillFrames);
+    EXPECT_EQ(pass.still, 2);
+    EXPECT_EQ(pass.counted, 2);  // 3 and -3 lie within +-5; 5 does not
+    EXPECT_EQ(pass.changes, 0 + Dead::kLargestChange);
+    EXPECT_EQ(pass.highest, Dead::kHighestLimit);
+    EXPECT_EQ(readings[0], 10);
+    EXPECT_EQ(readings[2], 7);
 }
 
 }  // namespace

@@ -211,4 +211,36 @@ TEST(DspHistorySensor, SteadilyRisingPixelSaturatesInsteadOfOverflowing) {
     EXPECT_EQ(pixel.GetRunningValue(), INT_MAX - 100);
 }
 
+// The robust path steps its pixels with the jump it measured: up to the int
+// range and back, it must read what Collect1 and Read() give.
+TEST(DspHistorySensor, TakeStepAndReadMatchCollect1ThroughSaturation) {
+    DspHistorySensor plain;
+    DspHistorySensor stepped;
+    int reading = 0;
+    ASSERT_TRUE(plain.Collect1(reading));
+    ASSERT_TRUE(stepped.Collect1(reading));
+    constexpr long kFrames = INT_MAX / DspHistorySensor::kMaxStep + 1000;
+    long mismatches = 0;
+    auto step = [&](int next) {
+        const int jump = DspHistorySensor::SymDiff(next, reading);
+        reading = next;
+        if (!plain.Collect1(reading)) ++mismatches;
+        const int value = stepped.TakeStepAndRead(reading, jump);
+        if (value != plain.Read() || stepped.GetRunningValue() != plain.GetRunningValue())
+            ++mismatches;
+    };
+    for (long k = 0; k < kFrames; ++k) {
+        step((reading + DspHistorySensor::kMaxStep) & 255);
+        if (k % 200 == 199) {
+            plain.Update();
+            stepped.Update();
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(stepped.GetRunningValue(), INT_MAX);
+    step((reading - 100) & 255);
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(stepped.GetRunningValue(), INT_MAX - 100);
+}
+
 }  // namespace
