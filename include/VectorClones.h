@@ -20,3 +20,14 @@
 #ifndef WREN_VECTOR_CLONES
 #define WREN_VECTOR_CLONES
 #endif
+
+namespace wren::detail {
+
+// Two or four doubles side by side (GNU vector extension; in one register
+// where the processor has one that wide). Each lane takes the same IEEE
+// operations in the same order as a lone double would, so sums kept in
+// lanes are the same to the bit as sums kept one by one.
+typedef double Double2 __attribute__((vector_size(16)));
+typedef double Double4 __attribute__((vector_size(32)));
+
+}  // namespace wren::detail

@@ -62,6 +62,9 @@ class PulseFit {
     // (each step multiplies by a ratio that itself changes by a constant
     // factor).
     static void Gaussian(double mu, double sigma, int first, int last, double* g);
+    // Gaussian(0, sigma, -half, half, g), the same values to the bit, with
+    // two exponentials instead of three (half >= 0).
+    static void CentredGaussian(double sigma, int half, double* g);
 
     static constexpr double kMaxTravel = 2.0;  // samples a centre may move from its start
 };

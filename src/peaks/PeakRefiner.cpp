@@ -7,8 +7,11 @@
 
 #include "ClampToRange.h"
 #include "Memory.h"
+#include "VectorClones.h"
 
 namespace {
+
+using wren::detail::Double4;
 
 constexpr double kFwhmPerSigma = 2.3548200450309493;  // 2 sqrt(2 ln 2)
 
@@ -76,31 +79,61 @@ void PeakRefiner::PollSlow() {
     senseMode = memory->senseMode;
 }
 
-int PeakRefiner::Locate(int count, const float* unfiltered, int index, int reach, double sigma,
-                        double* evidence) {
+WREN_VECTOR_CLONES int PeakRefiner::Locate(int count, const float* unfiltered, int index, int reach,
+                                           double sigma, double* evidence) {
     // Matched filter: at each sample near the peak, the least-squares height
     // of a pulse of the learned width centred there, on a zero floor (the
     // history stage has taken the baseline off), over the samples the line
     // has. The best of them is where the pulse is, to the nearest sample.
     const int half = HalfWindow(sigma);
     double g[2 * kMaxHalfWindow + 1];
-    PulseFit::Gaussian(0.0, sigma, -half, half, g);
+    PulseFit::CentredGaussian(sigma, half, g);
+    // The pulse's own sum of squares, over the whole window: the same sum,
+    // in the same order, for every position whose window the line does not
+    // cut.
+    double whole = 0.0;
+    for (int t = 0; t <= 2 * half; ++t) whole += g[t] * g[t];
+    const int from = index - reach < 0 ? 0 : index - reach;
+    const int to = index + reach > count - 1 ? count - 1 : index + reach;
     int best = -1;
     double bestEvidence = 0.0;
-    for (int at = index - reach; at <= index + reach; ++at) {
-        if (at < 0 || at > count - 1) continue;
-        double sum = 0.0;
-        double norm = 0.0;
-        for (int j = -half; j <= half; ++j) {
-            if (at + j < 0 || at + j > count - 1) continue;
-            sum += g[j + half] * unfiltered[at + j];
-            norm += g[j + half] * g[j + half];
-        }
-        const double e = sum / norm;
+    // The positions in order: the first of the best wins.
+    auto take = [&](int at, double e) {
         if (best < 0 || e > bestEvidence) {
             best = at;
             bestEvidence = e;
         }
+    };
+    auto takeCut = [&](int at) {
+        const int low = at - half < 0 ? -at : -half;
+        const int high = at + half > count - 1 ? count - 1 - at : half;
+        double sum = 0.0;
+        double norm = 0.0;
+        for (int j = low; j <= high; ++j) {
+            sum += g[j + half] * unfiltered[at + j];
+            norm += g[j + half] * g[j + half];
+        }
+        take(at, sum / norm);
+    };
+    // Positions whose window the line does not cut, four at a time, each
+    // sum in its own lane; the last four may overlap the ones before.
+    const int inFrom = from > half ? from : half;
+    const int inTo = to < count - 1 - half ? to : count - 1 - half;
+    if (inTo - inFrom + 1 < 4) {
+        for (int at = from; at <= to; ++at) takeCut(at);
+    } else {
+        for (int at = from; at < inFrom; ++at) takeCut(at);
+        for (int at = inFrom; at <= inTo;) {
+            const int start = at + 3 <= inTo ? at : inTo - 3;
+            const float* u = unfiltered + start - half;
+            Double4 sums = {0.0, 0.0, 0.0, 0.0};
+            for (int t = 0; t <= 2 * half; ++t) {
+                sums += g[t] * Double4{u[t], u[t + 1], u[t + 2], u[t + 3]};
+            }
+            for (int lane = at - start; lane < 4; ++lane) take(start + lane, sums[lane] / whole);
+            at = start + 4;
+        }
+        for (int at = inTo + 1; at <= to; ++at) takeCut(at);
     }
     *evidence = bestEvidence;
     return best;

@@ -200,6 +200,23 @@ void PulseFit::Gaussian(double mu, double sigma, int first, int last, double* g)
     FillGaussian(mu, GaussianWidth(sigma), first, last, g);
 }
 
+void PulseFit::CentredGaussian(double sigma, int half, double* g) {
+    // Gaussian(0, sigma, -half, half) step by step: the centre sample is
+    // exp(-0), exactly 1, and the first ratio up is exp(-k (2 * 0 + 1)).
+    const GaussianWidth width(sigma);
+    g[half] = 1.0;
+    double up = std::exp(-width.k);
+    double down = width.q2 / up;
+    for (int i = 0; i < half; ++i) {
+        g[half + i + 1] = g[half + i] * up;
+        up *= width.q2;
+    }
+    for (int i = 0; i > -half; --i) {
+        g[half + i - 1] = g[half + i] * down;
+        down *= width.q2;
+    }
+}
+
 bool PulseFit::LogParabola(double left, double centre, double right, double* offset,
                            double* sigma) {
     if (!(left > 0.0 && centre > 0.0 && right > 0.0)) return false;

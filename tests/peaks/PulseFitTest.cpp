@@ -144,6 +144,22 @@ TEST(PulseFitGaussian, MatchesTheExponentialAtEverySample) {
     }
 }
 
+TEST(PulseFitGaussian, CentredFormGivesTheSameBits) {
+    const double sigmas[] = {0.35, 0.64, 1.0, 1.2739, 1.7, 2.5, 4.0};
+    for (double sigma : sigmas) {
+        for (int half = 0; half <= 8; ++half) {
+            double plain[17];
+            double centred[17];
+            PulseFit::Gaussian(0.0, sigma, -half, half, plain);
+            PulseFit::CentredGaussian(sigma, half, centred);
+            for (int i = 0; i <= 2 * half; ++i) {
+                EXPECT_EQ(centred[i], plain[i])
+                    << "sigma " << sigma << " half " << half << " i " << i;
+            }
+        }
+    }
+}
+
 TEST(PulseFitLogParabola, RecoversCentreAndWidthOfAGaussian) {
     struct Case {
         double offset, sigma;
