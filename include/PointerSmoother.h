@@ -31,9 +31,11 @@
 // that comes within kBridgedFrames frames and kBridgeRadius of where the
 // touch was (a touch lost in noise for a frame or two), and once more after
 // the first kStartFrames - 1 frames of a touch. A touch older than
-// kStartFrames frames that jumps further than kBridgeRadius in one frame
-// keeps its place for that frame: the jump goes through the filter only
-// when the next input confirms it (see the spike guard in the .cpp). The
+// kStartFrames frames that jumps further than kBridgeRadius in one frame,
+// or comes back that far off within kBridgedFrames frames, keeps its place
+// for that frame: the jump goes through the filter only when the next input
+// confirms it (see the spike guard in the .cpp), after a loss as a fresh
+// touch. The
 // sample period is the length of
 // the last poll period over its frames (10 ms until two polls have run).
 class PointerSmoother {
@@ -89,9 +91,10 @@ class PointerSmoother {
     // Inputs without touch since the last touching one, up to kBridgedFrames + 1;
     // starts beyond the bridge, so the first touch starts the filter afresh.
     int framesLost = kBridgedFrames + 1;
-    int touchFrames = 0;       // touching inputs since the filter (re)started, up to kStartFrames
-    bool jumpPending = false;  // the last input jumped and was held back
-    float jumpA = 0.0f;        // where it jumped to, sensor units
+    int touchFrames = 0;         // touching inputs since the filter (re)started, up to kStartFrames
+    bool jumpPending = false;    // the last input jumped and was held back
+    bool jumpAfterLoss = false;  // and came after frames without touch
+    float jumpA = 0.0f;          // where it jumped to, sensor units
     float jumpB = 0.0f;
     float touchA = 0.0f;  // the last touching output, sensor units
     float touchB = 0.0f;

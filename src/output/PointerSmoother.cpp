@@ -40,11 +40,16 @@ void PointerSmoother::oneEuroStage(PointerAB const& in) {
     }
     const bool near =
         std::fabs(in.a - touchA) <= kBridgeRadius && std::fabs(in.b - touchB) <= kBridgeRadius;
-    const bool back = framesLost > 0 && framesLost <= kBridgedFrames && near;
-    if (framesLost > 0 && !back) {
+    const bool bridged = framesLost > 0 && framesLost <= kBridgedFrames;
+    // A settled touch lost for a frame or two that comes back elsewhere is
+    // held as a jump (below): in noise a touch that flickers off often comes
+    // back with a noise peak taken for the finger on one line, and restarted
+    // there it would be reported there.
+    if (framesLost > 0 && !(bridged && (near || touchFrames >= kStartFrames))) {
         oneEuro.Reset();
         touchFrames = 0;
     }
+    const bool afterLoss = framesLost > 0;
     framesLost = 0;
     // Spike guard: a settled touch that jumps further than kBridgeRadius in
     // one frame stays where it was for that frame. When the next input lies
@@ -55,10 +60,18 @@ void PointerSmoother::oneEuroStage(PointerAB const& in) {
     // and leave the point half way, crawling back at the resting cutoff.
     if (jumpPending) {
         jumpPending = false;
-        if (std::fabs(in.a - jumpA) <= kBridgeRadius && std::fabs(in.b - jumpB) <= kBridgeRadius)
+        if (std::fabs(in.a - jumpA) <= kBridgeRadius && std::fabs(in.b - jumpB) <= kBridgeRadius) {
+            // Confirmed after a loss: a touch put down elsewhere, which the
+            // filter starts afresh from the held frame.
+            if (jumpAfterLoss) {
+                oneEuro.Reset();
+                touchFrames = 1;
+            }
             filterInput(in.state, jumpA, jumpB);
+        }
     } else if (touchFrames >= kStartFrames && !near) {
         jumpPending = true;
+        jumpAfterLoss = afterLoss;
         jumpA = in.a;
         jumpB = in.b;
         smoothed.init(in.state, touchA, touchB);

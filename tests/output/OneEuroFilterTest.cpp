@@ -254,11 +254,45 @@ TEST_F(OneEuroSmootherTest, HoldsASingleFrameJumpUntilTheNextFrameConfirmsIt) {
     const PointerAB& moved = push(2, 0.605f, 0.5f);
     EXPECT_EQ(moved.state, 2);
     EXPECT_GT(moved.a, 0.35f);
-    // A lift in between forgets the held frame.
+    // A lift in between forgets the held frame: the touch that comes back
+    // away from the (lagging) filtered point is held as a jump after a loss,
+    // and then starts afresh where it is, not at the frame held before.
     for (int k = 0; k < 8; ++k) push(2, 0.605f, 0.5f);
     push(2, 0.9f, 0.5f);
     push(0, 0.9f, 0.5f);
+    EXPECT_LT(push(2, 0.61f, 0.5f).a, 0.6f);
     const PointerAB& again = push(2, 0.61f, 0.5f);
-    EXPECT_GT(again.a, 0.6f);
-    EXPECT_LT(again.a, 0.7f);
+    EXPECT_EQ(again.state, 2);
+    EXPECT_NEAR(again.a, 0.61f, 1e-6);
+}
+
+TEST_F(OneEuroSmootherTest, HoldsASettledTouchThatComesBackElsewhereAfterALoss) {
+    smoother.PollSlow();
+    struct Case {
+        int framesLost;
+        float backA;  // where the touch comes back for one frame
+        float thenA;  // and the frame after
+        float expectedBack;
+        float expectedThen;
+    };
+    const float far = 0.3f + 4.0f * PointerSmoother::kBridgeRadius;
+    const Case cases[] = {
+        // A noise peak taken for the finger on the way back: held, dropped.
+        {1, far, 0.3f, 0.3f, 0.3f},
+        {PointerSmoother::kBridgedFrames, far, 0.3f, 0.3f, 0.3f},
+        // Put down elsewhere: held one frame, then a fresh touch from there.
+        {1, far, far, 0.3f, far},
+        // Lost for longer: a fresh touch at once.
+        {PointerSmoother::kBridgedFrames + 1, far, far, far, far},
+    };
+    for (const Case& c : cases) {
+        for (int k = 0; k < 3; ++k) push(0, 0.0f, 0.0f);  // whatever came before is forgotten
+        for (int k = 0; k < PointerSmoother::kStartFrames + 2; ++k) push(2, 0.3f, 0.5f);
+        for (int k = 0; k < c.framesLost; ++k) push(0, 0.9f, 0.9f);
+        const PointerAB& back = push(2, c.backA, 0.5f);
+        EXPECT_EQ(back.state, 2);
+        EXPECT_NEAR(back.a, c.expectedBack, 1e-6) << c.framesLost << " lost, back at " << c.backA;
+        EXPECT_NEAR(push(2, c.thenA, 0.5f).a, c.expectedThen, 1e-6)
+            << c.framesLost << " lost, back at " << c.backA << " then " << c.thenA;
+    }
 }
