@@ -169,18 +169,24 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     // a secondary without one is not fitted together with the primary (a
     // pulse made of noise would bend the fit).
     bool secondaryPulse = true;
+    // The width at the primary peak, once looked up; nothing is learned
+    // before the primary's own fit, so it stays what SigmaAt would give.
+    double sigma = 0.0;
     if (secondary.index >= 0 && filtered[secondary.index] >= threshold) {
         double primaryEvidence = 0.0;
         double secondaryEvidence = 0.0;
-        Locate(count, unfiltered, primary.index, kLocateReach,
-               SigmaAt(Centre(primary, count), count), &primaryEvidence);
-        Locate(count, unfiltered, secondary.index, kLocateReach,
-               SigmaAt(Centre(secondary, count), count), &secondaryEvidence);
+        const double primarySigma = SigmaAt(Centre(primary, count), count);
+        const double secondarySigma = SigmaAt(Centre(secondary, count), count);
+        Locate(count, unfiltered, primary.index, kLocateReach, primarySigma, &primaryEvidence);
+        Locate(count, unfiltered, secondary.index, kLocateReach, secondarySigma,
+               &secondaryEvidence);
+        sigma = primarySigma;
         if (primaryEvidence < kNoiseEvidenceShare * secondaryEvidence) {
             const DspPeak noise = primary;
             primary.Set(secondary);
             secondary.Set(noise);
             secondaryPulse = false;
+            sigma = secondarySigma;
         } else if (secondaryEvidence < kNoiseEvidenceShare * primaryEvidence) {
             secondaryPulse = false;
         }
@@ -190,7 +196,6 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
         secondary.index >= 0 && filtered[secondary.index] >= kSecondaryShare * primaryLevel;
     const bool secondaryTouch = secondary.index >= 0 && filtered[secondary.index] >= threshold;
     const double centre = Centre(primary, count);
-    double sigma = 0.0;  // the width at the primary peak, once looked up
     if (secondaryTouch && secondaryPulse &&
         filtered[secondary.index] >= kJointShare * primaryLevel) {
         // Two touches are fitted together when either still reads above
@@ -202,7 +207,7 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
         const int apart = primary.index > secondary.index ? primary.index - secondary.index
                                                           : secondary.index - primary.index;
         if (apart <= kMaxJointReach) {
-            sigma = SigmaAt(centre, count);
+            if (!(sigma > 0.0)) sigma = SigmaAt(centre, count);
             const int twice = static_cast<int>(2.0 * sigma);
             const int reach = HalfWindow(sigma) + (twice < 2.0 * sigma ? twice + 1 : twice);
             if (apart <= reach && FitTwo(count, unfiltered, primary, secondary) != Joint::One) {
