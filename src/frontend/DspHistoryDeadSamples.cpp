@@ -143,6 +143,22 @@ void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int
     // falls off towards it, so they are judged by the stuck rule alone.
     const int first = touchedFirst > 1 ? touchedFirst - 1 : 1;
     const int last = touchedLast < n - 2 ? touchedLast + 1 : n - 2;
+    int evidenceSeen = 0;
+    for (int i = first; i <= last; ++i) evidenceSeen |= evidence[i];
+    if (deadCount == 0 && evidenceSeen == 0) {
+        // Nothing dead and no evidence held: the doubt of a live sample
+        // above the lower of its neighbours takes nothing back, so only
+        // those at or below it are judged (the same verdicts, fewer steps).
+        for (int i = first; i <= last; ++i) {
+            const int left = lineValues[i - 1];
+            const int right = lineValues[i + 1];
+            const int low = left < right ? left : right;
+            const int high = left < right ? right : left;
+            if (high >= touchCounts && lineValues[i] <= low && JudgeResponse(lineValues, n, i))
+                ++deadCount;
+        }
+        return;
+    }
     for (int i = first; i <= last; ++i) {
         const int left = lineValues[i - 1];
         const int right = lineValues[i + 1];
