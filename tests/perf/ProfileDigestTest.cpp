@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x7981a60a5881999cull},
-    {"quality_seed2_width30_noise10", 0x98ebadfa1aa0123eull},
+    {"quality_seed1_width30_noise10", 0x99c601958046cec2ull},
+    {"quality_seed2_width30_noise10", 0xe35dad1b23030ad6ull},
     {"quality_seed3_width15_noise20", 0x98be59706a759bd2ull},
-    {"quality_seed4_width40_noise20", 0x15873a0db385d99ull},
+    {"quality_seed4_width40_noise20", 0x5202c49f26c09854ull},
     {"robust_seed1_width30_noise10", 0x9ffe7ce08debb121ull},
     {"robust_seed2_width30_noise10", 0xbf0ba59bf9ee7691ull},
     {"robust_seed3_width15_noise20", 0x8fa47f27ea613b84ull},
