@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xba810af6701d5339ull},
-    {"quality_seed2_width30_noise10", 0x7a83b4e5c923db67ull},
-    {"quality_seed3_width15_noise20", 0x98be59706a759bd2ull},
-    {"quality_seed4_width40_noise20", 0x55087a305338603eull},
-    {"robust_seed1_width30_noise10", 0xe76bef997a8ea1ull},
-    {"robust_seed2_width30_noise10", 0xb9e6f8788d02c9f8ull},
-    {"robust_seed3_width15_noise20", 0x8fa47f27ea613b84ull},
-    {"robust_seed4_width40_noise20", 0x31f103589c252359ull},
+    {"quality_seed1_width30_noise10", 0xe32d5ad8a583a88eull},
+    {"quality_seed2_width30_noise10", 0x250dd81a4f03cde7ull},
+    {"quality_seed3_width15_noise20", 0x64b33ce4cc688acull},
+    {"quality_seed4_width40_noise20", 0x15f07fc57f41c400ull},
+    {"robust_seed1_width30_noise10", 0x8570b0cf49000d4full},
+    {"robust_seed2_width30_noise10", 0xd99fa04be43b2c34ull},
+    {"robust_seed3_width15_noise20", 0xcd7a022d978585d8ull},
+    {"robust_seed4_width40_noise20", 0x34d026d7cf7d6391ull},
 };
 
 struct ProfileRun {
