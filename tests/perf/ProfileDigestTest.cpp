@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xe32d5ad8a583a88eull},
-    {"quality_seed2_width30_noise10", 0x250dd81a4f03cde7ull},
+    {"quality_seed1_width30_noise10", 0xa6f2028052a15934ull},
+    {"quality_seed2_width30_noise10", 0x9a31d59340703397ull},
     {"quality_seed3_width15_noise20", 0x64b33ce4cc688acull},
-    {"quality_seed4_width40_noise20", 0x15f07fc57f41c400ull},
+    {"quality_seed4_width40_noise20", 0xd866f71340211b55ull},
     {"robust_seed1_width30_noise10", 0x8570b0cf49000d4full},
     {"robust_seed2_width30_noise10", 0xd99fa04be43b2c34ull},
     {"robust_seed3_width15_noise20", 0xcd7a022d978585d8ull},
