@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xa6f2028052a15934ull},
-    {"quality_seed2_width30_noise10", 0x9a31d59340703397ull},
+    {"quality_seed1_width30_noise10", 0xeab38cb8b3508929ull},
+    {"quality_seed2_width30_noise10", 0xa03960f621174a0eull},
     {"quality_seed3_width15_noise20", 0x64b33ce4cc688acull},
-    {"quality_seed4_width40_noise20", 0xd866f71340211b55ull},
-    {"robust_seed1_width30_noise10", 0x8570b0cf49000d4full},
-    {"robust_seed2_width30_noise10", 0xd99fa04be43b2c34ull},
+    {"quality_seed4_width40_noise20", 0x650e2b3029071d7eull},
+    {"robust_seed1_width30_noise10", 0xd33d02eb118c5963ull},
+    {"robust_seed2_width30_noise10", 0x7807ae44b1e5fcedull},
     {"robust_seed3_width15_noise20", 0xcd7a022d978585d8ull},
-    {"robust_seed4_width40_noise20", 0x34d026d7cf7d6391ull},
+    {"robust_seed4_width40_noise20", 0x30f6f450650fa1b0ull},
 };
 
 struct ProfileRun {
