@@ -129,6 +129,8 @@ class DspHistoryDeadSamples {
     bool IsFaulty(int i, int n) const;
     bool IsStuck(int i, int n) const;
     bool IsDead(int i) const { return dead[i]; }
+    // Flags of the samples whose values the last Repair replaced (kMaxPixels).
+    const bool* GetRepaired() const { return repairedBefore; }
     // The line's measured noise, standard deviation in counts (0 before two frames).
     float GetNoiseCounts() const { return noiseCounts; }
     static float GetLogCurvature() { return logCurvature; }

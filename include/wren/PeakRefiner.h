@@ -73,8 +73,25 @@ class PeakRefiner {
     // this refiner or be unset first.
     void SetOtherLine(const PulseWidthMap* widths) { otherLine = widths; }
     const PulseWidthMap& GetWidths() const { return widths; }
+    // Samples of the unfiltered line whose values were repaired (flags[i]
+    // set; an estimate, not a reading), for the next Refine: the fits give
+    // them a small weight (kRepairedWeight). nullptr: none. The flags must
+    // cover the line and outlive their use.
+    void SetRepairedSamples(const bool* flags) { repaired = flags; }
 
   private:
+    // A repaired sample's weight in a fit against a reading's: its error
+    // is about three times the noise (the battery's dead-sample row at
+    // FWHM 1.5 and 2.2 is best from 0.1 down to 0.25; at 0, left out, a
+    // width learnt before the sample was found moves a narrow pulse).
+    static constexpr double kRepairedWeight = 0.1;
+    static constexpr int kMaxLineSamples = 128;  // longest line with weighted samples
+    static constexpr int kMissingCycles = 3;     // Aitken steps of a weighted fit
+    // Whether a sample in first..last was repaired.
+    bool HoldsRepaired(int first, int last) const;
+    // PulseFit::Fit on unfiltered, the repaired samples weighted down.
+    bool FitPulses(const float* unfiltered, int first, int last, double sigma, int pulses,
+                   const double* starts, PulseFit::Result* out, bool wantWidthStep = false);
     // Samples each side of a pulse's centre that its fit uses.
     static int HalfWindow(double sigma);
     static constexpr int kMaxHalfWindow = 8;
@@ -124,4 +141,6 @@ class PeakRefiner {
     PulseWidthMap widths;         // learned standard deviations
     const PulseWidthMap* otherLine = nullptr;  // the other line's, the prior of an unlearned line
     PulseFit::Result result;                   // the last fit
+    const bool* repaired = nullptr;            // see SetRepairedSamples
+    float patched[kMaxLineSamples] = {};       // a window with its repaired samples' fitted values
 };

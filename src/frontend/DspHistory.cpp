@@ -77,6 +77,8 @@ void DspHistory::PushRobust(int* samples, int lineIndex, bool lastLine) {
             burstGuard.Reset();
         }
     }
+    convolve.GetPeakFinder().GetRefiner().SetRepairedSamples(
+        options.deadSampleRepair ? deadSamples.GetRepaired() : nullptr);
     convolve.push(n, lineIndex, lastLine, scaledValues);
 }
 

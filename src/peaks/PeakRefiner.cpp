@@ -258,14 +258,14 @@ bool PeakRefiner::Split(int count, const float* unfiltered, DspPeak& primary, Ds
     PulseFit::Result one;
     for (int step = 0; step < 2; ++step) {
         wide = wren::detail::clampToRange(wide, kMinSigma, kMaxSigma);
-        if (!PulseFit::Fit(unfiltered, first, last, wide, 1, &centre, &one, true)) return false;
+        if (!FitPulses(unfiltered, first, last, wide, 1, &centre, &one, true)) return false;
         wide += one.widthStep;
     }
     // ... and as two fingers of the learned width.
     const double apart = 2.0 * std::sqrt(std::max(wide * wide - sigma * sigma, 0.25));
     const double starts[2] = {centre - 0.5 * apart, centre + 0.5 * apart};
     PulseFit::Result two;
-    if (!PulseFit::Fit(unfiltered, first, last, sigma, 2, starts, &two)) return false;
+    if (!FitPulses(unfiltered, first, last, sigma, 2, starts, &two)) return false;
 
     // Two fingers only when they explain the samples clearly better than one
     // wider finger: by kSplitEvidence times the noise variance in the sum of
@@ -322,8 +322,8 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
             lesson = search > 0 || wait == 0 || widths.LessonsIn(zone) < kEarlyLessons;
             if (search == 0) wait = wait == 0 ? kLearnEvery - 1 : wait - 1;
         }
-        if (!PulseFit::Fit(unfiltered, first, last, sigma, 1, &start, &result,
-                           lesson || splitInto != nullptr)) {
+        if (!FitPulses(unfiltered, first, last, sigma, 1, &start, &result,
+                       lesson || splitInto != nullptr)) {
             return false;
         }
         // Two fingers close together look like one wider finger: tell them
@@ -356,6 +356,66 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
     return true;
 }
 
+bool PeakRefiner::HoldsRepaired(int first, int last) const {
+    if (repaired == nullptr) return false;
+    for (int i = first; i <= last; ++i) {
+        if (repaired[i]) return true;
+    }
+    return false;
+}
+
+bool PeakRefiner::FitPulses(const float* unfiltered, int first, int last, double sigma, int pulses,
+                            const double* starts, PulseFit::Result* out, bool wantWidthStep) {
+    if (last >= kMaxLineSamples || !HoldsRepaired(first, last))
+        return PulseFit::Fit(unfiltered, first, last, sigma, pulses, starts, out, wantWidthStep);
+    // A repaired sample is an estimate (its neighbours' noise amplified by
+    // the logarithm, and the repair's curvature), not a reading: it enters
+    // the fit with the weight kRepairedWeight. PulseFit weighs every sample
+    // alike; the weighted fit is the one in which the sample reads w y +
+    // (1 - w) f, y its value and f what that fit predicts there. Giving it
+    // that value from the last fit and fitting again approaches the point
+    // by about the sample's leverage (1 - w) each step, slowly beside a
+    // narrow pulse, where the leverage is near one; the step is close to
+    // affine in the value, so Aitken's extrapolation from two steps lands
+    // on it.
+    for (int i = first; i <= last; ++i) patched[i] = unfiltered[i];
+    const double k = 1.0 / (2.0 * sigma * sigma);
+    auto predict = [&](int i) {
+        double model = out->offset;
+        for (int p = 0; p < pulses; ++p) {
+            const double u = i - out->centre[p];
+            model += out->height[p] * std::exp(-k * u * u);
+        }
+        return model;
+    };
+    double before[kMaxLineSamples];
+    for (int cycle = 0; cycle < kMissingCycles; ++cycle) {
+        for (int i = first; i <= last; ++i) before[i] = patched[i];
+        double once[kMaxLineSamples];
+        for (int step = 0; step < 2; ++step) {
+            if (!PulseFit::Fit(patched, first, last, sigma, pulses, starts, out, wantWidthStep))
+                return false;
+            for (int i = first; i <= last; ++i) {
+                if (!repaired[i]) continue;
+                const double next =
+                    kRepairedWeight * unfiltered[i] + (1.0 - kRepairedWeight) * predict(i);
+                if (step == 0) once[i] = next;
+                patched[i] = static_cast<float>(next);
+            }
+        }
+        for (int i = first; i <= last; ++i) {
+            if (!repaired[i]) continue;
+            const double x0 = before[i];
+            const double x1 = once[i];
+            const double x2 = patched[i];
+            const double bend = x2 - 2.0 * x1 + x0;
+            if (std::fabs(bend) > 1e-9)
+                patched[i] = static_cast<float>(x2 - (x2 - x1) * (x2 - x1) / bend);
+        }
+    }
+    return PulseFit::Fit(patched, first, last, sigma, pulses, starts, out, wantWidthStep);
+}
+
 void PeakRefiner::LearnScale(const DspPeak& peak, const PulseFit::Result& fit) {
     const double rate =
         noiseLessons + 1 < kFullNoiseLessons ? 1.0 / (noiseLessons + 1) : 1.0 / kFullNoiseLessons;
@@ -374,7 +434,7 @@ PeakRefiner::Joint PeakRefiner::FitTwo(int count, const float* unfiltered, DspPe
     const int first = low - half < 0 ? 0 : low - half;
     int last = high + half > count - 1 ? count - 1 : high + half;
     if (last - first + 1 > PulseFit::kMaxSamples) last = first + PulseFit::kMaxSamples - 1;
-    const bool two = PulseFit::Fit(unfiltered, first, last, sigma, 2, starts, &result);
+    const bool two = FitPulses(unfiltered, first, last, sigma, 2, starts, &result);
     // Two pulses that fall onto each other are one pulse: fit it alone.
     if (two && std::fabs(result.centre[0] - result.centre[1]) < 0.5) return Joint::One;
     // In noise one wide pulse shows two tops on the filtered line; two
@@ -387,7 +447,7 @@ PeakRefiner::Joint PeakRefiner::FitTwo(int count, const float* unfiltered, DspPe
     // when one pulse leaves no more than noise (kOnePulseVariances).
     if (noiseLessons > 0 && noiseVariance > 0.0) {
         PulseFit::Result one;
-        if (PulseFit::Fit(unfiltered, first, last, sigma, 1, starts, &one)) {
+        if (FitPulses(unfiltered, first, last, sigma, 1, starts, &one)) {
             const int samples = last - first + 1;
             const double oneSquares = one.residualRms * one.residualRms * (samples - 3);
             if (!two) {

@@ -350,7 +350,10 @@ class FaultySample
 //    noise, so the sample is found (against the flank the learnt curvature
 //    extrapolates from the peak's side) only some frames into the hold, and
 //    the report moves when it is; in the quality profile the Gaussian fit
-//    then weighs the repaired flank like a measured one;
+//    gives the repaired flank a small weight, but beside a narrow pulse the
+//    flank is one of the three samples that place it, and the width learnt
+//    in the first frames of the touch, before the sample was found, is
+//    too narrow;
 //  - a pulse 4 samples wide (seed 6) in the robust profile: the default
 //    estimator's own jitter there is 0.54 mm with no fault at all; one
 //    sample below a finger on line B at FWHM 2.2 (seed 3) shakes it by 0.6 mm.
@@ -374,7 +377,6 @@ const Shortfall kShortfalls[] = {
     {"deadBesideTheFingerB", 1, "quality", 2.2, 0.5},
     {"deadBesideTheFingerB", 5, "quality", 2.4, 0.5},
     {"deadBelowTheFingerB", 1, "quality", 3.1, 2.7},
-    {"deadBelowTheFingerB", 5, "quality", 1.8, 2.4},
 };
 
 TEST_P(FaultySample, UnderOrBesideAFingerCostsAtMostAMillimetreAndAHalf) {

@@ -80,6 +80,48 @@ class PeakRefinerTest : public ::testing::Test {
 
 }  // namespace
 
+TEST_F(PeakRefinerTest, ARepairedSampleWeighsLittleInTheFit) {
+    // The dead-sample repair's estimate of a flank is off by what its own
+    // curvature gets wrong. Noise-free pulses of a fixed width, one sample
+    // replaced by a wrong value: flagged as repaired, it pulls the fit the
+    // same way by less, as a sample of weight w (kRepairedWeight) does: for
+    // a small change, w / (1 - h (1 - w)) of the unweighted pull, h the
+    // sample's leverage. Beside a narrow pulse h is near one (the sample is
+    // one of the three that place it) and the weight helps little; at FWHM
+    // 3 it takes the pull down to a fifth or less.
+    struct Case {
+        double fwhm, centre;
+        int fromPeak;
+        double scale;         // the repaired value, as a share of the true one
+        double largestShare;  // of the unflagged pull
+    };
+    const Case cases[] = {
+        {1.5, 12.3, 1, 2.0, 0.9},
+        {1.5, 12.3, 0, 0.5, 0.9},
+        {3.0, 20.6, 1, 1.6, 0.2},
+        {3.0, 20.6, -2, 0.0, 0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "FWHM " << c.fwhm << " sample " << c.fromPeak);
+        LineMaker maker;
+        maker.fwhm = c.fwhm;
+        std::vector<float> line = maker.Make({c.centre});
+        const int sample = static_cast<int>(std::lround(c.centre)) + c.fromPeak;
+        line[static_cast<std::size_t>(sample)] *= static_cast<float>(c.scale);
+        bool flags[kCount] = {};
+        flags[sample] = true;
+        double pulls[2] = {0.0, 0.0};
+        for (int flagged = 0; flagged < 2; ++flagged) {
+            Configure(1, static_cast<float>(c.fwhm));
+            filter->GetPeakFinder().GetRefiner().SetRepairedSamples(flagged ? flags : nullptr);
+            pulls[flagged] = Primary(line) - c.centre;
+        }
+        EXPECT_GT(std::fabs(pulls[0]), 0.2) << "the wrong value pulls the fit";
+        EXPECT_LT(std::fabs(pulls[1]), c.largestShare * std::fabs(pulls[0]));
+        EXPECT_GT(pulls[1] * pulls[0], 0.0) << "the same way, by less";
+    }
+}
+
 TEST_F(PeakRefinerTest, OffLeavesThePeakFinderAsItIs) {
     Configure(0);
     LineMaker maker;
