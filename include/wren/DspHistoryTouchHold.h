@@ -72,6 +72,12 @@ class DspHistoryTouchHold {
     static void Around(const DspPeak& peak, int n, float touchLevel, int* first, int* last);
     // True when it moved the pixel's baseline.
     bool FollowRelease(DspHistorySensor& pixel, int i, bool inBurst);
+    // FollowRelease of the pixels activeFirst..last when none is settling
+    // and no burst is on (most frames), in a shorter loop.
+    void FollowFalls(DspHistorySensor* pixels, int last, int* lineValues);
+    // Ends the hold of a pixel whose reading fell: the baseline restarts
+    // at the reading and settles.
+    void Release(DspHistorySensor& pixel, int i);
     void Close(DspHistorySensor* pixels, int n, int maxPolls);
     // At a held period's close: moves the baseline towards the pixel's drift.
     void FollowDrift(DspHistorySensor& pixel, int i);

@@ -7,8 +7,12 @@ void DspHistoryTouchHold::Mark(DspHistorySensor* pixels, int n, const DspPeak& p
                                bool inBurst) {
     if (heldPixels > 0 || settlingPixels > 0) {
         const int last = activeLast < n - 1 ? activeLast : n - 1;
-        for (int i = activeFirst; i <= last; ++i) {
-            if (FollowRelease(pixels[i], i, inBurst)) lineValues[i] = pixels[i].Read();
+        if (settlingPixels == 0 && !inBurst) {
+            FollowFalls(pixels, last, lineValues);
+        } else {
+            for (int i = activeFirst; i <= last; ++i) {
+                if (FollowRelease(pixels[i], i, inBurst)) lineValues[i] = pixels[i].Read();
+            }
         }
     }
     // A pixel counts as under a touch for the frame once, whichever peak.
@@ -21,6 +25,18 @@ void DspHistoryTouchHold::Mark(DspHistorySensor* pixels, int n, const DspPeak& p
     Around(secondary, n, touchLevel, &secondFirst, &secondLast);
     for (int i = secondFirst; i <= secondLast; ++i) {
         if (i < first || i > last) ++touchedFrames[i];
+    }
+}
+
+void DspHistoryTouchHold::FollowFalls(DspHistorySensor* pixels, int last, int* lineValues) {
+    for (int i = activeFirst; i <= last; ++i) {
+        if (heldPolls[i] == 0) continue;
+        if (!(pixels[i].GetRunningValue() < releaseBelow[i])) {
+            fallFrames[i] = 0;
+        } else if (++fallFrames[i] >= kReleaseFrames) {
+            Release(pixels[i], i);
+            lineValues[i] = pixels[i].Read();
+        }
     }
 }
 
@@ -51,6 +67,11 @@ bool DspHistoryTouchHold::FollowRelease(DspHistorySensor& pixel, int i, bool inB
         fallFrames[i] = 0;
     }
     if (fallFrames[i] < kReleaseFrames) return false;
+    Release(pixel, i);
+    return true;
+}
+
+void DspHistoryTouchHold::Release(DspHistorySensor& pixel, int i) {
     pixel.Reseed();
     heldPolls[i] = 0;
     --heldPixels;
@@ -59,7 +80,6 @@ bool DspHistoryTouchHold::FollowRelease(DspHistorySensor& pixel, int i, bool inB
     ++settlingPixels;
     // The rest of this period is the finger leaving: nothing to keep.
     touchedFrames[i] = 0;
-    return true;
 }
 
 void DspHistoryTouchHold::Update(DspHistorySensor* pixels, int n, int maxPolls) {
