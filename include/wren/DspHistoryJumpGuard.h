@@ -41,13 +41,22 @@ class DspHistoryJumpGuard {
     // JumpLimit(), until its reading comes back within it.
     bool Collect(DspHistorySensor* pixels, int n, const int* samples,
                  const DspHistoryOptions& options, int* lineValues, bool inBurst = false);
-    // Forgets every pending hold (after a clear of the line).
+    // Forgets every pending hold; to be called after every clear of the
+    // pixels (the next Collect then looks for pixels without a starting
+    // point, which only a clear leaves).
     void Reset();
 
     // Inspection: whether pixel i held its last reading in the last frame.
     bool IsHeld(int i) const { return held[i]; }
 
   private:
+    // Collect's pass: takes every reading within watch of the pixel's last
+    // one, records every jump and lists the other pixels in toJudge;
+    // returns how many. Pixels without a starting point are listed too,
+    // when kMayBePending.
+    template <bool kMayBePending>
+    int TakeWithinWatch(DspHistorySensor* pixels, int n, const int* samples, int watch,
+                        int* lineValues);
     bool IsStep(int n, int i, int limit) const;
     bool IsSpike(int n, int i, int limit) const;
     // One pixel's reading under the rules; false for a broken frame.
@@ -59,4 +68,5 @@ class DspHistoryJumpGuard {
     int jumps[kMaxPixels] = {};     // this frame's jump of each pixel, counts
     int toJudge[kMaxPixels] = {};   // this frame's pixels whose jump the rules judge
     int heldPixels = 0;             // pixels with held set
+    bool mayBePending = true;       // no Collect since the last Reset
 };

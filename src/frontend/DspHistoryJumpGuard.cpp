@@ -16,21 +16,10 @@ bool DspHistoryJumpGuard::Collect(DspHistorySensor* pixels, int n, const int* sa
     // known: a jump is measured against the last reading the pixel took
     // before this frame, so a held glitch is judged by whether the signal
     // came back and a persistent jump by its neighbours' jumps.
-    int judged = 0;
-    for (int i = 0; i < n; ++i) {
-        DspHistorySensor& pixel = pixels[i];
-        const int reading = samples[i] & 255;
-        // SymDiff of two bytes: the sum is positive, so the mask is the
-        // remainder.
-        const int r = (reading - pixel.GetLastReading() + 256) & 255;
-        const int jump = r <= 126 ? r : r - 256;
-        jumps[i] = jump;
-        if (jump <= watch && jump >= -watch && !pixel.IsFirstSamplePending()) {
-            lineValues[i] = pixel.TakeStepAndRead(reading, jump);
-        } else {
-            toJudge[judged++] = i;
-        }
-    }
+    // Only the first frame after a clear has pixels without a starting point.
+    const int judged = mayBePending ? TakeWithinWatch<true>(pixels, n, samples, watch, lineValues)
+                                    : TakeWithinWatch<false>(pixels, n, samples, watch, lineValues);
+    mayBePending = false;
     if (judged == 0 && !anyHeld) return true;
     if (anyHeld) {
         // The holds the pass ended; those of the pixels to judge stay for
@@ -56,6 +45,27 @@ bool DspHistoryJumpGuard::Collect(DspHistorySensor* pixels, int n, const int* sa
         lineValues[i] = pixels[i].Read();
     }
     return whole;
+}
+
+template <bool kMayBePending>
+int DspHistoryJumpGuard::TakeWithinWatch(DspHistorySensor* pixels, int n, const int* samples,
+                                         int watch, int* lineValues) {
+    int judged = 0;
+    for (int i = 0; i < n; ++i) {
+        DspHistorySensor& pixel = pixels[i];
+        const int reading = samples[i] & 255;
+        // SymDiff of two bytes: the sum is positive, so the mask is the
+        // remainder.
+        const int r = (reading - pixel.GetLastReading() + 256) & 255;
+        const int jump = r <= 126 ? r : r - 256;
+        jumps[i] = jump;
+        if (jump <= watch && jump >= -watch && !(kMayBePending && pixel.IsFirstSamplePending())) {
+            lineValues[i] = pixel.TakeStepAndRead(reading, jump);
+        } else {
+            toJudge[judged++] = i;
+        }
+    }
+    return judged;
 }
 
 bool DspHistoryJumpGuard::CollectOne(DspHistorySensor& pixel, int n, int i, int reading,
@@ -131,4 +141,5 @@ void DspHistoryJumpGuard::Reset() {
         heldSize[i] = 0;
     }
     heldPixels = 0;
+    mayBePending = true;
 }

@@ -709,6 +709,49 @@ PairFigures replayPair(const PairCase& c, double fingerWidth, const std::string&
     return figures;
 }
 
+// --- The baseline hold and the estimator at wide pulses --------------------
+
+// The battery's estimator rows (ten 3 s holds 0.5 s apart, a tenth of a
+// sample from each other, at 1 and 2 counts of noise) with the quality
+// profile and the settings sets.
+std::vector<QualityRow> estimatorRows(std::uint64_t seed, double fingerWidth,
+                                      const std::vector<std::string>& sets) {
+    QualityConditions conditions;
+    conditions.seed = seed;
+    conditions.sensor.fingerWidth = fingerWidth;
+    std::vector<BatteryJob> jobs;
+    for (const BatteryJob& job : batteryJobs(conditions))
+        if (job.group == "estimator") jobs.push_back(job);
+    std::vector<MemorySetting> settings;
+    std::string error;
+    EXPECT_TRUE(resolveMemorySettings("quality", sets, &settings, &error)) << error;
+    const std::vector<JobResult> results = runBattery(jobs, settings, 2, nullptr);
+    for (const JobResult& r : results) EXPECT_TRUE(r.ok) << r.error;
+    return qualityRows(conditions, jobs, results);
+}
+
+class HeldBaselineAtWidePulses : public ::testing::TestWithParam<std::uint64_t> {};
+
+// A released sample's baseline restarts at the lowest of its readings while
+// the finger leaves, about 1.5 sigma under the background, and stays there
+// as the smallest mean: the next hold, 0.5 s later at nearly the same place,
+// sits on a pedestal with steep edges. At FWHM 4 that cost the estimator 1.09
+// to 1.28 times the bound and its tail 99.58 to 99.75 % (1.03 to 1.06 and
+// 99.82 % or more without the hold), until the peak stage took a wide
+// pulse's two filtered tops as one; it must stay free of cost there.
+TEST_P(HeldBaselineAtWidePulses, CostsThePerFrameJitterNothingAtFwhm4) {
+    const std::uint64_t seed = GetParam();
+    const std::vector<QualityRow> held = estimatorRows(seed, 4.0, {});
+    const std::vector<QualityRow> free = estimatorRows(seed, 4.0, {"touchBaselineHoldS=0"});
+    const double ratio = measured(held, "estimator-jitter-2counts");
+    EXPECT_LE(ratio, 1.15);
+    EXPECT_GE(measured(held, "estimator-tail"), 99.9);
+    EXPECT_LE(ratio, measured(free, "estimator-jitter-2counts") + 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quality, HeldBaselineAtWidePulses, ::testing::Range<std::uint64_t>(1, 7),
+                         [](const auto& info) { return caseName("fwhm4", info.param); });
+
 class TwoFingersLandingTogether
     : public ::testing::TestWithParam<std::tuple<PairCase, double, std::uint64_t, const char*>> {};
 
