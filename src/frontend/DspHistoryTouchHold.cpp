@@ -19,13 +19,20 @@ void DspHistoryTouchHold::Mark(DspHistorySensor* pixels, int n, const DspPeak& p
     int first = 0;
     int last = -1;
     Around(primary, n, touchLevel, &first, &last);
-    for (int i = first; i <= last; ++i) ++touchedFrames[i];
     int secondFirst = 0;
     int secondLast = -1;
     Around(secondary, n, touchLevel, &secondFirst, &secondLast);
-    for (int i = secondFirst; i <= secondLast; ++i) {
-        if (i < first || i > last) ++touchedFrames[i];
+    if (first > last || secondFirst > secondLast || secondFirst > last + 1 ||
+        secondLast < first - 1) {
+        // Apart (or one of them none): each span on its own.
+        for (int i = first; i <= last; ++i) ++touchedFrames[i];
+        for (int i = secondFirst; i <= secondLast; ++i) ++touchedFrames[i];
+        return;
     }
+    // Overlapping or side by side: their union is one span.
+    const int from = first < secondFirst ? first : secondFirst;
+    const int to = last > secondLast ? last : secondLast;
+    for (int i = from; i <= to; ++i) ++touchedFrames[i];
 }
 
 void DspHistoryTouchHold::FollowFalls(DspHistorySensor* pixels, int last, int* lineValues) {
