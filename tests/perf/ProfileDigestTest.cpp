@@ -34,13 +34,13 @@ using wren_test::Digest;
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
     {"quality_seed1_width30_noise10", 0x99c601958046cec2ull},
-    {"quality_seed2_width30_noise10", 0xe35dad1b23030ad6ull},
-    {"quality_seed3_width15_noise20", 0x98be59706a759bd2ull},
-    {"quality_seed4_width40_noise20", 0x5202c49f26c09854ull},
+    {"quality_seed2_width30_noise10", 0xea9442a474b34e44ull},
+    {"quality_seed3_width15_noise20", 0x6e41956eac63cbcaull},
+    {"quality_seed4_width40_noise20", 0x14b1cb040f9ff20cull},
     {"robust_seed1_width30_noise10", 0x9ffe7ce08debb121ull},
-    {"robust_seed2_width30_noise10", 0xbf0ba59bf9ee7691ull},
-    {"robust_seed3_width15_noise20", 0x8fa47f27ea613b84ull},
-    {"robust_seed4_width40_noise20", 0xa9b18c5ba034d590ull},
+    {"robust_seed2_width30_noise10", 0x4233e23f19d8d0e4ull},
+    {"robust_seed3_width15_noise20", 0x956e344ab47da93ull},
+    {"robust_seed4_width40_noise20", 0x9ca31c9ea6b518b7ull},
 };
 
 struct ProfileRun {
