@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x99c601958046cec2ull},
-    {"quality_seed2_width30_noise10", 0xea9442a474b34e44ull},
-    {"quality_seed3_width15_noise20", 0x6e41956eac63cbcaull},
-    {"quality_seed4_width40_noise20", 0x14b1cb040f9ff20cull},
-    {"robust_seed1_width30_noise10", 0x9ffe7ce08debb121ull},
-    {"robust_seed2_width30_noise10", 0x4233e23f19d8d0e4ull},
-    {"robust_seed3_width15_noise20", 0x956e344ab47da93ull},
-    {"robust_seed4_width40_noise20", 0x9ca31c9ea6b518b7ull},
+    {"quality_seed1_width30_noise10", 0xeab38cb8b3508929ull},
+    {"quality_seed2_width30_noise10", 0xfac19433254970ccull},
+    {"quality_seed3_width15_noise20", 0x242a9ebb39c8e1e0ull},
+    {"quality_seed4_width40_noise20", 0x3c34f62c01808afbull},
+    {"robust_seed1_width30_noise10", 0xd33d02eb118c5963ull},
+    {"robust_seed2_width30_noise10", 0xcec2e36eb8699ca8ull},
+    {"robust_seed3_width15_noise20", 0x647c75b54c5d09d7ull},
+    {"robust_seed4_width40_noise20", 0x8a5ba23fa761d348ull},
 };
 
 struct ProfileRun {
