@@ -434,7 +434,18 @@ PeakRefiner::Joint PeakRefiner::FitTwo(int count, const float* unfiltered, DspPe
     const int first = low - half < 0 ? 0 : low - half;
     int last = high + half > count - 1 ? count - 1 : high + half;
     if (last - first + 1 > PulseFit::kMaxSamples) last = first + PulseFit::kMaxSamples - 1;
-    const bool two = FitPulses(unfiltered, first, last, sigma, 2, starts, &result);
+    bool two = FitPulses(unfiltered, first, last, sigma, 2, starts, &result);
+    if (!two) {
+        // Two fingers a little under two widths apart can show on the
+        // filtered line as two tops drawn together, from which Gauss-Newton
+        // fails; once more from starts at least a width either side of
+        // their middle (each on its own side).
+        const double middle = 0.5 * (starts[0] + starts[1]);
+        const double spread = std::max(0.5 * std::fabs(starts[1] - starts[0]), sigma);
+        const double side = starts[0] <= starts[1] ? -1.0 : 1.0;
+        const double apart[2] = {middle + side * spread, middle - side * spread};
+        two = FitPulses(unfiltered, first, last, sigma, 2, apart, &result);
+    }
     // Two pulses that fall onto each other are one pulse: fit it alone.
     if (two && std::fabs(result.centre[0] - result.centre[1]) < 0.5) return Joint::One;
     // In noise one wide pulse shows two tops on the filtered line; two

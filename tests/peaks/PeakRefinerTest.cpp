@@ -202,6 +202,34 @@ TEST_F(PeakRefinerTest, FitsTwoNearbyFingersTogether) {
     }
 }
 
+// Two fingers a little under two widths apart (FWHM 3.5, 2.8 samples, the
+// battery's 22 mm diagonal pair on line B) in noise: in the frames where the
+// filtered line shows both, its two tops are sometimes drawn together, and
+// the joint fit from there failed and left them where they were (up to 1.4
+// samples off). Each of those frames has both fingers within half a sample.
+TEST_F(PeakRefinerTest, FitsTwoFingersWhoseFilteredTopsAreDrawnTogether) {
+    Configure(1);
+    LineMaker maker;
+    maker.fwhm = 3.5;
+    maker.noise = 1.0;
+    for (int i = 0; i < 40; ++i) Primary(maker.Make({19.0 + 0.05 * i}));
+    int both = 0;
+    int far = 0;
+    for (int frame = 0; frame < 400; ++frame) {
+        const double first = 17.0 + 0.01 * (frame % 50);
+        const double second = first + 2.8;
+        const double a = Primary(maker.Make({first, second}));
+        const double b = Secondary();
+        const int i = filter->GetPeakFinder().GetPrimary().index;
+        const int j = filter->GetPeakFinder().GetSecondary().index;
+        if (std::min(i, j) < first - 1.0 || std::max(i, j) > second + 1.0) continue;
+        ++both;
+        far += std::fabs(std::min(a, b) - first) > 0.5 || std::fabs(std::max(a, b) - second) > 0.5;
+    }
+    EXPECT_GE(both, 200);
+    EXPECT_EQ(far, 0) << "of " << both;
+}
+
 // The estimator's figures at the battery's conditions (40 counts, noise 1
 // and 2 counts, FWHM 1.5 to 4 samples), with a margin: bias at most 0.1 mm
 // rms over the sub-sample phase, jitter at most 1.15 times the Cramer-Rao

@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xba810af6701d5339ull},
-    {"quality_seed2_width30_noise10", 0x7a83b4e5c923db67ull},
+    {"quality_seed1_width30_noise10", 0x26972075c66a2c3full},
+    {"quality_seed2_width30_noise10", 0x81fae8bd5cb8c427ull},
     {"quality_seed3_width15_noise20", 0x98be59706a759bd2ull},
-    {"quality_seed4_width40_noise20", 0x55087a305338603eull},
+    {"quality_seed4_width40_noise20", 0xbd4d7edae95f9e7bull},
     {"robust_seed1_width30_noise10", 0xe76bef997a8ea1ull},
     {"robust_seed2_width30_noise10", 0xb9e6f8788d02c9f8ull},
     {"robust_seed3_width15_noise20", 0x8fa47f27ea613b84ull},
