@@ -107,11 +107,13 @@ class DspHistoryWideObjects {
     int GetObjectCount() const { return count; }
     int GetPalmCount() const;
     // What the last frame showed, in bumps whose top was at decideHeight or
-    // more: a wide one (or a palm), one cut by the line's end, a narrow one.
+    // more: a wide one (or a palm), a cut one held off on its shoulders
+    // alone, another one cut by the line's end, a narrow one.
     bool ShowedWide() const { return showedWide; }
+    bool ShowedHeld() const { return showedHeld; }
     bool ShowedCut() const { return showedCut; }
     bool ShowedNarrow() const { return showedNarrow; }
-    bool ShowedNothing() const { return !showedWide && !showedCut && !showedNarrow; }
+    bool ShowedNothing() const { return !showedWide && !showedHeld && !showedCut && !showedNarrow; }
 
   private:
     enum class Verdict : std::uint8_t { Waiting, Finger, Palm };
@@ -155,6 +157,7 @@ class DspHistoryWideObjects {
     int nextCount = 0;
     const DspHistoryWideObjects* otherLine = nullptr;
     bool showedWide = false;  // in the frame being judged, then the last one
+    bool showedHeld = false;
     bool showedCut = false;
     bool showedNarrow = false;
 };

@@ -165,8 +165,8 @@ class WREN_API Memory {
     // wide while the other line shows a wide object (a palm over the
     // screen's edge or in a corner). Two fingers landing together apart on
     // both lines (diagonally) as far apart as they are wide still look like
-    // a palm and are removed; a finger at the line's end is held off while
-    // a palm on the other line is judged.
+    // a palm and are removed; a finger at the line's end may be held off in
+    // the frame it lands in, and while a palm on the other line is judged.
     int wideObjectSamples = 0;
 
     // First-frame touch-down in the single-touch merge (opt-in; not in the

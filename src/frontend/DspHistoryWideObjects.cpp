@@ -26,13 +26,14 @@ void DspHistoryWideObjects::Reset() {
     count = 0;
     nextCount = 0;
     showedWide = false;
+    showedHeld = false;
     showedCut = false;
     showedNarrow = false;
 }
 
 bool DspHistoryWideObjects::OnlyNarrowElsewhere() const {
     return otherLine != nullptr && otherLine->showedNarrow && !otherLine->showedWide &&
-           !otherLine->showedCut;
+           !otherLine->showedHeld && !otherLine->showedCut;
 }
 
 int DspHistoryWideObjects::GetPalmCount() const {
@@ -103,6 +104,7 @@ void DspHistoryWideObjects::Remove(float* values, int n, float minWidthSamples, 
     if (!(minWidthSamples > 0.0f)) return;
     nextCount = 0;
     showedWide = false;
+    showedHeld = false;
     showedCut = false;
     showedNarrow = false;
     int i = 0;
@@ -192,11 +194,15 @@ bool DspHistoryWideObjects::Judge(const Shape& shape, const Followed& followed,
     const float share = shape.widthSamples > 0.0f ? shape.flatSamples / shape.widthSamples : 0.0f;
     // Less of it shows when the object lies over the screen's edge: then the
     // other line's wide object vouches for it (or the other line's silence,
-    // in the frame in which it lands: that line is read a frame late).
+    // in the frame in which it lands: that line is read a frame late). A
+    // cut bump the other line holds off on its shoulders alone vouches for
+    // a flat one here: a palm landing in the corner.
+    const bool flatSliver = share >= kSliverFlatShare;
     const bool vouched = shape.cut && otherLine != nullptr &&
-                         (otherLine->showedWide || otherLine->ShowedNothing()) &&
+                         (otherLine->showedWide || otherLine->ShowedNothing() ||
+                          (otherLine->showedHeld && flatSliver)) &&
                          shape.widthSamples >= kSliverWidthShare * minWidthSamples;
-    const bool sliver = vouched && share >= kSliverFlatShare;
+    const bool sliver = vouched && flatSliver;
     const bool wide = shape.cut ? (shape.widthSamples >= kCutWidthShare * minWidthSamples &&
                                    share >= kCutFlatShare) ||
                                       sliver
@@ -226,18 +232,6 @@ bool DspHistoryWideObjects::Judge(const Shape& shape, const Followed& followed,
             object.verdict = flat && elsewhere ? Verdict::Palm : Verdict::Finger;
         }
     }
-    if (counts) {
-        // A bump that continues a finger is not measured: its span tells
-        // whether it may be wide (a palm landing on it, say).
-        const bool spansWide = static_cast<float>(shape.last - shape.first + 1) >= minWidthSamples;
-        if (object.verdict == Verdict::Palm || wide || (finger && spansWide)) {
-            showedWide = true;
-        } else if (shape.cut) {
-            showedCut = true;
-        } else {
-            showedNarrow = true;
-        }
-    }
     if (nextCount < kMaxObjects) next[nextCount++] = object;
     // Held off while waiting only when square-shouldered too (a finger
     // landing, low and noisy, may measure wide for a frame, but its shoulder
@@ -247,9 +241,24 @@ bool DspHistoryWideObjects::Judge(const Shape& shape, const Followed& followed,
     // top of what little shows of a palm is too few samples to be measured
     // while it lands, low in the noise.
     const bool square = shape.shoulderSamples >= kHoldShoulderShare * shape.widthSamples;
-    return object.verdict == Verdict::Palm ||
-           (object.verdict == Verdict::Waiting && (wide || vouched) && square && counts &&
-            object.narrowRun < kReleaseFrames);
+    const bool removed = object.verdict == Verdict::Palm ||
+                         (object.verdict == Verdict::Waiting && (wide || vouched) && square &&
+                          counts && object.narrowRun < kReleaseFrames);
+    if (counts) {
+        // A bump that continues a finger is not measured: its span tells
+        // whether it may be wide (a palm landing on it, say).
+        const bool spansWide = static_cast<float>(shape.last - shape.first + 1) >= minWidthSamples;
+        if (object.verdict == Verdict::Palm || wide || (finger && spansWide)) {
+            showedWide = true;
+        } else if (removed) {
+            showedHeld = true;
+        } else if (shape.cut) {
+            showedCut = true;
+        } else {
+            showedNarrow = true;
+        }
+    }
+    return removed;
 }
 
 int DspHistoryWideObjects::FlankStart(const float* values, int first, float tolerance) {

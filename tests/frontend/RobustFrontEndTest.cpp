@@ -467,8 +467,9 @@ const PalmCase kPalmCases[] = {
 
 // A palm is never reported while the finger beside it is, in 95 % of its
 // held frames or more.
-void expectThePalmNeverReported(const Hold& hold, std::uint64_t seed) {
-    const HoldFigures f = replayHold(hold, "robust", seed);
+void expectThePalmNeverReported(const Hold& hold, std::uint64_t seed,
+                                const char* profile = "robust") {
+    const HoldFigures f = replayHold(hold, profile, seed);
     EXPECT_EQ(f.phantomFrames, 0) << f;
     EXPECT_GE(f.reportedFrames, 0.95 * f.heldFrames) << f;
 }
@@ -519,14 +520,14 @@ const EdgePalmCase kEdgePalmCases[] = {
 
 const double kFingerWidths[] = {1.5, 2.2, 3.0, 4.0};
 
-class PalmOverTheEdge
-    : public ::testing::TestWithParam<std::tuple<EdgePalmCase, double, std::uint64_t>> {};
+class PalmOverTheEdge : public ::testing::TestWithParam<
+                            std::tuple<EdgePalmCase, double, std::uint64_t, const char*>> {};
 
 // The line that shows little of the palm (half of it, cut by the line's
 // end) would keep it as a finger, and its filtered peak, stronger than a
 // finger's, would win the single-touch merge there.
 TEST_P(PalmOverTheEdge, IsNeverReportedWhileTheFingerIs) {
-    const auto& [c, fingerWidth, seed] = GetParam();
+    const auto& [c, fingerWidth, seed, profile] = GetParam();
     Hold hold;
     hold.at = c.fingerAt;
     hold.widthSamples = fingerWidth;
@@ -534,19 +535,20 @@ TEST_P(PalmOverTheEdge, IsNeverReportedWhileTheFingerIs) {
     hold.palmAt = c.palmAt;
     hold.palmWidthSamples = seed % 2 == 1 ? 5.45 : 6.0;  // 30 or 33 mm on line B
     hold.palmAfterS = c.palmAfterS;
-    expectThePalmNeverReported(hold, seed);
+    expectThePalmNeverReported(hold, seed, profile);
 }
 
-INSTANTIATE_TEST_SUITE_P(Robust, PalmOverTheEdge,
-                         ::testing::Combine(::testing::ValuesIn(kEdgePalmCases),
-                                            ::testing::ValuesIn(kFingerWidths),
-                                            ::testing::Range<std::uint64_t>(1, 7)),
-                         [](const auto& info) {
-                             return caseName(
-                                 std::string(std::get<0>(info.param).name) + "_fwhm" +
-                                     std::to_string(static_cast<int>(std::get<1>(info.param) * 10)),
-                                 std::get<2>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Robust, PalmOverTheEdge,
+    ::testing::Combine(::testing::ValuesIn(kEdgePalmCases), ::testing::ValuesIn(kFingerWidths),
+                       ::testing::Range<std::uint64_t>(1, 7),
+                       ::testing::Values("robust", "quality")),
+    [](const auto& info) {
+        return caseName(std::string(std::get<0>(info.param).name) + "_fwhm" +
+                            std::to_string(static_cast<int>(std::get<1>(info.param) * 10)),
+                        std::get<2>(info.param)) +
+               "_" + std::get<3>(info.param);
+    });
 
 }  // namespace
 

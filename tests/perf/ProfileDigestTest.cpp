@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x26972075c66a2c3full},
-    {"quality_seed2_width30_noise10", 0x81fae8bd5cb8c427ull},
+    {"quality_seed1_width30_noise10", 0x99c601958046cec2ull},
+    {"quality_seed2_width30_noise10", 0xe35dad1b23030ad6ull},
     {"quality_seed3_width15_noise20", 0x98be59706a759bd2ull},
-    {"quality_seed4_width40_noise20", 0xbd4d7edae95f9e7bull},
-    {"robust_seed1_width30_noise10", 0xe76bef997a8ea1ull},
-    {"robust_seed2_width30_noise10", 0xb9e6f8788d02c9f8ull},
+    {"quality_seed4_width40_noise20", 0x5202c49f26c09854ull},
+    {"robust_seed1_width30_noise10", 0x9ffe7ce08debb121ull},
+    {"robust_seed2_width30_noise10", 0xbf0ba59bf9ee7691ull},
     {"robust_seed3_width15_noise20", 0x8fa47f27ea613b84ull},
-    {"robust_seed4_width40_noise20", 0x31f103589c252359ull},
+    {"robust_seed4_width40_noise20", 0xa9b18c5ba034d590ull},
 };
 
 struct ProfileRun {
