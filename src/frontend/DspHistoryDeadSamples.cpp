@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "DspHistoryDeadSamples.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -340,7 +341,13 @@ void DspHistoryDeadSamples::LearnCurvature(const float* values, int n) {
         const double a = values[k - 1];
         const double b = values[k];
         const double c = values[k + 1];
-        const double variance = 1.0 / (a * a) + 4.0 / (b * b) + 1.0 / (c * c);
+        // An outer sample is weighed at no more than the pulse so far
+        // learnt puts there: one in the noise, taken only when the noise
+        // lifts it, would teach a pulse far too wide.
+        const double bend = std::exp(static_cast<double>(logCurvature));
+        const double outerA = std::min(a, b * b / c * bend);
+        const double outerC = std::min(c, b * b / a * bend);
+        const double variance = 1.0 / (outerA * outerA) + 4.0 / (b * b) + 1.0 / (outerC * outerC);
         if (variance < best) {
             best = variance;
             centre = k;

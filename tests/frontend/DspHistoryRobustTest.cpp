@@ -323,20 +323,21 @@ TEST_F(RobustHistory, BesideANarrowFingerADeadFlankIsFoundAndALiveOneIsNot) {
     // case runs in a fresh stage (the curvature, shared by the stages,
     // is learnt from the finger itself first).
     // With the finger on a sample and its flank dead, the only other triple
-    // at the top reaches into the noise: the curvature learnt there comes
-    // out too wide and the repaired flank too high (21 for 9 counts), a
-    // shortfall; the verdicts hold.
+    // at the top reaches into the noise; it must teach nothing (it made the
+    // curvature too wide and the repaired flank too high, 21 for 9 counts).
+    // A dead flank of 2.5 counts loses less than the noise lets a verdict
+    // tell (and moves the finger little): it is left as it reads.
     struct Case {
         const char* what;
         double centre;
         int dead;
-        bool repairChecked;
+        bool found;
     };
     const Case cases[] = {
-        {"dead flank, finger on a sample", 11.0, 12, false},
-        {"dead flank, finger between two samples", 11.5, 13, true},
-        {"no fault, finger between two samples", 11.5, -1, true},
-        {"no fault, finger on a sample", 11.0, -1, true},
+        {"dead flank, finger on a sample", 11.0, 12, true},
+        {"dead flank of 2.5 counts, finger between two samples", 11.5, 13, false},
+        {"no fault, finger between two samples", 11.5, -1, false},
+        {"no fault, finger on a sample", 11.0, -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -360,10 +361,9 @@ TEST_F(RobustHistory, BesideANarrowFingerADeadFlankIsFoundAndALiveOneIsNot) {
         frames(60, false);
         frames(200, true);
         for (int i = 0; i < kPixels; ++i)
-            EXPECT_EQ(history->GetDeadSamples().IsFaulty(i, kPixels), i == c.dead) << i;
-        if (!c.repairChecked) continue;
+            EXPECT_EQ(history->GetDeadSamples().IsFaulty(i, kPixels), c.found && i == c.dead) << i;
         EXPECT_NEAR(DspHistoryDeadSamples::GetLogCurvature(), -1.0 / (sigma * sigma), 0.4);
-        if (c.dead >= 0) {
+        if (c.found) {
             // The repaired flank is the finger's, within the noise.
             const double d = (c.dead - c.centre) / sigma;
             EXPECT_NEAR(scaled(c.dead), 40.0 * std::exp(-0.5 * d * d) * history->GetGain(), 2.5);

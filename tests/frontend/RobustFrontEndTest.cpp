@@ -369,14 +369,14 @@ const Shortfall kShortfalls[] = {
     {"deadBesideTheFingerA", 5, "robust", 2.0, 0.8},
     {"deadBesideTheFingerA", 6, "robust", 1.5, 0.8},
     {"deadOnTheOtherSideOfTheFingerA", 6, "robust", 1.5, 0.7},
-    {"deadBelowTheFingerB", 1, "robust", 1.5, 1.3},
+    {"deadBelowTheFingerB", 1, "robust", 1.5, 0.9},
     {"deadBelowTheFingerB", 3, "robust", 1.5, 0.8},
-    {"deadUnderTheFingerB", 6, "robust", 1.5, 1.0},
-    {"stuckAt255UnderTheFingerB", 6, "robust", 1.5, 1.0},
+    {"deadUnderTheFingerB", 6, "robust", 1.5, 0.9},
+    {"stuckAt255UnderTheFingerB", 6, "robust", 1.5, 0.9},
     {"stuckAt0BesideTheFingerA", 6, "robust", 1.5, 0.8},
     {"deadBesideTheFingerB", 1, "quality", 2.2, 0.5},
-    {"deadBesideTheFingerB", 5, "quality", 2.4, 0.5},
-    {"deadBelowTheFingerB", 1, "quality", 3.1, 2.7},
+    {"deadBesideTheFingerB", 5, "quality", 2.2, 0.5},
+    {"deadBelowTheFingerB", 1, "quality", 2.0, 2.1},
 };
 
 TEST_P(FaultySample, UnderOrBesideAFingerCostsAtMostAMillimetreAndAHalf) {

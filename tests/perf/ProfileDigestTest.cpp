@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x99c601958046cec2ull},
-    {"quality_seed2_width30_noise10", 0xe35dad1b23030ad6ull},
-    {"quality_seed3_width15_noise20", 0x98be59706a759bd2ull},
-    {"quality_seed4_width40_noise20", 0x5202c49f26c09854ull},
-    {"robust_seed1_width30_noise10", 0x9ffe7ce08debb121ull},
-    {"robust_seed2_width30_noise10", 0xbf0ba59bf9ee7691ull},
-    {"robust_seed3_width15_noise20", 0x8fa47f27ea613b84ull},
-    {"robust_seed4_width40_noise20", 0xa9b18c5ba034d590ull},
+    {"quality_seed1_width30_noise10", 0xeab38cb8b3508929ull},
+    {"quality_seed2_width30_noise10", 0xa03960f621174a0eull},
+    {"quality_seed3_width15_noise20", 0x64b33ce4cc688acull},
+    {"quality_seed4_width40_noise20", 0x650e2b3029071d7eull},
+    {"robust_seed1_width30_noise10", 0xd33d02eb118c5963ull},
+    {"robust_seed2_width30_noise10", 0x7807ae44b1e5fcedull},
+    {"robust_seed3_width15_noise20", 0xcd7a022d978585d8ull},
+    {"robust_seed4_width40_noise20", 0x30f6f450650fa1b0ull},
 };
 
 struct ProfileRun {
