@@ -45,7 +45,8 @@ class DspHistoryWideObjects {
     static constexpr int kMaxObjects = 16;      // followed per line; more are judged frame by frame
     static constexpr int kDecisionFrames = 8;   // frames of a new bump's verdict
     static constexpr float kFlatShare = 0.58f;  // mean flat share of a palm
-    static constexpr float kFlatLevel = 0.9f;   // of the top: the flat top's samples
+    static constexpr float kFlatLevel =
+        0.9f;  // of the top: the flat top's samples (one below may bridge)
     // A waiting bump is held off in a frame in which it is wide and its
     // shoulder (the samples at kShoulderLevel of the top or more) spans this
     // share of its width or more: a palm's does even while it lands, low and

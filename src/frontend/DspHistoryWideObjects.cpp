@@ -87,9 +87,14 @@ void DspHistoryWideObjects::MeasureWidths(const float* values, int from, int to,
     if (shape->widthSamples < topFromSamples) return;
     const float flat = kFlatLevel * top;
     int left = peak;
-    while (left > first && values[left - 1] >= flat) --left;
+    // One sample low in the noise does not end a flat top.
+    while (left > first &&
+           (values[left - 1] >= flat || (left - 2 >= first && values[left - 2] >= flat)))
+        left -= values[left - 1] >= flat ? 1 : 2;
     int right = peak;
-    while (right < last && values[right + 1] >= flat) ++right;
+    while (right < last &&
+           (values[right + 1] >= flat || (right + 2 <= last && values[right + 2] >= flat)))
+        right += values[right + 1] >= flat ? 1 : 2;
     shape->flatSamples =
         Crossing(values, right + 1, right, to, flat) - Crossing(values, left - 1, left, from, flat);
     const float shoulder = kShoulderLevel * top;

@@ -34,13 +34,13 @@ using wren_test::Digest;
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
     {"quality_seed1_width30_noise10", 0xeab38cb8b3508929ull},
-    {"quality_seed2_width30_noise10", 0xa03960f621174a0eull},
-    {"quality_seed3_width15_noise20", 0x64b33ce4cc688acull},
-    {"quality_seed4_width40_noise20", 0x650e2b3029071d7eull},
+    {"quality_seed2_width30_noise10", 0xfac19433254970ccull},
+    {"quality_seed3_width15_noise20", 0x242a9ebb39c8e1e0ull},
+    {"quality_seed4_width40_noise20", 0x3c34f62c01808afbull},
     {"robust_seed1_width30_noise10", 0xd33d02eb118c5963ull},
-    {"robust_seed2_width30_noise10", 0x7807ae44b1e5fcedull},
-    {"robust_seed3_width15_noise20", 0xcd7a022d978585d8ull},
-    {"robust_seed4_width40_noise20", 0x30f6f450650fa1b0ull},
+    {"robust_seed2_width30_noise10", 0xcec2e36eb8699ca8ull},
+    {"robust_seed3_width15_noise20", 0x647c75b54c5d09d7ull},
+    {"robust_seed4_width40_noise20", 0x8a5ba23fa761d348ull},
 };
 
 struct ProfileRun {
