@@ -3,6 +3,7 @@
 #include "DspHistoryBurstGuard.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -176,7 +177,7 @@ float DspHistoryBurstGuard::Median(int* values, int count) {
     // sort moves entries around. It gives the entry a sort would put at
     // count / 2; when that entry is not among the small ones the sort does.
     constexpr int kBins = 64;
-    int bins[kBins] = {};
+    std::uint8_t bins[kBins] = {};  // count is at most kMaxPixels
     bool negative = false;
     for (int i = 0; i < count; ++i) {
         const int value = values[i];
