@@ -94,6 +94,12 @@ class PeakRefiner {
                    const double* starts, PulseFit::Result* out, bool wantWidthStep = false);
     // Samples each side of a pulse's centre that its fit uses.
     static int HalfWindow(double sigma);
+    // Samples apart within which two pulses of this width are fitted together.
+    static int JointReach(double sigma);
+    // Whether the matched filter's verdict on the two peaks can change what
+    // Refine does with them; sigma is the width at the primary.
+    bool NeedsEvidence(int count, const float* unfiltered, int primaryIndex, int secondaryIndex,
+                       double sigma) const;
     static constexpr int kMaxHalfWindow = 8;
     // The sample within reach of index where a pulse of width sigma best
     // explains the unfiltered line, and that pulse's least-squares height
@@ -132,6 +138,7 @@ class PeakRefiner {
     int noiseLessons = 0;         // lessons behind the two figures below
     double noiseVariance = 0.0;   // scatter of the samples about good fits, squared
     double valuePerHeight = 0.0;  // the peak finder's height per fitted height
+    double fingerHeight = 0.0;    // fitted height of good fits, unfiltered-line units
     bool split = false;           // the last FitOne split its pulse in two
     bool splitHeld = false;       // the last Split call split its pulse
     double splitCentre = 0.0;     // where, samples

@@ -38,6 +38,12 @@ constexpr int kLocateReach = 3;
 // lets noise peaks stand above a wide finger (FWHM 4, 4 counts: about one
 // frame in twenty), where the unfiltered line shows no pulse at all.
 constexpr double kNoiseEvidenceShare = 0.35;
+// A primary whose unfiltered top (the largest of its sample and the two
+// beside it) reaches this share of the learned finger height is taken for a
+// pulse without the matched filter, when the secondary is beyond the joint
+// reach. A noise peak far from the finger reads the noise there, a few
+// counts; a finger at least its height less the noise.
+constexpr double kFingerTopShare = 0.6;
 // Noise variances by which two pulses must lower the sum of squares of a
 // joint fit against one pulse. On one pulse the drop is chi-squared with two
 // degrees of freedom (above 10.6 in 0.5 % of frames); the learned noise
@@ -71,6 +77,7 @@ void PeakRefiner::PollSlow() {
         noiseLessons = 0;
         noiseVariance = 0.0;
         valuePerHeight = 0.0;
+        fingerHeight = 0.0;
         for (int& wait : fitsToLesson) wait = 0;
     }
     mode = newMode;
@@ -139,6 +146,32 @@ WREN_VECTOR_CLONES int PeakRefiner::Locate(int count, const float* unfiltered, i
     return best;
 }
 
+int PeakRefiner::JointReach(double sigma) {
+    // The window of one pulse plus the ceiling of two widths: beyond it each
+    // pulse reads below about 10 % of its height inside the other's window.
+    const int twice = static_cast<int>(2.0 * sigma);
+    return HalfWindow(sigma) + (twice < 2.0 * sigma ? twice + 1 : twice);
+}
+
+bool PeakRefiner::NeedsEvidence(int count, const float* unfiltered, int primaryIndex,
+                                int secondaryIndex, double sigma) const {
+    // The pulse evidence decides two things: whether the secondary is fitted
+    // together with the primary (only within the joint reach) and whether a
+    // primary without a pulse gives way. A primary whose unfiltered top
+    // stands at a finger's height is a pulse: its evidence is about that
+    // height, and the secondary, to take its place, would need more than
+    // 1 / kNoiseEvidenceShare times as much.
+    const int apart = primaryIndex > secondaryIndex ? primaryIndex - secondaryIndex
+                                                    : secondaryIndex - primaryIndex;
+    if (apart <= JointReach(sigma)) return true;
+    if (!(fingerHeight > 0.0)) return true;
+    const int from = primaryIndex > 0 ? primaryIndex - 1 : 0;
+    const int to = primaryIndex < count - 1 ? primaryIndex + 1 : count - 1;
+    float top = unfiltered[from];
+    for (int i = from + 1; i <= to; ++i) top = std::max(top, unfiltered[i]);
+    return !(top >= kFingerTopShare * fingerHeight);
+}
+
 int PeakRefiner::HalfWindow(double sigma) {
     // Three standard deviations hold all but 0.3 % of what the samples tell
     // about the centre. The ceiling of 3 sigma clamped to 2..8, without the
@@ -173,22 +206,24 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     // before the primary's own fit, so it stays what SigmaAt would give.
     double sigma = 0.0;
     if (secondary.index >= 0 && filtered[secondary.index] >= threshold) {
-        double primaryEvidence = 0.0;
-        double secondaryEvidence = 0.0;
         const double primarySigma = SigmaAt(Centre(primary, count), count);
-        const double secondarySigma = SigmaAt(Centre(secondary, count), count);
-        Locate(count, unfiltered, primary.index, kLocateReach, primarySigma, &primaryEvidence);
-        Locate(count, unfiltered, secondary.index, kLocateReach, secondarySigma,
-               &secondaryEvidence);
         sigma = primarySigma;
-        if (primaryEvidence < kNoiseEvidenceShare * secondaryEvidence) {
-            const DspPeak noise = primary;
-            primary.Set(secondary);
-            secondary.Set(noise);
-            secondaryPulse = false;
-            sigma = secondarySigma;
-        } else if (secondaryEvidence < kNoiseEvidenceShare * primaryEvidence) {
-            secondaryPulse = false;
+        if (NeedsEvidence(count, unfiltered, primary.index, secondary.index, primarySigma)) {
+            double primaryEvidence = 0.0;
+            double secondaryEvidence = 0.0;
+            const double secondarySigma = SigmaAt(Centre(secondary, count), count);
+            Locate(count, unfiltered, primary.index, kLocateReach, primarySigma, &primaryEvidence);
+            Locate(count, unfiltered, secondary.index, kLocateReach, secondarySigma,
+                   &secondaryEvidence);
+            if (primaryEvidence < kNoiseEvidenceShare * secondaryEvidence) {
+                const DspPeak noise = primary;
+                primary.Set(secondary);
+                secondary.Set(noise);
+                secondaryPulse = false;
+                sigma = secondarySigma;
+            } else if (secondaryEvidence < kNoiseEvidenceShare * primaryEvidence) {
+                secondaryPulse = false;
+            }
         }
     }
     const double primaryLevel = filtered[primary.index];
@@ -208,9 +243,8 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
                                                           : secondary.index - primary.index;
         if (apart <= kMaxJointReach) {
             if (!(sigma > 0.0)) sigma = SigmaAt(centre, count);
-            const int twice = static_cast<int>(2.0 * sigma);
-            const int reach = HalfWindow(sigma) + (twice < 2.0 * sigma ? twice + 1 : twice);
-            if (apart <= reach && FitTwo(count, unfiltered, primary, secondary) != Joint::One) {
+            if (apart <= JointReach(sigma) &&
+                FitTwo(count, unfiltered, primary, secondary) != Joint::One) {
                 return;
             }
         }
@@ -422,6 +456,7 @@ void PeakRefiner::LearnScale(const DspPeak& peak, const PulseFit::Result& fit) {
     if (noiseLessons < kFullNoiseLessons) ++noiseLessons;
     noiseVariance += rate * (fit.residualRms * fit.residualRms - noiseVariance);
     valuePerHeight += rate * (static_cast<double>(peak.value) / fit.height[0] - valuePerHeight);
+    fingerHeight += rate * (fit.height[0] - fingerHeight);
 }
 
 PeakRefiner::Joint PeakRefiner::FitTwo(int count, const float* unfiltered, DspPeak& primary,
