@@ -97,7 +97,7 @@ class OneEuroFilter {
     void TrackNoise(double x, double y);
     MedianWindow noiseX;
     MedianWindow noiseY;
-    int rawCount = 0;  // inputs since the reset, up to 2, for the second differences
+    int rawCount = 0;     // inputs since the reset, up to 2, for the second differences
     double olderX = 0.0;  // the input before rawX
     double olderY = 0.0;
 };
