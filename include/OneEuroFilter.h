@@ -27,10 +27,30 @@
 // remembers more than that mean does: a fresh touch does not start from its
 // first, noisiest sample and creep from there. The first sample is passed
 // through as it is, with speed 0.
+//
+// Noise dead band: the speed that raises the cutoff is the speed beyond
+// what the position noise alone would show, fc = minCutoff + beta
+// max(|v_prev| - kBandWidth sd_v, 0) (kBandWidth 2), with sd_v the filtered velocity's
+// standard deviation for white position noise of variance s^2 per axis,
+// sd_v = (d / T) sqrt(2 s^2 / (2 - d)), d = alpha(derivativeCutoff). The
+// noise comes from the inputs' second differences p_n - 2 p_(n-1) +
+// p_(n-2), which are zero at rest and in steady motion and have variance
+// 6 s^2 for white noise: s is the median of their magnitudes over the last
+// kNoiseSamples, over 0.6745 sqrt(6) (the median of |N(0, 1)| is 0.6745).
+// A median, so that the jumps of a few frames (a repaired sample that
+// flips) do not widen the band; it is kept over Reset(), a touch's noise
+// being the sensor's. Until kMinNoiseSamples second differences have come
+// the band is 0.
 class OneEuroFilter {
   public:
     // Samples the running mean of a touch's start takes at most.
     static constexpr int kMaxAveraged = 1000;
+    // Second differences the noise estimate takes its median of, per axis.
+    static constexpr int kNoiseSamples = 64;
+    // Second differences before the dead band opens.
+    static constexpr int kMinNoiseSamples = 8;
+    // Width of the dead band, velocity noise standard deviations.
+    static constexpr double kBandWidth = 2.0;
 
     // minCutoff and derivativeCutoff in Hz (above 0), beta in Hz per unit of
     // speed (units of x and y per second, at least 0).
@@ -46,6 +66,9 @@ class OneEuroFilter {
     static double Alpha(double cutoff, double period);
     // The speed estimate after the last sample, units per second.
     double Speed() const { return speed; }
+    // The position noise estimate, standard deviation per axis, units; 0
+    // until kMinNoiseSamples second differences have come.
+    double NoiseDeviation() const;
 
   private:
     double minCutoff = 1.0;         // Hz
@@ -60,4 +83,21 @@ class OneEuroFilter {
     double velocityX = 0.0;  // filtered velocity, units per second
     double velocityY = 0.0;
     int samples = 0;  // samples since the reset, up to kMaxAveraged
+
+    // The magnitudes of one axis's last kNoiseSamples second differences,
+    // in arrival order and sorted, for their running median.
+    struct MedianWindow {
+        float ring[kNoiseSamples] = {};
+        float sorted[kNoiseSamples] = {};
+        int next = 0;   // ring slot written next
+        int count = 0;  // values held, up to kNoiseSamples
+        void Add(float value);
+        double Median() const;
+    };
+    void TrackNoise(double x, double y);
+    MedianWindow noiseX;
+    MedianWindow noiseY;
+    int rawCount = 0;     // inputs since the reset, up to 2, for the second differences
+    double olderX = 0.0;  // the input before rawX
+    double olderY = 0.0;
 };

@@ -137,8 +137,8 @@ const std::vector<MemoryProfile>& memoryProfiles() {
         {"quality",
          "the robust profile plus the accuracy options (edges, estimator, smoothing)",
          {"robust"},
-         {"peakFit=1", "smoothFilter=1", "touchOnsetFactor=2.5", "holdMergedCoordinate=1",
-          "trackedPeakShare=0.5"}},
+         {"peakFit=1", "smoothFilter=1", "oneEuroBeta=45", "touchOnsetFactor=2.5",
+          "holdMergedCoordinate=1", "trackedPeakShare=0.5"}},
     };
     return profiles;
 }

@@ -90,8 +90,11 @@ class WREN_API Memory {
     float oneEuroMinCutoff = 0.25f;
     // oneEuroBeta: how fast the cutoff rises with the pointer's speed, Hz per
     // sensor unit per second (a sensor unit is the length of a line), 0 to
-    // 1000 (default 40: on a 223 mm line 0.18 Hz per mm/s). Higher: less lag
-    // on fast moves, more jitter while moving.
+    // 1000 (default 40: on a 223 mm line 0.18 Hz per mm/s; the quality
+    // profile takes 45). Only the speed beyond the position noise's dead
+    // band counts (see OneEuroFilter), so a noisy resting point keeps the
+    // resting cutoff whatever beta. Higher: less lag on fast moves, more
+    // jitter while moving.
     float oneEuroBeta = 40.0f;
     // oneEuroDerivativeCutoff: cutoff of the velocity estimate, Hz, 0.01 to
     // 100 (default 0.4). Higher: the cutoff follows a change of speed sooner,

@@ -2,11 +2,15 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "OneEuroFilter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+// sqrt(6) times the median of |N(0, 1)|: the median magnitude of the second
+// difference of white noise of unit variance.
+constexpr double kMedianToDeviation = 0.6744897501960817 * 2.449489742783178;
 
 }  // namespace
 
@@ -21,9 +25,52 @@ double OneEuroFilter::Alpha(double cutoff, double period) {
     return 1.0 / (1.0 + tau / period);
 }
 
+void OneEuroFilter::MedianWindow::Add(float value) {
+    // Drops the oldest value from the sorted copy once full, then inserts
+    // the new one in order: fixed storage, at most kNoiseSamples moves.
+    int n = count;
+    if (count == kNoiseSamples) {
+        float* old = std::lower_bound(sorted, sorted + n, ring[next]);
+        std::copy(old + 1, sorted + n, old);
+        --n;
+    } else {
+        ++count;
+    }
+    float* at = std::upper_bound(sorted, sorted + n, value);
+    std::copy_backward(at, sorted + n, sorted + n + 1);
+    *at = value;
+    ring[next] = value;
+    next = (next + 1) % kNoiseSamples;
+}
+
+double OneEuroFilter::MedianWindow::Median() const {
+    if (count == 0) return 0.0;
+    const int half = count / 2;
+    if (count % 2 == 1) return sorted[half];
+    return 0.5 * (static_cast<double>(sorted[half - 1]) + sorted[half]);
+}
+
+double OneEuroFilter::NoiseDeviation() const {
+    if (noiseX.count < kMinNoiseSamples) return 0.0;
+    // Both axes share the cutoff: the larger noise sets the band.
+    return std::max(noiseX.Median(), noiseY.Median()) / kMedianToDeviation;
+}
+
+void OneEuroFilter::TrackNoise(double x, double y) {
+    if (rawCount == 2) {
+        noiseX.Add(static_cast<float>(std::fabs(x - 2.0 * rawX + olderX)));
+        noiseY.Add(static_cast<float>(std::fabs(y - 2.0 * rawY + olderY)));
+    } else {
+        ++rawCount;
+    }
+    olderX = rawX;
+    olderY = rawY;
+}
+
 void OneEuroFilter::Filter(double period, double& x, double& y) {
     if (!primed) {
         primed = true;
+        rawCount = 1;
         samples = 1;
         speed = 0.0;
         velocityX = 0.0;
@@ -39,8 +86,11 @@ void OneEuroFilter::Filter(double period, double& x, double& y) {
     // a resting point averages out instead of adding up as step lengths do.
     // The cutoff comes from the speed up to the previous sample: a one-frame
     // outlier would otherwise raise the very cutoff that lets it through.
-    const double cutoff = minCutoff + beta * speed;
     const double d = Alpha(derivativeCutoff, period);
+    const double s = NoiseDeviation();
+    const double band = kBandWidth * (d / period) * std::sqrt(2.0 * s * s / (2.0 - d));
+    const double cutoff = minCutoff + beta * std::max(speed - band, 0.0);
+    TrackNoise(x, y);
     velocityX += d * ((x - rawX) / period - velocityX);
     velocityY += d * ((y - rawY) / period - velocityY);
     rawX = x;

@@ -167,6 +167,102 @@ TEST(OneEuroFilter, PassesTheFirstSampleAfterAReset) {
     EXPECT_EQ(filter.Speed(), 0.0);
 }
 
+// x alternating by +-e about a line: every second difference is +-4e, so
+// the noise estimate is 4e / (0.6745 sqrt 6) exactly, whatever the line.
+double alternating(int i, double e) {
+    return i % 2 == 0 ? e : -e;
+}
+constexpr double kMedianToDeviation = 0.6744897501960817 * 2.449489742783178;
+
+TEST(OneEuroFilter, EstimatesThePositionNoiseFromSecondDifferencesRobustly) {
+    struct Case {
+        const char* name;
+        int samples;     // inputs after construction
+        double noise;    // e of the alternating part, units
+        double speed;    // of the line, units per second
+        int spikeEvery;  // a jump of 0.05 units for one frame every so many inputs; 0 none
+        double expected;
+    };
+    const double e = 0.001;
+    const Case cases[] = {
+        {"at rest", 200, 0.0, 0.0, 0, 0.0},
+        {"steady motion", 200, 0.0, 0.3, 0, 0.0},
+        {"white-like noise", 200, e, 0.0, 0, 4.0 * e / kMedianToDeviation},
+        {"noise while moving", 200, e, 0.3, 0, 4.0 * e / kMedianToDeviation},
+        // Each one-frame jump spoils three second differences: one in ten
+        // inputs is 30 % of them, below the median.
+        {"jumps do not widen it", 200, e, 0.0, 10, 4.0 * e / kMedianToDeviation},
+        {"too few second differences", OneEuroFilter::kMinNoiseSamples + 1, e, 0.0, 0, 0.0},
+        {"just enough", OneEuroFilter::kMinNoiseSamples + 2, e, 0.0, 0,
+         4.0 * e / kMedianToDeviation},
+    };
+    for (const Case& c : cases) {
+        OneEuroFilter filter;
+        filter.Configure(0.25, 40.0, 0.4);
+        for (int i = 0; i < c.samples; ++i) {
+            double x = 0.4 + c.speed * 0.01 * i + alternating(i, c.noise);
+            if (c.spikeEvery > 0 && i % c.spikeEvery == 5) x += 0.05;
+            double y = 0.5;
+            filter.Filter(0.01, x, y);
+        }
+        EXPECT_NEAR(filter.NoiseDeviation(), c.expected, 1e-9) << c.name;
+    }
+}
+
+TEST(OneEuroFilter, KeepsTheNoiseEstimateOverAReset) {
+    OneEuroFilter filter;
+    filter.Configure(0.25, 40.0, 0.4);
+    for (int i = 0; i < 100; ++i) {
+        double x = 0.5;
+        double y = 0.5 + alternating(i, 0.002);
+        filter.Filter(0.01, x, y);
+    }
+    filter.Reset();
+    // A touch elsewhere: its first samples make no second difference with
+    // the last touch's, so the jump between them is not taken for noise.
+    for (int i = 0; i < 3; ++i) {
+        double x = 0.1;
+        double y = 0.9;
+        filter.Filter(0.01, x, y);
+    }
+    EXPECT_NEAR(filter.NoiseDeviation(), 4.0 * 0.002 / kMedianToDeviation, 1e-9);
+}
+
+TEST(OneEuroFilter, OpensTheCutoffOnlyForSpeedBeyondTheNoiseDeadBand) {
+    // A steady move with alternating noise of known deviation s: the lag
+    // settles at 1 / (2 pi fc), fc = minCutoff + beta max(v - 2 sd_v, 0),
+    // sd_v = (d / T) sqrt(2 s^2 / (2 - d)), d = alpha(derivativeCutoff).
+    const double minCutoff = 0.25, beta = 25.0, derivativeCutoff = 1.0, period = 0.01;
+    const double e = 0.001;
+    const double s = 4.0 * e / kMedianToDeviation;  // 0.0024214 units
+    const double d = OneEuroFilter::Alpha(derivativeCutoff, period);
+    const double band = 2.0 * (d / period) * std::sqrt(2.0 * s * s / (2.0 - d));
+    ASSERT_NEAR(band, 0.02906, 1e-5);  // units per second
+    struct Case {
+        double speed, cutoff;
+    };
+    const Case cases[] = {
+        {0.02, minCutoff},  // inside the band: the resting cutoff
+        {0.1, minCutoff + beta * (0.1 - band)},
+        {0.45, minCutoff + beta * (0.45 - band)},
+    };
+    for (const Case& c : cases) {
+        OneEuroFilter filter;
+        filter.Configure(minCutoff, beta, derivativeCutoff);
+        const int n = 4000;
+        double last[2] = {};
+        for (int i = 0; i < n; ++i) {
+            double x = c.speed * period * i + alternating(i, e);
+            double y = 0.5;
+            filter.Filter(period, x, y);
+            last[i % 2] = x;
+        }
+        // The mean of the last two outputs cancels the alternation.
+        const double lagS = (c.speed * period * (n - 1.5) - 0.5 * (last[0] + last[1])) / c.speed;
+        EXPECT_NEAR(lagS, 1.0 / (2.0 * kPi * c.cutoff), 1e-3) << c.speed;
+    }
+}
+
 // The smoother with smoothFilter 1: no window, no three-frame delay, the
 // period measured from the slow polls.
 class OneEuroSmootherTest : public ::testing::Test {
