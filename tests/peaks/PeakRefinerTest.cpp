@@ -74,6 +74,22 @@ class PeakRefinerTest : public ::testing::Test {
     }
     double Secondary() const { return filter->GetPeakFinder().GetSecondary().pos * (kCount - 1.0); }
     const PeakRefiner& Refiner() const { return filter->GetPeakFinder().GetRefiner(); }
+    // Teaches the filter the maker's pulse: 40 frames of it drifting over
+    // two samples from `from`.
+    void Teach(LineMaker& maker, double from = 19.0) {
+        for (int i = 0; i < 40; ++i) Primary(maker.Make({from + 0.05 * i}));
+    }
+    // A maker of this width and noise, seeded by them, and a fresh filter
+    // taught its pulse.
+    LineMaker Taught(double fwhm, double noise) {
+        Configure(1);
+        LineMaker maker;
+        maker.fwhm = fwhm;
+        maker.noise = noise;
+        maker.random.seed(static_cast<unsigned>(fwhm * 10 + noise));
+        Teach(maker);
+        return maker;
+    }
 
     std::unique_ptr<DspConvolve> filter;
 };
@@ -148,7 +164,7 @@ TEST_F(PeakRefinerTest, LocatesExactPulsesAcrossTheLineAndAtItsEnds) {
         LineMaker maker;
         maker.fwhm = fwhm;
         // Teach the width in the middle of the line first.
-        for (int i = 0; i < 40; ++i) Primary(maker.Make({19.0 + 0.05 * i}));
+        Teach(maker);
         EXPECT_NEAR(Refiner().SigmaAt(19.5, kCount) * kFwhmPerSigma, fwhm, 0.03 * fwhm);
         // Rounding to whole counts and the learned width's last percent move a
         // centre by up to about 0.05 sample (0.3 mm) where the end of the line
@@ -190,7 +206,7 @@ TEST_F(PeakRefinerTest, LearnsADifferentWidthAtEachEndOfTheLine) {
 TEST_F(PeakRefinerTest, FitsTwoNearbyFingersTogether) {
     Configure(1);
     LineMaker maker;
-    for (int i = 0; i < 40; ++i) Primary(maker.Make({19.0 + 0.05 * i}));
+    Teach(maker);
     // 20 mm and 24 mm apart on a 223 mm line.
     for (double apart : {3.5, 4.2}) {
         const double first = 15.3;
@@ -212,7 +228,7 @@ TEST_F(PeakRefinerTest, FitsTwoFingersWhoseFilteredTopsAreDrawnTogether) {
     LineMaker maker;
     maker.fwhm = 3.5;
     maker.noise = 1.0;
-    for (int i = 0; i < 40; ++i) Primary(maker.Make({19.0 + 0.05 * i}));
+    Teach(maker);
     int both = 0;
     int far = 0;
     for (int frame = 0; frame < 400; ++frame) {
@@ -237,12 +253,7 @@ TEST_F(PeakRefinerTest, FitsTwoFingersWhoseFilteredTopsAreDrawnTogether) {
 TEST_F(PeakRefinerTest, IsUnbiasedAndReachesTheCramerRaoBound) {
     for (double noise : {1.0, 2.0}) {
         for (double fwhm : {1.5, 2.0, 3.0, 4.0}) {
-            Configure(1);
-            LineMaker maker;
-            maker.fwhm = fwhm;
-            maker.noise = noise;
-            maker.random.seed(static_cast<unsigned>(fwhm * 10 + noise));
-            for (int i = 0; i < 40; ++i) Primary(maker.Make({19.0 + 0.05 * i}));
+            LineMaker maker = Taught(fwhm, noise);
             double biasSquares = 0.0;
             int phases = 0;
             int outside = 0;
@@ -404,12 +415,7 @@ TEST_F(PeakRefinerTest, ALineThatLearnedNothingTakesTheOtherLinesWidth) {
 TEST_F(PeakRefinerTest, AWideFingerInHeavyNoiseKeepsNoTail) {
     const double noise = 4.0;
     for (double fwhm : {1.5, 2.2, 3.0, 4.0}) {
-        Configure(1);
-        LineMaker maker;
-        maker.fwhm = fwhm;
-        maker.noise = noise;
-        maker.random.seed(static_cast<unsigned>(fwhm * 10 + noise));
-        for (int i = 0; i < 40; ++i) Primary(maker.Make({19.0 + 0.05 * i}));
+        LineMaker maker = Taught(fwhm, noise);
         int frames = 0;
         int outside = 0;
         for (double phase : {0.0, 0.25, 0.5, 0.75}) {
@@ -441,7 +447,7 @@ TEST_F(PeakRefinerTest, ANoisePeakAboveAWideFingerGivesWay) {
     maker.fwhm = 4.0;
     for (int spikeAt : {6, 25, 33}) {
         Configure(1);
-        for (int i = 0; i < 40; ++i) Primary(maker.Make({18.0 + 0.05 * i}));
+        Teach(maker, 18.0);
         std::vector<float> line = maker.Make({18.3});
         line[static_cast<std::size_t>(spikeAt)] += 16.0f;
         const double found = Primary(line);
