@@ -42,6 +42,12 @@ class Line {
     // Cost of p continuing the track, lower is better: Distance * WEIGHTS_CONSTANT
     // (rounded to double) minus InnerProduct, i.e. D * (1.7071068 - cos theta).
     double IW(const Point& p) const;
+    // The cost the merges choose between candidates by: IW, or with
+    // byDistance the distance alone (while a newcomer's bump merged with the
+    // track's own, the direction it learned points towards the newcomer).
+    double ChoiceCost(const Point& p, bool byDistance) const {
+        return byDistance ? Distance(p) : IW(p);
+    }
 
     // Ordinary insert. Makes the track ready and resets the clean counter. A point
     // closer than INSERTTHRESHOLD (or the first of an empty track) is stored and moves

@@ -49,8 +49,6 @@ class StateDualFingerSameLineProcessor : public DualTouchState {
 
     // Each track's offset from the tracks' middle, added to the shared coordinate.
     void keepOffsets(Point& first, Point& second, Line* track1, Line* track2) const;
-    // A candidate's score on a lone live track, lower is better.
-    double cost(const Line* track, const Point& p) const;
 
     Point point1;  // output 1
     Point point2;  // output 2

@@ -143,12 +143,8 @@ void DualFingerPreProcess::checkWithLiveTrack(Line* live, Line* other) {
 
 void DualFingerPreProcess::keepBestForTrack(Line* live, Line* other) {
     const bool sharedY = holdMergedCoordinate && sameCoordinate(point1.y, point2.y);
-    if (holdMergedCoordinate) {
-        // By distance alone: the direction the track learned in the frames
-        // before, while the landing finger's bump merged with it on both
-        // lines, points towards the newcomer.
-        if (live->Distance(point1) > live->Distance(point2)) point1.copy(point2);
-    } else if (live->IW(point1) > live->IW(point2)) {
+    if (live->ChoiceCost(point1, holdMergedCoordinate) >
+        live->ChoiceCost(point2, holdMergedCoordinate)) {
         point1.copy(point2);
     }
     if (holdMergedCoordinate) {

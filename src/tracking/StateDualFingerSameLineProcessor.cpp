@@ -71,15 +71,10 @@ void StateDualFingerSameLineProcessor::keepOffsets(Point& first, Point& second, 
     c2 += coordinate(track2->getLastPoint(), onY) - middle;
 }
 
-double StateDualFingerSameLineProcessor::cost(const Line* track, const Point& p) const {
-    // With the hold, the finger already tracked keeps the candidate nearest
-    // to it: the direction it learned while the newcomer's bump merged with
-    // its own points towards the newcomer.
-    return holdMergedCoordinate ? track->Distance(p) : track->IW(p);
-}
 void StateDualFingerSameLineProcessor::SameLineCompare1(Point& p, Point& q, Line* track1,
                                                         Line* track2) {
-    if (cost(track1, q) >= cost(track1, p)) {
+    if (track1->ChoiceCost(q, holdMergedCoordinate) >=
+        track1->ChoiceCost(p, holdMergedCoordinate)) {
         assign(p, q, track1, track2);
     } else {
         assign(q, p, track1, track2);
@@ -88,7 +83,7 @@ void StateDualFingerSameLineProcessor::SameLineCompare1(Point& p, Point& q, Line
 
 void StateDualFingerSameLineProcessor::SameLineCompare2(Point& p, Point& q, Line* track1,
                                                         Line* track2) {
-    if (cost(track2, p) > cost(track2, q)) {
+    if (track2->ChoiceCost(p, holdMergedCoordinate) > track2->ChoiceCost(q, holdMergedCoordinate)) {
         assign(p, q, track1, track2);
     } else {
         assign(q, p, track1, track2);
