@@ -101,12 +101,12 @@ class PeakRefiner {
     bool NeedsEvidence(int count, const float* unfiltered, int primaryIndex, int secondaryIndex,
                        double sigma) const;
     static constexpr int kMaxHalfWindow = 8;
-    // The sample within reach of index where a pulse of width sigma best
-    // explains the unfiltered line, and that pulse's least-squares height
-    // there (line units) in *evidence: a matched filter of the learned
-    // width, which tells a finger from a noise peak of the filtered line.
-    static int Locate(int count, const float* unfiltered, int index, int reach, double sigma,
-                      double* evidence);
+    // The largest least-squares height (line units) of a pulse of width
+    // sigma centred on a sample within reach of index, on the unfiltered
+    // line: a matched filter of the learned width, which tells a finger from
+    // a noise peak of the filtered line.
+    static double PulseEvidence(int count, const float* unfiltered, int index, int reach,
+                                double sigma);
     // Widest gap (samples) between two peaks fitted together: the half
     // window plus twice the standard deviation, at kMaxSigma.
     static constexpr int kMaxJointReach = 8 + 8;

@@ -32,7 +32,7 @@ constexpr int kFullNoiseLessons = 32;
 // The matched filter looks for the pulse this many samples either side of
 // the filtered line's peak: at 4 counts of noise a wide pulse's filtered top
 // lies up to about 2 samples off its centre.
-constexpr int kLocateReach = 3;
+constexpr int kEvidenceReach = 3;
 // The primary peak gives way to the secondary when its pulse evidence is
 // below this share of the secondary's: the filter, made for narrow pulses,
 // lets noise peaks stand above a wide finger (FWHM 4, 4 counts: about one
@@ -86,8 +86,8 @@ void PeakRefiner::PollSlow() {
     senseMode = memory->senseMode;
 }
 
-WREN_VECTOR_CLONES int PeakRefiner::Locate(int count, const float* unfiltered, int index, int reach,
-                                           double sigma, double* evidence) {
+WREN_VECTOR_CLONES double PeakRefiner::PulseEvidence(int count, const float* unfiltered, int index,
+                                                     int reach, double sigma) {
     // Matched filter: at each sample near the peak, the least-squares height
     // of a pulse of the learned width centred there, on a zero floor (the
     // history stage has taken the baseline off), over the samples the line
@@ -102,12 +102,11 @@ WREN_VECTOR_CLONES int PeakRefiner::Locate(int count, const float* unfiltered, i
     for (int t = 0; t <= 2 * half; ++t) whole += g[t] * g[t];
     const int from = index - reach < 0 ? 0 : index - reach;
     const int to = index + reach > count - 1 ? count - 1 : index + reach;
-    int best = -1;
+    bool any = false;
     double bestEvidence = 0.0;
-    // The positions in order: the first of the best wins.
-    auto take = [&](int at, double e) {
-        if (best < 0 || e > bestEvidence) {
-            best = at;
+    auto take = [&](double e) {
+        if (!any || e > bestEvidence) {
+            any = true;
             bestEvidence = e;
         }
     };
@@ -120,7 +119,7 @@ WREN_VECTOR_CLONES int PeakRefiner::Locate(int count, const float* unfiltered, i
             sum += g[j + half] * unfiltered[at + j];
             norm += g[j + half] * g[j + half];
         }
-        take(at, sum / norm);
+        take(sum / norm);
     };
     // Positions whose window the line does not cut, four at a time, each
     // sum in its own lane; the last four may overlap the ones before.
@@ -137,13 +136,12 @@ WREN_VECTOR_CLONES int PeakRefiner::Locate(int count, const float* unfiltered, i
             for (int t = 0; t <= 2 * half; ++t) {
                 sums += g[t] * Double4{u[t], u[t + 1], u[t + 2], u[t + 3]};
             }
-            for (int lane = at - start; lane < 4; ++lane) take(start + lane, sums[lane] / whole);
+            for (int lane = at - start; lane < 4; ++lane) take(sums[lane] / whole);
             at = start + 4;
         }
         for (int at = inTo + 1; at <= to; ++at) takeCut(at);
     }
-    *evidence = bestEvidence;
-    return best;
+    return bestEvidence;
 }
 
 int PeakRefiner::JointReach(double sigma) {
@@ -209,12 +207,11 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
         const double primarySigma = SigmaAt(Centre(primary, count), count);
         sigma = primarySigma;
         if (NeedsEvidence(count, unfiltered, primary.index, secondary.index, primarySigma)) {
-            double primaryEvidence = 0.0;
-            double secondaryEvidence = 0.0;
             const double secondarySigma = SigmaAt(Centre(secondary, count), count);
-            Locate(count, unfiltered, primary.index, kLocateReach, primarySigma, &primaryEvidence);
-            Locate(count, unfiltered, secondary.index, kLocateReach, secondarySigma,
-                   &secondaryEvidence);
+            const double primaryEvidence =
+                PulseEvidence(count, unfiltered, primary.index, kEvidenceReach, primarySigma);
+            const double secondaryEvidence =
+                PulseEvidence(count, unfiltered, secondary.index, kEvidenceReach, secondarySigma);
             if (primaryEvidence < kNoiseEvidenceShare * secondaryEvidence) {
                 const DspPeak noise = primary;
                 primary.Set(secondary);
