@@ -29,9 +29,17 @@ cat >"$work/guest.sh" <<GUEST
 wren record --input /dev/ttyS1 --baud 115200 --parity even --stop-bits 2 --resync off \\
   --frame-size $size --count $frames -o /out/capture &
 pid=\$!
-serial-ready \$pid || exit 1
-# The port's settings while wren has it.
+# The port's settings while wren has it, read before the host is told to feed:
+# qemu's UART is not paced at the baud rate, so the 200 frames can be recorded
+# and the port restored before a later stty runs. wren sets speed, framing and
+# raw mode in one tcsetattr, so once the port is raw all of it is in place.
+n=0
+until stty -F /dev/ttyS1 -a 2>/dev/null | grep -q -- -icanon; do
+  n=\$((n + 1)); [ \$n -le 300 ] || { echo "wren never set /dev/ttyS1 raw" >&2; exit 1; }
+  sleep 0.1
+done
 stty -F /dev/ttyS1 -a >/out/stty-during 2>&1
+serial-ready \$pid || exit 1
 wait \$pid || exit \$?
 stty -F /dev/ttyS1 -a >/out/stty-after 2>&1
 GUEST
