@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "ClampToRange.h"
 #include "Memory.h"
@@ -389,7 +391,14 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
 
 bool PeakRefiner::HoldsRepaired(int first, int last) const {
     if (repaired == nullptr) return false;
-    for (int i = first; i <= last; ++i) {
+    // Eight flags at a time: a bool is one byte, zero when false.
+    int i = first;
+    for (; i + 8 <= last + 1; i += 8) {
+        std::uint64_t flags = 0;
+        std::memcpy(&flags, repaired + i, sizeof flags);
+        if (flags != 0) return true;
+    }
+    for (; i <= last; ++i) {
         if (repaired[i]) return true;
     }
     return false;

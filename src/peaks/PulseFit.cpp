@@ -260,57 +260,14 @@ WREN_VECTOR_CLONES bool FitSinglePulse(const float* samples, int first, int last
     return false;
 }
 
-}  // namespace
-
-void PulseFit::Gaussian(double mu, double sigma, int first, int last, double* g) {
-    FillGaussian(mu, GaussianWidth(sigma), first, last, g);
-}
-
-void PulseFit::CentredGaussian(double sigma, int half, double* g) {
-    // Gaussian(0, sigma, -half, half) step by step: the centre sample is
-    // exp(-0), exactly 1, and the first ratio up is exp(-k (2 * 0 + 1)).
-    const GaussianWidth width(sigma);
-    g[half] = 1.0;
-    double up = std::exp(-width.k);
-    double down = width.q2 / up;
-    for (int i = 0; i < half; ++i) {
-        g[half + i + 1] = g[half + i] * up;
-        up *= width.q2;
-    }
-    for (int i = 0; i > -half; --i) {
-        g[half + i - 1] = g[half + i] * down;
-        down *= width.q2;
-    }
-}
-
-bool PulseFit::LogParabola(double left, double centre, double right, double* offset,
-                           double* sigma) {
-    if (!(left > 0.0 && centre > 0.0 && right > 0.0)) return false;
-    const double l = std::log(left);
-    const double c = std::log(centre);
-    const double r = std::log(right);
-    const double curve = l - 2.0 * c + r;  // second difference of the logs: -1 / sigma^2
-    if (!(curve < 0.0)) return false;
-    *offset = (l - r) / (2.0 * curve);
-    *sigma = std::sqrt(-1.0 / curve);
-    return true;
-}
-
-bool PulseFit::Fit(const float* samples, int first, int last, double sigma, int pulses,
-                   const double* centres, Result* out, bool wantWidthStep) {
+// Two pulses: the general Gauss-Newton iterations on every parameter, the
+// arguments checked by PulseFit::Fit.
+bool FitPulses(const float* samples, int first, int last, double sigma, int pulses,
+               const double* centres, PulseFit::Result* out) {
+    constexpr int kMaxPulses = PulseFit::kMaxPulses;
+    constexpr int kMaxSamples = PulseFit::kMaxSamples;
+    constexpr double kMaxTravel = PulseFit::kMaxTravel;
     const int count = last - first + 1;
-    if (samples == nullptr || centres == nullptr || out == nullptr) return false;
-    if (pulses < 1 || pulses > kMaxPulses || first < 0 || count > kMaxSamples ||
-        count < pulses + 2 || !(sigma > 0.0) || !std::isfinite(sigma))
-        return false;
-    out->widthStep = 0.0;
-    for (int k = 0; k < pulses; ++k) {
-        if (!std::isfinite(centres[k])) return false;
-    }
-    if (pulses == 1) {
-        return FitSinglePulse(samples, first, last, sigma, centres[0], wantWidthStep, out);
-    }
-
     // Parameters: centre k at 2k, height k at 2k + 1, the constant last.
     const int fitted = 2 * pulses + 1;
     double p[kMaxParameters] = {};
@@ -379,4 +336,57 @@ bool PulseFit::Fit(const float* samples, int first, int last, double sigma, int 
     out->offset = p[fitted - 1];
     out->iterations = iteration;
     return std::isfinite(out->offset);
+}
+
+}  // namespace
+
+void PulseFit::Gaussian(double mu, double sigma, int first, int last, double* g) {
+    FillGaussian(mu, GaussianWidth(sigma), first, last, g);
+}
+
+void PulseFit::CentredGaussian(double sigma, int half, double* g) {
+    // Gaussian(0, sigma, -half, half) step by step: the centre sample is
+    // exp(-0), exactly 1, and the first ratio up is exp(-k (2 * 0 + 1)).
+    const GaussianWidth width(sigma);
+    g[half] = 1.0;
+    double up = std::exp(-width.k);
+    double down = width.q2 / up;
+    for (int i = 0; i < half; ++i) {
+        g[half + i + 1] = g[half + i] * up;
+        up *= width.q2;
+    }
+    for (int i = 0; i > -half; --i) {
+        g[half + i - 1] = g[half + i] * down;
+        down *= width.q2;
+    }
+}
+
+bool PulseFit::LogParabola(double left, double centre, double right, double* offset,
+                           double* sigma) {
+    if (!(left > 0.0 && centre > 0.0 && right > 0.0)) return false;
+    const double l = std::log(left);
+    const double c = std::log(centre);
+    const double r = std::log(right);
+    const double curve = l - 2.0 * c + r;  // second difference of the logs: -1 / sigma^2
+    if (!(curve < 0.0)) return false;
+    *offset = (l - r) / (2.0 * curve);
+    *sigma = std::sqrt(-1.0 / curve);
+    return true;
+}
+
+bool PulseFit::Fit(const float* samples, int first, int last, double sigma, int pulses,
+                   const double* centres, Result* out, bool wantWidthStep) {
+    const int count = last - first + 1;
+    if (samples == nullptr || centres == nullptr || out == nullptr) return false;
+    if (pulses < 1 || pulses > kMaxPulses || first < 0 || count > kMaxSamples ||
+        count < pulses + 2 || !(sigma > 0.0) || !std::isfinite(sigma))
+        return false;
+    out->widthStep = 0.0;
+    for (int k = 0; k < pulses; ++k) {
+        if (!std::isfinite(centres[k])) return false;
+    }
+    if (pulses == 1) {
+        return FitSinglePulse(samples, first, last, sigma, centres[0], wantWidthStep, out);
+    }
+    return FitPulses(samples, first, last, sigma, pulses, centres, out);
 }
