@@ -408,6 +408,13 @@ bool PeakRefiner::FitPulses(const float* unfiltered, int first, int last, double
                             const double* starts, PulseFit::Result* out, bool wantWidthStep) {
     if (last >= kMaxLineSamples || !HoldsRepaired(first, last))
         return PulseFit::Fit(unfiltered, first, last, sigma, pulses, starts, out, wantWidthStep);
+    return FitWeighted(unfiltered, first, last, sigma, pulses, starts, out, wantWidthStep);
+}
+
+__attribute__((noinline)) bool PeakRefiner::FitWeighted(const float* unfiltered, int first,
+                                                        int last, double sigma, int pulses,
+                                                        const double* starts, PulseFit::Result* out,
+                                                        bool wantWidthStep) {
     // A repaired sample is an estimate (its neighbours' noise amplified by
     // the logarithm, and the repair's curvature), not a reading: it enters
     // the fit with the weight kRepairedWeight. PulseFit weighs every sample
