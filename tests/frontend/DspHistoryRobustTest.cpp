@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -730,6 +731,36 @@ TEST(DspHistoryWideObjects, MeasuresWidthAndFlatTopBetweenInterpolatedCrossings)
     EXPECT_FLOAT_EQ(shape.top, 40.0f);
     EXPECT_FLOAT_EQ(shape.widthSamples, 5.0f);  // 2.0 .. 7.0
     EXPECT_FLOAT_EQ(shape.flatSamples, 3.4f);   // 2.8 .. 6.2 at 36
+}
+
+// The bump search skips the quiet line four samples a step where the
+// machine can: from every start on lines of every length up to 21 samples
+// (whole steps, a tail, both), with samples at the level, just above it,
+// below 0 and NaN, it must find what the plain loop finds.
+TEST(DspHistoryWideObjects, NextAboveMatchesThePlainForm) {
+    constexpr float kLevel = 4.5f;
+    const float kinds[] = {0.0f, -3.0f, kLevel, std::nextafter(kLevel, 10.0f), 30.0f, NAN};
+    std::uint32_t state = 17;
+    auto pick = [&state](int count) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(count));
+    };
+    for (int n = 0; n <= 21; ++n) {
+        for (int trial = 0; trial < 40; ++trial) {
+            std::vector<float> values(n + 4, 30.0f);  // above the level past the line's end
+            // Mostly quiet, as a line is; a sample above the level now and then.
+            for (int k = 0; k < n; ++k) values[k] = kinds[pick(8) < 6 ? pick(3) : pick(6)];
+            for (int i = 0; i <= n; ++i) {
+                ASSERT_EQ(DspHistoryWideObjects::NextAbove(values.data(), i, n, kLevel),
+                          DspHistoryWideObjects::NextAbovePlain(values.data(), i, n, kLevel))
+                    << "n " << n << " from " << i << " trial " << trial;
+            }
+        }
+    }
+    const float line[] = {0.0f, kLevel, NAN, -1.0f, 0.0f, 2.0f, 4.6f, 9.0f};
+    EXPECT_EQ(DspHistoryWideObjects::NextAbovePlain(line, 0, 8, kLevel), 6);
+    EXPECT_EQ(DspHistoryWideObjects::NextAbovePlain(line, 0, 6, kLevel), 6);  // none: n
+    EXPECT_EQ(DspHistoryWideObjects::NextAbovePlain(line, 7, 8, kLevel), 7);
 }
 
 // The stillness pass takes eight samples a step where the machine can: over
