@@ -868,4 +868,44 @@ TEST(DspHistoryDeadSamples, StillnessPassCountsWhatItSays) {
     EXPECT_EQ(readings[2], 7);
 }
 
+// The verdicts' screen takes four samples a step where the machine can: on
+// lines of touched and untouched samples, with values at touch and one
+// below, equal neighbours (at or below both counts), over every span of the
+// line (whole steps, a tail, both), it must list what the plain form lists.
+TEST(DspHistoryDeadSamples, LowBesideTouchMatchesThePlainForm) {
+    using Dead = DspHistoryDeadSamples;
+    constexpr int kTouch = 9;
+    const int kinds[] = {0, -3, kTouch - 1, kTouch, kTouch + 1, 30, 31, 4};
+    std::uint32_t state = 23;
+    auto pick = [&state](int count) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(count));
+    };
+    for (int n : {3, 4, 5, 6, 7, 9, 12, 33, 64, 128}) {
+        for (int trial = 0; trial < 20; ++trial) {
+            std::vector<int> values(n);
+            for (int& value : values) value = kinds[pick(8)];
+            for (int first = 1; first <= n - 2; ++first) {
+                for (int last = first; last <= n - 2; last += 1 + last / 16) {
+                    std::vector<int> want(n, -1), got(n, -1);
+                    const int wantCount =
+                        Dead::LowBesideTouchPlain(values.data(), first, last, kTouch, want.data());
+                    const int gotCount =
+                        Dead::LowBesideTouch(values.data(), first, last, kTouch, got.data());
+                    ASSERT_EQ(gotCount, wantCount) << n << " " << first << ".." << last;
+                    ASSERT_EQ(got, want) << n << " " << first << ".." << last;
+                }
+            }
+        }
+    }
+    // By hand: 1 lies below both and beside a touch; 3 equals its lower
+    // neighbour; 5 is below both but neither neighbour is a touch; 7 lies
+    // between its neighbours.
+    const int line[] = {kTouch, 2, kTouch, 4, 4, 1, 8, 20, 30, 0};
+    int found[10] = {};
+    ASSERT_EQ(Dead::LowBesideTouchPlain(line, 1, 8, kTouch, found), 2);
+    EXPECT_EQ(found[0], 1);
+    EXPECT_EQ(found[1], 3);
+}
+
 }  // namespace
