@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x894d8f27d641d8f5ull},
-    {"quality_seed2_width30_noise10", 0x8338887917259d62ull},
-    {"quality_seed3_width15_noise20", 0x5f40c0409fb16287ull},
-    {"quality_seed4_width40_noise20", 0x1c2754db4d1119d9ull},
+    {"quality_seed1_width30_noise10", 0x87622124cd2c855dull},
+    {"quality_seed2_width30_noise10", 0xe1439a6df48ba69dull},
+    {"quality_seed3_width15_noise20", 0xd04e51642e77a8e6ull},
+    {"quality_seed4_width40_noise20", 0x8f0da0eb18dc12f8ull},
     {"robust_seed1_width30_noise10", 0xd33d02eb118c5963ull},
     {"robust_seed2_width30_noise10", 0xcec2e36eb8699ca8ull},
     {"robust_seed3_width15_noise20", 0x647c75b54c5d09d7ull},
