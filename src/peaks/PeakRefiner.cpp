@@ -347,7 +347,10 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
         // The width is learned from every kLearnEvery-th fit: it changes
         // slowly, and a lesson costs a larger solve.
         bool lesson = false;
-        if (learn && teaches) {
+        // A sample that may be dead reads the noise where the pulse has a
+        // flank: the width it would teach is far too narrow, and once learnt
+        // it stays (a sudden change teaches nothing).
+        if (learn && teaches && !HoldsSuspect(first, last)) {
             const int zone = PulseWidthMap::NearestZone(start, count);
             int& wait = fitsToLesson[zone];
             lesson = search > 0 || wait == 0 || widths.LessonsIn(zone) < kEarlyLessons;
@@ -391,6 +394,14 @@ bool PeakRefiner::HoldsRepaired(int first, int last) const {
     if (repaired == nullptr) return false;
     for (int i = first; i <= last; ++i) {
         if (repaired[i]) return true;
+    }
+    return false;
+}
+
+bool PeakRefiner::HoldsSuspect(int first, int last) const {
+    if (suspect == nullptr) return false;
+    for (int i = first; i <= last; ++i) {
+        if (suspect[i] != 0) return true;
     }
     return false;
 }
