@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "FakeClock.h"
 #include "Memory.h"
@@ -206,6 +208,56 @@ TEST(OneEuroFilter, EstimatesThePositionNoiseFromSecondDifferencesRobustly) {
             filter.Filter(0.01, x, y);
         }
         EXPECT_NEAR(filter.NoiseDeviation(), c.expected, 1e-9) << c.name;
+    }
+}
+
+// The running median against the plain form: the last kNoiseSamples second
+// differences since the latest reset, sorted afresh for every sample. Many
+// ties (x on a grid of 1/64, so its second differences are exact and often
+// equal or zero), a noise that grows tenfold and shrinks again (the newest
+// value far above or below the one leaving), and resets that cut the run
+// of second differences.
+TEST(OneEuroFilter, TheNoiseMedianIsThePlainMedianOfTheLastSecondDifferences) {
+    OneEuroFilter filter;
+    filter.Configure(0.25, 40.0, 0.4);
+    std::mt19937 random(18);
+    std::uniform_int_distribution<int> grid(-3, 3);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    std::vector<float> seenX, seenY;  // every second difference, in order
+    double inputs[2][2] = {};         // the last two inputs since the reset: x, y
+    int sinceReset = 0;
+    for (int i = 0; i < 700; ++i) {
+        if (i == 150 || i == 151 || i == 400) {
+            filter.Reset();
+            sinceReset = 0;
+        }
+        const double scale = i >= 250 && i < 330 ? 10.0 : 1.0;
+        double x = 0.3 + scale * grid(random) / 64.0;
+        double y = 0.6 + 0.001 * scale * gauss(random);
+        if (sinceReset >= 2) {
+            seenX.push_back(static_cast<float>(std::fabs(x - 2.0 * inputs[1][0] + inputs[0][0])));
+            seenY.push_back(static_cast<float>(std::fabs(y - 2.0 * inputs[1][1] + inputs[0][1])));
+        }
+        inputs[0][0] = inputs[1][0];
+        inputs[0][1] = inputs[1][1];
+        inputs[1][0] = x;
+        inputs[1][1] = y;
+        ++sinceReset;
+        filter.Filter(0.01, x, y);
+
+        auto median = [](const std::vector<float>& seen) {
+            const int n =
+                std::min<int>(static_cast<int>(seen.size()), OneEuroFilter::kNoiseSamples);
+            std::vector<float> last(seen.end() - n, seen.end());
+            std::sort(last.begin(), last.end());
+            if (n % 2 == 1) return static_cast<double>(last[n / 2]);
+            return 0.5 * (static_cast<double>(last[n / 2 - 1]) + last[n / 2]);
+        };
+        const double expected =
+            seenX.size() < static_cast<std::size_t>(OneEuroFilter::kMinNoiseSamples)
+                ? 0.0
+                : std::max(median(seenX), median(seenY)) / kMedianToDeviation;
+        ASSERT_EQ(filter.NoiseDeviation(), expected) << "after input " << i;
     }
 }
 
