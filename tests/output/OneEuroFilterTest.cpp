@@ -352,7 +352,7 @@ TEST_F(OneEuroSmootherTest, ReportsEveryTouchAtOnceWithItsState) {
     EXPECT_EQ(again.a, 0.6f) << "a touch elsewhere restarts the filter";
 }
 
-TEST_F(OneEuroSmootherTest, BridgesATouchLostForAFrameOrTwoWhereItWas) {
+TEST_F(OneEuroSmootherTest, BridgesATouchLostForAFewFramesWhereItWas) {
     smoother.PollSlow();
     struct Case {
         int framesLost;
@@ -362,13 +362,14 @@ TEST_F(OneEuroSmootherTest, BridgesATouchLostForAFrameOrTwoWhereItWas) {
     const Case cases[] = {
         {1, 0.31f, true},
         {PointerSmoother::kBridgedFrames, 0.29f, true},
-        {PointerSmoother::kBridgedFrames + 1, 0.31f, false},
+        {PointerSmoother::kBridgedFrames + 1, 0.31f, true},
+        {PointerSmoother::kNearBridgedFrames, 0.29f, true},
+        {PointerSmoother::kNearBridgedFrames + 1, 0.31f, false},
         {1, 0.3f + 2.0f * PointerSmoother::kBridgeRadius, false},
     };
     for (const Case& c : cases) {
-        push(0, 0.0f, 0.0f);
-        push(0, 0.0f, 0.0f);
-        push(0, 0.0f, 0.0f);  // whatever came before is forgotten
+        // Whatever came before is forgotten.
+        for (int k = 0; k <= PointerSmoother::kNearBridgedFrames; ++k) push(0, 0.0f, 0.0f);
         push(2, 0.3f, 0.5f);
         push(2, 0.3f, 0.5f);
         for (int k = 0; k < c.framesLost; ++k) push(0, 0.9f, 0.9f);
@@ -414,6 +415,47 @@ TEST_F(OneEuroSmootherTest, HoldsASingleFrameJumpUntilTheNextFrameConfirmsIt) {
     EXPECT_NEAR(again.a, 0.61f, 1e-6);
 }
 
+TEST_F(OneEuroSmootherTest, HoldsWrongFramesInARowUpToALimit) {
+    smoother.PollSlow();
+    const float far = 0.3f + 4.0f * PointerSmoother::kBridgeRadius;
+    const float farther = 0.3f + 8.0f * PointerSmoother::kBridgeRadius;
+    struct Case {
+        std::vector<float> jumps;  // inputs after the settled touch, each far from the others
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        // Two wrong frames, each elsewhere: both held, then the touch is back.
+        {{far, farther, 0.3f}, {0.3f, 0.3f, 0.3f}},
+        // One more than the guard holds: the last goes through the filter
+        // (a first-order step of alpha at 1 Hz and 10 ms).
+        {{far, farther, far, 0.3f},
+         {0.3f, 0.3f, static_cast<float>(0.3 + OneEuroFilter::Alpha(1.0, 0.01) * (far - 0.3)),
+          -1.0f}},
+    };
+    for (const Case& c : cases) {
+        // Whatever came before is forgotten.
+        for (int k = 0; k <= PointerSmoother::kNearBridgedFrames; ++k) push(0, 0.0f, 0.0f);
+        // Past the running mean of the start, so that one step is alpha.
+        for (int k = 0; k < 200; ++k) push(2, 0.3f, 0.5f);
+        for (std::size_t k = 0; k < c.jumps.size(); ++k) {
+            const PointerAB& out = push(2, c.jumps[k], 0.5f);
+            if (c.expected[k] < 0.0f) continue;
+            EXPECT_NEAR(out.a, c.expected[k], 1e-6) << "input " << k << " of " << c.jumps.size();
+        }
+    }
+}
+
+TEST_F(OneEuroSmootherTest, GuardsTheFrameThatRestartsTheFilter) {
+    smoother.PollSlow();
+    // The first frames of a touch, then a wrong frame just when the filter
+    // restarts: held, and the restart comes from the next frame instead.
+    for (int k = 0; k < PointerSmoother::kStartFrames - 1; ++k) push(2, 0.3f, 0.5f);
+    const float far = 0.3f + 4.0f * PointerSmoother::kBridgeRadius;
+    EXPECT_NEAR(push(2, far, 0.5f).a, 0.3f, 1e-6);
+    EXPECT_NEAR(push(2, 0.32f, 0.5f).a, 0.32f, 1e-6) << "restarted here, not at the wrong frame";
+    EXPECT_NEAR(push(2, 0.34f, 0.5f).a, 0.33f, 1e-6) << "the running mean of the two";
+}
+
 TEST_F(OneEuroSmootherTest, HoldsASettledTouchThatComesBackElsewhereAfterALoss) {
     smoother.PollSlow();
     struct Case {
@@ -434,7 +476,8 @@ TEST_F(OneEuroSmootherTest, HoldsASettledTouchThatComesBackElsewhereAfterALoss) 
         {PointerSmoother::kBridgedFrames + 1, far, far, far, far},
     };
     for (const Case& c : cases) {
-        for (int k = 0; k < 3; ++k) push(0, 0.0f, 0.0f);  // whatever came before is forgotten
+        // Whatever came before is forgotten.
+        for (int k = 0; k <= PointerSmoother::kNearBridgedFrames; ++k) push(0, 0.0f, 0.0f);
         for (int k = 0; k < PointerSmoother::kStartFrames + 2; ++k) push(2, 0.3f, 0.5f);
         for (int k = 0; k < c.framesLost; ++k) push(0, 0.9f, 0.9f);
         const PointerAB& back = push(2, c.backA, 0.5f);

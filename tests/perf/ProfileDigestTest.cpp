@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xc3ac46b5d04f7812ull},
-    {"quality_seed2_width30_noise10", 0x50a9b0934fe79b1cull},
-    {"quality_seed3_width15_noise20", 0xe0a5710bf97e4be9ull},
-    {"quality_seed4_width40_noise20", 0xaa6ee5125dd69e51ull},
+    {"quality_seed1_width30_noise10", 0xfafe40718de7d71bull},
+    {"quality_seed2_width30_noise10", 0xbea95b165a1a3ce2ull},
+    {"quality_seed3_width15_noise20", 0xf0e65d6247d27e02ull},
+    {"quality_seed4_width40_noise20", 0xed8ba7cc0c520d46ull},
     {"robust_seed1_width30_noise10", 0xd33d02eb118c5963ull},
     {"robust_seed2_width30_noise10", 0xcec2e36eb8699ca8ull},
     {"robust_seed3_width15_noise20", 0x647c75b54c5d09d7ull},
