@@ -115,6 +115,10 @@ class PeakRefiner {
     // PulseFit::Fit on unfiltered, the repaired samples weighted down.
     bool FitPulses(const float* unfiltered, int first, int last, double sigma, int pulses,
                    const double* starts, PulseFit::Result* out, bool wantWidthStep = false);
+    // FitPulses where the window holds a repaired sample (last below
+    // kMaxLineSamples), out of line so that the common case stays small.
+    bool FitWeighted(const float* unfiltered, int first, int last, double sigma, int pulses,
+                     const double* starts, PulseFit::Result* out, bool wantWidthStep);
     // Samples each side of a pulse's centre that its fit uses.
     static int HalfWindow(double sigma);
     // Samples apart within which two pulses of this width are fitted together.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "ClampToRange.h"
 #include "Memory.h"
@@ -435,7 +437,14 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
 
 bool PeakRefiner::HoldsRepaired(int first, int last) const {
     if (repaired == nullptr) return false;
-    for (int i = first; i <= last; ++i) {
+    // Eight flags at a time: a bool is one byte, zero when false.
+    int i = first;
+    for (; i + 8 <= last + 1; i += 8) {
+        std::uint64_t flags = 0;
+        std::memcpy(&flags, repaired + i, sizeof flags);
+        if (flags != 0) return true;
+    }
+    for (; i <= last; ++i) {
         if (repaired[i]) return true;
     }
     return false;
@@ -453,6 +462,13 @@ bool PeakRefiner::FitPulses(const float* unfiltered, int first, int last, double
                             const double* starts, PulseFit::Result* out, bool wantWidthStep) {
     if (last >= kMaxLineSamples || !HoldsRepaired(first, last))
         return PulseFit::Fit(unfiltered, first, last, sigma, pulses, starts, out, wantWidthStep);
+    return FitWeighted(unfiltered, first, last, sigma, pulses, starts, out, wantWidthStep);
+}
+
+__attribute__((noinline)) bool PeakRefiner::FitWeighted(const float* unfiltered, int first,
+                                                        int last, double sigma, int pulses,
+                                                        const double* starts, PulseFit::Result* out,
+                                                        bool wantWidthStep) {
     // A repaired sample is an estimate (its neighbours' noise amplified by
     // the logarithm, and the repair's curvature), not a reading: it enters
     // the fit with the weight kRepairedWeight. PulseFit weighs every sample

@@ -117,6 +117,10 @@ TEST_F(PeakRefinerTest, ARepairedSampleWeighsLittleInTheFit) {
         {1.5, 12.3, 0, 0.5, 0.9},
         {3.0, 20.6, 1, 1.6, 0.2},
         {3.0, 20.6, -2, 0.0, 0.2},
+        // The 13-sample window of FWHM 4, a flag past its first eight: a
+        // dead sample beside the peak (leverage about 0.6, so about a
+        // fifth of the pull is left; unseen, all of it).
+        {4.0, 20.6, 2, 0.0, 0.3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "FWHM " << c.fwhm << " sample " << c.fromPeak);

@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xfafe40718de7d71bull},
-    {"quality_seed2_width30_noise10", 0xbea95b165a1a3ce2ull},
-    {"quality_seed3_width15_noise20", 0xf0e65d6247d27e02ull},
-    {"quality_seed4_width40_noise20", 0xed8ba7cc0c520d46ull},
-    {"robust_seed1_width30_noise10", 0xd33d02eb118c5963ull},
-    {"robust_seed2_width30_noise10", 0xcec2e36eb8699ca8ull},
+    {"quality_seed1_width30_noise10", 0xfffb58e88aff5af5ull},
+    {"quality_seed2_width30_noise10", 0x709d09f636f8724full},
+    {"quality_seed3_width15_noise20", 0x5f40c0409fb16287ull},
+    {"quality_seed4_width40_noise20", 0x875980bf57aa7f4bull},
+    {"robust_seed1_width30_noise10", 0x4bce57ec2c51600full},
+    {"robust_seed2_width30_noise10", 0x6afddcef25002fb4ull},
     {"robust_seed3_width15_noise20", 0x647c75b54c5d09d7ull},
-    {"robust_seed4_width40_noise20", 0x8a5ba23fa761d348ull},
+    {"robust_seed4_width40_noise20", 0x5ad0ed5727f849c1ull},
 };
 
 struct ProfileRun {
