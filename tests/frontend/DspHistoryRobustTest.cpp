@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -371,6 +372,67 @@ TEST_F(RobustHistory, BesideANarrowFingerADeadFlankIsFoundAndALiveOneIsNot) {
     }
 }
 
+TEST_F(RobustHistory, ADeadFlankIsSuspectUntilItsVerdictAndALiveOneIsNever) {
+    // A finger 1.5 samples wide on a sample, with the flank beside its peak
+    // dead: a fit through the flank reading 0 would learn the pulse far too
+    // narrow. Until the curvature is learnt the judge cannot condemn the
+    // flank (and this line, whose only other triple reaches into the noise,
+    // teaches none): it stays suspect. Once the curvature is learnt (from
+    // the live fingers, on and between samples, whose flanks are never
+    // suspect) the judge's own evidence makes it suspect until its verdict,
+    // and repaired it is suspect no longer. The curvature is shared by the
+    // stages, so the cases run in this order, each in a fresh stage.
+    struct Case {
+        const char* what;
+        double centre;
+        int dead;    // -1: none
+        int frames;  // of the finger
+        bool found;  // a verdict of dead within them
+    };
+    // (The first line's noise teaches a curvature in the end, a wrong one,
+    // too wide for the narrow-finger rule: its frames end before that.)
+    const Case cases[] = {
+        {"dead flank, nothing learnt", 11.0, 12, 40, false},
+        {"no fault, finger between two samples", 11.5, -1, 200, false},
+        {"no fault, finger off its sample", 11.3, -1, 200, false},
+        {"dead flank below the peak, the curvature learnt", 11.0, 10, 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        history = std::make_unique<DspHistory>();
+        Memory::getInstance()->deadSampleRepair = 1;
+        start();
+        wren::sim::GaussianNoise noise(29);
+        const double sigma = 1.5 / 2.3548;
+        int verdictFrame = -1;
+        for (int f = 0; f < c.frames; ++f) {
+            for (int i = 0; i < kPixels; ++i) {
+                const double d = (i - c.centre) / sigma;
+                const double rise = i == c.dead ? 0.0 : 40.0 * std::exp(-0.5 * d * d);
+                line[i] = static_cast<int>(std::lround(100.0 + noise.next() + rise));
+            }
+            push();
+            const DspHistoryDeadSamples& stage = history->GetDeadSamples();
+            const std::uint8_t* suspect = stage.GetSuspect();
+            for (int i = 0; i < kPixels; ++i) {
+                if (i != c.dead) {
+                    ASSERT_EQ(suspect[i], 0) << "sample " << i << " frame " << f;
+                }
+            }
+            if (c.dead < 0) continue;
+            if (verdictFrame < 0 && stage.IsDead(c.dead)) verdictFrame = f;
+            // The judge's evidence needs a frame or two.
+            if (verdictFrame < 0 && f >= 2) {
+                EXPECT_NE(suspect[c.dead], 0) << "frame " << f;
+            } else if (verdictFrame >= 0 &&
+                       f >= verdictFrame + DspHistoryDeadSamples::kSuspectFrames) {
+                EXPECT_EQ(suspect[c.dead], 0) << "frame " << f;
+            }
+        }
+        EXPECT_EQ(verdictFrame >= 0, c.found);
+    }
+}
+
 TEST_F(RobustHistory, AtFourCountsOfNoiseOnlyADeadSampleIsFound) {
     // Fingers of 40 counts; at 4 counts of noise a narrow finger's flank or
     // the last samples beside the line's end read below their neighbours
@@ -472,11 +534,18 @@ TEST_F(RobustHistory, ABurstRepeatsTheLastQuietLineAndAFingerIsNoBurst) {
 class BurstGuardOnANoisyLine : public RobustHistory {
   protected:
     // A frame of noise sigma with a Gaussian finger of fwhm samples (none
-    // when fwhm is 0) at position centre.
-    void noisyFrame(double sigma, double centre, double fwhm) {
+    // when fwhm is 0) at position centre, and a palm as wide at half height
+    // as palmWidth (none when 0) at palmAt: flat, with edges of FWHM 2.
+    void noisyFrame(double sigma, double centre, double fwhm, double palmAt = 0.0,
+                    double palmWidth = 0.0) {
+        constexpr double kEdgeSigma = 2.0 / 2.3548;
         for (int i = 0; i < kPixels; ++i) {
             const double d = fwhm > 0.0 ? (i - centre) / (fwhm / 2.3548) : 100.0;
-            const double bump = 40.0 * std::exp(-0.5 * d * d);
+            double bump = 40.0 * std::exp(-0.5 * d * d);
+            const double beyond = std::fabs(i - palmAt) - (palmWidth / 2 - 1.0);
+            if (palmWidth > 0.0)
+                bump +=
+                    beyond <= 0.0 ? 40.0 : 40.0 * std::exp(-0.5 * std::pow(beyond / kEdgeSigma, 2));
             line[i] = static_cast<int>(std::lround(100.0 + sigma * noise.next() + bump));
         }
         std::vector<float> before(history->GetScaledValues(), history->GetScaledValues() + kPixels);
@@ -527,6 +596,34 @@ TEST_F(BurstGuardOnANoisyLine, AFingerLandingAndMovingIsNoBurstAtAnyWidth) {
             // ... while a burst of 10 counts on the same line is still held.
             repeated = 0;
             for (int f = 0; f < 10; ++f) noisyFrame(10.0, 12.0, fwhm);
+            EXPECT_GE(repeated, 9);
+        }
+    }
+}
+
+TEST_F(BurstGuardOnANoisyLine, APalmLandingWithAFingerIsNoBurst) {
+    // A palm of 30 to 45 mm and a finger landing in the same frame change
+    // well over half of a 24-sample line at once, in two contiguous bumps of
+    // one sign each; interference changes the samples with random signs.
+    Memory::getInstance()->burstGuard = 1;
+    const double sigma = 1.0;
+    for (double fwhm : {1.5, 2.2, 3.0, 4.0}) {
+        for (double palmWidth : {5.45, 6.0, 8.0}) {
+            SCOPED_TRACE(testing::Message() << "FWHM " << fwhm << ", palm " << palmWidth);
+            history = std::make_unique<DspHistory>();
+            start();
+            for (int f = 0; f < 200; ++f) noisyFrame(sigma, 0.0, 0.0);
+            repeated = 0;
+            for (int stroke = 0; stroke < 10; ++stroke) {
+                const double at = 3.0 + stroke % 3;
+                for (int f = 0; f < 20; ++f) noisyFrame(sigma, at, fwhm, 16.0, palmWidth);
+                for (int f = 0; f < 10; ++f) noisyFrame(sigma, 0.0, 0.0);
+            }
+            EXPECT_EQ(repeated, 0);
+            // ... while a burst of 10 counts over both is still held.
+            for (int f = 0; f < 10; ++f) noisyFrame(sigma, 4.0, fwhm, 16.0, palmWidth);
+            repeated = 0;
+            for (int f = 0; f < 10; ++f) noisyFrame(10.0, 4.0, fwhm, 16.0, palmWidth);
             EXPECT_GE(repeated, 9);
         }
     }
@@ -730,6 +827,36 @@ TEST(DspHistoryWideObjects, MeasuresWidthAndFlatTopBetweenInterpolatedCrossings)
     EXPECT_FLOAT_EQ(shape.top, 40.0f);
     EXPECT_FLOAT_EQ(shape.widthSamples, 5.0f);  // 2.0 .. 7.0
     EXPECT_FLOAT_EQ(shape.flatSamples, 3.4f);   // 2.8 .. 6.2 at 36
+}
+
+// The bump search skips the quiet line four samples a step where the
+// machine can: from every start on lines of every length up to 21 samples
+// (whole steps, a tail, both), with samples at the level, just above it,
+// below 0 and NaN, it must find what the plain loop finds.
+TEST(DspHistoryWideObjects, NextAboveMatchesThePlainForm) {
+    constexpr float kLevel = 4.5f;
+    const float kinds[] = {0.0f, -3.0f, kLevel, std::nextafter(kLevel, 10.0f), 30.0f, NAN};
+    std::uint32_t state = 17;
+    auto pick = [&state](int count) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(count));
+    };
+    for (int n = 0; n <= 21; ++n) {
+        for (int trial = 0; trial < 40; ++trial) {
+            std::vector<float> values(n + 4, 30.0f);  // above the level past the line's end
+            // Mostly quiet, as a line is; a sample above the level now and then.
+            for (int k = 0; k < n; ++k) values[k] = kinds[pick(8) < 6 ? pick(3) : pick(6)];
+            for (int i = 0; i <= n; ++i) {
+                ASSERT_EQ(DspHistoryWideObjects::NextAbove(values.data(), i, n, kLevel),
+                          DspHistoryWideObjects::NextAbovePlain(values.data(), i, n, kLevel))
+                    << "n " << n << " from " << i << " trial " << trial;
+            }
+        }
+    }
+    const float line[] = {0.0f, kLevel, NAN, -1.0f, 0.0f, 2.0f, 4.6f, 9.0f};
+    EXPECT_EQ(DspHistoryWideObjects::NextAbovePlain(line, 0, 8, kLevel), 6);
+    EXPECT_EQ(DspHistoryWideObjects::NextAbovePlain(line, 0, 6, kLevel), 6);  // none: n
+    EXPECT_EQ(DspHistoryWideObjects::NextAbovePlain(line, 7, 8, kLevel), 7);
 }
 
 // The stillness pass takes eight samples a step where the machine can: over

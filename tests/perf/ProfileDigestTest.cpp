@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x87622124cd2c855dull},
-    {"quality_seed2_width30_noise10", 0xe1439a6df48ba69dull},
-    {"quality_seed3_width15_noise20", 0xd04e51642e77a8e6ull},
-    {"quality_seed4_width40_noise20", 0x8f0da0eb18dc12f8ull},
-    {"robust_seed1_width30_noise10", 0xd33d02eb118c5963ull},
-    {"robust_seed2_width30_noise10", 0xcec2e36eb8699ca8ull},
+    {"quality_seed1_width30_noise10", 0x69750640a8a7e4afull},
+    {"quality_seed2_width30_noise10", 0x623306aa263fccd7ull},
+    {"quality_seed3_width15_noise20", 0xf0e65d6247d27e02ull},
+    {"quality_seed4_width40_noise20", 0x66c503fda6b229c0ull},
+    {"robust_seed1_width30_noise10", 0x4bce57ec2c51600full},
+    {"robust_seed2_width30_noise10", 0x6afddcef25002fb4ull},
     {"robust_seed3_width15_noise20", 0x647c75b54c5d09d7ull},
-    {"robust_seed4_width40_noise20", 0x8a5ba23fa761d348ull},
+    {"robust_seed4_width40_noise20", 0x5ad0ed5727f849c1ull},
 };
 
 struct ProfileRun {
