@@ -122,6 +122,43 @@ DspHistoryDeadSamples::StillnessPass DspHistoryDeadSamples::TrackStillness(const
 #endif
 }
 
+int DspHistoryDeadSamples::LowBesideTouchPlain(const int* lineValues, int first, int last,
+                                               int touch, int* found) {
+    int count = 0;
+    for (int i = first; i <= last; ++i) {
+        const int left = lineValues[i - 1];
+        const int right = lineValues[i + 1];
+        const int low = left < right ? left : right;
+        const int high = left < right ? right : left;
+        if (high >= touch && lineValues[i] <= low) found[count++] = i;
+    }
+    return count;
+}
+
+int DspHistoryDeadSamples::LowBesideTouch(const int* lineValues, int first, int last, int touch,
+                                          int* found) {
+    int count = 0;
+    int i = first;
+#if defined(__SSE2__)
+    // Most samples lie above a neighbour or away from the touch: four
+    // samples a compare, the few found listed from the mask.
+    const __m128i belowTouch = _mm_set1_epi32(touch - 1);
+    for (; i + 3 <= last; i += 4) {
+        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineValues + i - 1));
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineValues + i));
+        const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineValues + i + 1));
+        const __m128i touched =
+            _mm_or_si128(_mm_cmpgt_epi32(left, belowTouch), _mm_cmpgt_epi32(right, belowTouch));
+        const __m128i aboveLow =
+            _mm_or_si128(_mm_cmpgt_epi32(here, left), _mm_cmpgt_epi32(here, right));
+        unsigned lanes = static_cast<unsigned>(
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(aboveLow, touched))));
+        for (; lanes != 0; lanes &= lanes - 1) found[count++] = i + __builtin_ctz(lanes);
+    }
+#endif
+    return count + LowBesideTouchPlain(lineValues, i, last, touch, found + count);
+}
+
 void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int n) {
     if (!primed) {
         // The first frame: every reading is new (no reading is -1).
@@ -131,6 +168,7 @@ void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int
         TrackStillness(samples, lineValues, lastReading, stillFrames, n, touchCounts);
     stillSamples = pass.still;
     if (primed) LearnNoise(pass.changes, pass.counted);
+    if (suspectSamples > 0) AgeSuspects(n);
     primed = true;
     // Nothing touches the line: nothing to judge a response by (the
     // touch's counts lie far below kHighestLimit).
@@ -150,13 +188,10 @@ void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int
         // Nothing dead and no evidence held: the doubt of a live sample
         // above the lower of its neighbours takes nothing back, so only
         // those at or below it are judged (the same verdicts, fewer steps).
-        for (int i = first; i <= last; ++i) {
-            const int left = lineValues[i - 1];
-            const int right = lineValues[i + 1];
-            const int low = left < right ? left : right;
-            const int high = left < right ? right : left;
-            if (high >= touchCounts && lineValues[i] <= low && JudgeResponse(lineValues, n, i))
-                ++deadCount;
+        int found[kMaxPixels];
+        const int count = LowBesideTouch(lineValues, first, last, touchCounts, found);
+        for (int k = 0; k < count; ++k) {
+            if (JudgeResponse(lineValues, n, found[k])) ++deadCount;
         }
         return;
     }
@@ -186,6 +221,8 @@ bool DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
     // touch is needed there for a verdict.
     if (high < touchCounts || (low < flankCounts && high < 2 * touchCounts)) return false;
     const int value = lineValues[i];
+    if (!dead[i] && low < flankCounts && curvatureSteps < kTrustedSteps && value <= low)
+        SuspectUntrusted(lineValues, n, i, left > right ? -1 : 1);
     const float mean = 0.5f * static_cast<float>(left + right);
     // A live sample lies between its neighbours, or, in the valley between
     // two fingers, not that far below them; a dead one is clearly below both.
@@ -241,10 +278,41 @@ bool DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
     }
     // Coming back to life needs no more than a quiet line's frames: a
     // verdict of dead that the noise gave is undone soon.
-    if (++evidence[i] < (dead[i] ? kDeadFrames : deadFrames)) return false;
+    if (++evidence[i] < (dead[i] ? kDeadFrames : deadFrames)) {
+        // Half the evidence a verdict needs: a live flank in the noise
+        // gains a frame of it now and then, and is not suspect for that.
+        if (!dead[i] && 2 * evidence[i] >= deadFrames) Suspect(i);
+        return false;
+    }
     dead[i] = !dead[i];
     evidence[i] = 0;
     return true;
+}
+
+void DspHistoryDeadSamples::SuspectUntrusted(const int* lineValues, int n, int i, int side) {
+    // Until the curvature is trusted the judge cannot tell a dead flank
+    // beside a narrow finger from a live one in the noise. The pulse's three
+    // samples from this one over the peak's tell some: their curvature is
+    // the pulse's, and no pulse is narrower than kMinCurvature. A live flank
+    // at the noise lies beside a pulse centred towards it, whose sample
+    // beyond the peak is low too; a dead one beside a pulse centred on its
+    // neighbour, whose sample beyond the peak reads as much as the flank
+    // should. (Values under a count are taken as one.)
+    const int near = i + side;
+    const int far = i + 2 * side;
+    if (far < 0 || far >= n) return;
+    const double value = lineValues[i] > 1 ? lineValues[i] : 1;
+    const double beyond = lineValues[far] > 1 ? lineValues[far] : 1;
+    const double curvature =
+        std::log(value) + std::log(beyond) - 2.0 * std::log(static_cast<double>(lineValues[near]));
+    if (curvature < kMinCurvature) Suspect(i);
+}
+
+void DspHistoryDeadSamples::AgeSuspects(int n) {
+    for (int i = 0; i < n; ++i) {
+        if (suspectFrames[i] == 0) continue;
+        if (--suspectFrames[i] == 0) --suspectSamples;
+    }
 }
 
 void DspHistoryDeadSamples::LearnNoise(int changes, int counted) {
@@ -442,7 +510,9 @@ void DspHistoryDeadSamples::Reset() {
         dead[i] = false;
         repaired[i] = 0.0f;
         repairedBefore[i] = false;
+        suspectFrames[i] = 0;
     }
+    suspectSamples = 0;
     primed = false;
     stillSamples = 0;
     deadCount = 0;
