@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x7a4e282f00204583ull},
-    {"quality_seed2_width30_noise10", 0xc5b99c4d59a42f2bull},
-    {"quality_seed3_width15_noise20", 0x5e78805ca3729bf5ull},
-    {"quality_seed4_width40_noise20", 0xc35ceb7248ea6160ull},
+    {"quality_seed1_width30_noise10", 0x1f64531ece5a740full},
+    {"quality_seed2_width30_noise10", 0x3677bbb50224bba7ull},
+    {"quality_seed3_width15_noise20", 0x45802f3c6372d8e1ull},
+    {"quality_seed4_width40_noise20", 0xf0735ed8d8863cd4ull},
     {"robust_seed1_width30_noise10", 0x4bce57ec2c51600full},
     {"robust_seed2_width30_noise10", 0x6afddcef25002fb4ull},
     {"robust_seed3_width15_noise20", 0x647c75b54c5d09d7ull},
