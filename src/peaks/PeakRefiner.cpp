@@ -16,17 +16,30 @@ using wren::detail::Double4;
 constexpr double kFwhmPerSigma = 2.3548200450309493;  // 2 sqrt(2 ln 2)
 
 // A width lesson is taken only from a pulse this many times above the fit's
-// residual scatter, and only when the width the fit asks for is within this
-// share of the one it used: a palm, two fingers or a glitch teach nothing.
+// residual scatter: noise that happens to peak teaches nothing.
 constexpr double kLearnSignalToNoise = 8.0;
+// The step towards the width a fit asks for that one lesson takes at most,
+// as a share of the width in use: one fit from a width far off overshoots
+// (Gauss-Newton from there is far from linear), and a lesson bounded so
+// still pulls the right way. A step beyond the bound by more than
+// kMismatchDeviations of the lesson's own deviation is no noise: a palm,
+// two fingers or a glitch, which teach nothing.
 constexpr double kLearnLargestStep = 0.3;
-// Fits one pulse may take while it walks towards its width.
+constexpr double kMismatchDeviations = 3.0;
+// The information (1 / relative variance) that a width learned elsewhere,
+// on this line or the other, brings to a zone's first lesson: known to
+// about 10 %. A panel's width changes across the screen, so a zone's own
+// lessons soon outweigh it.
+constexpr double kPriorInformation = 1.0 / (0.1 * 0.1);
+// Fits one pulse may take while it walks towards its width in a zone that
+// has learned nothing.
 constexpr int kWidthSearches = 4;
 constexpr int kLearnEvery = 4;
-// A zone with fewer lessons than this learns from every fit: the first
-// touches of a fresh library are often at an edge, where a width still
-// unsettled moves the position most.
-constexpr int kEarlyLessons = 8;
+// A zone whose width is known to less than this (relative deviation) learns
+// from every fit: the first touches of a fresh library are often at an edge,
+// where a width still unsettled moves the position most, and the lessons of
+// a pulse that the line's end cuts carry a third of a whole one's.
+constexpr double kEarlyInformation = 1.0 / (0.015 * 0.015);
 // Lessons over which the noise and the height scale are averaged.
 constexpr int kFullNoiseLessons = 32;
 // The matched filter looks for the pulse this many samples either side of
@@ -332,25 +345,29 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
     const int centre = peak.index;
     // A window that the line does not cut is symmetric about the pulse,
     // where the width does not trade against the centre. A cut one still
-    // teaches it while the peak lies inside the line (not on its first or
-    // last sample): the fit then sees the top and one flank whole, and the
-    // joint step on width and centre (PulseFit's widthStep) separates the
-    // two. Without these lessons a line touched only near one end, as along
-    // an edge, would never learn its width there.
+    // teaches it, by what it tells (the width's information after the
+    // joint step on width and centre, PulseFit's widthStep): a peak on the
+    // line's last sample shows the top and one flank whole, one whose
+    // centre lies beyond the end almost nothing. Without these lessons a
+    // line touched only near one end, as along an edge, would learn its
+    // width there late or never.
     const bool learn = fixedFwhm <= 0.0f && touch;
-    const bool inside = centre >= 1 && centre <= count - 2;
+    // What the width in use rests on: learned somewhere on either line (a
+    // prior for a zone's first lesson), or nothing but kStartSigma.
+    const double prior = sigma;
+    const bool informed =
+        widths.Typical() > 0.0 || (otherLine != nullptr && otherLine->Typical() > 0.0);
     for (int search = 0;; ++search) {
         const int half = HalfWindow(sigma);
         const int first = centre - half < 0 ? 0 : centre - half;
         const int last = centre + half > count - 1 ? count - 1 : centre + half;
-        const bool teaches = (centre - half >= 0 && centre + half <= count - 1) || inside;
-        // The width is learned from every kLearnEvery-th fit: it changes
-        // slowly, and a lesson costs a larger solve.
+        // The width is learned from every kLearnEvery-th fit once the zone
+        // knows it: it changes slowly, and a lesson costs a larger solve.
         bool lesson = false;
-        if (learn && teaches) {
+        if (learn) {
             const int zone = PulseWidthMap::NearestZone(start, count);
             int& wait = fitsToLesson[zone];
-            lesson = search > 0 || wait == 0 || widths.LessonsIn(zone) < kEarlyLessons;
+            lesson = search > 0 || wait == 0 || widths.InformationIn(zone) < kEarlyInformation;
             if (search == 0) wait = wait == 0 ? kLearnEvery - 1 : wait - 1;
         }
         if (!FitPulses(unfiltered, first, last, sigma, 1, &start, &result,
@@ -365,26 +382,52 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
         }
         if (!lesson) break;
         const double step = result.widthStep;
-        if (std::fabs(step) < kLearnLargestStep * sigma) {
-            if (result.height[0] > kLearnSignalToNoise * result.residualRms) {
-                widths.Learn(result.centre[0], count, sigma + step);
-                LearnScale(peak, result);
-            }
-            break;
-        }
-        // The width in use is far off and nothing has been learned here yet:
+        const double bound = kLearnLargestStep * sigma;
+        // Nothing learned in this zone yet and the width in use far off:
         // walk towards the width the fit asks for and fit again, a width fit
-        // by alternation, as long as the walk lasts. Where a width has been
-        // learned a sudden change teaches nothing (two fingers close
-        // together look like one wider finger); a gradual one is followed.
-        if (search + 1 >= kWidthSearches || widths.HasLearned(start, count)) break;
-        const double limited = step > 0.0 ? kLearnLargestStep * sigma : -kLearnLargestStep * sigma;
-        const double walked = wren::detail::clampToRange(sigma + limited, kMinSigma, kMaxSigma);
-        if (walked == sigma) break;
-        sigma = walked;
+        // by alternation, as long as the walk lasts. Once the zone has a
+        // lesson, a bounded step is all one fit teaches.
+        if (!widths.HasLearned(start, count) && !(std::fabs(step) < bound) &&
+            search + 1 < kWidthSearches) {
+            const double walked = wren::detail::clampToRange(sigma + (step > 0.0 ? bound : -bound),
+                                                             kMinSigma, kMaxSigma);
+            if (walked != sigma) {
+                sigma = walked;
+                continue;
+            }
+        }
+        Learn(peak, count, sigma, informed ? prior : 0.0);
+        break;
     }
     SetCentre(peak, count, result.centre[0]);
     return true;
+}
+
+void PeakRefiner::Learn(const DspPeak& peak, int count, double sigma, double prior) {
+    if (!(result.height[0] > kLearnSignalToNoise * result.residualRms)) return;
+    if (!(result.widthInformation > 0.0)) return;
+    // The lesson's variance is the noise variance over the width's
+    // information (its Cramer-Rao bound); the line's noise once learned,
+    // else this fit's own scatter.
+    const double noise = noiseLessons > 0 ? noiseVariance : result.residualRms * result.residualRms;
+    if (!(noise > 0.0)) return;
+    const double spread = std::sqrt(noise / result.widthInformation);
+    const double step = result.widthStep;
+    const double bound = kLearnLargestStep * sigma;
+    if (!(std::fabs(step) < bound + kMismatchDeviations * spread)) return;
+    const double taken = step > bound ? bound : (step < -bound ? -bound : step);
+    const double weight = sigma * sigma * result.widthInformation / noise;
+    // A prior is worth what its zones know, and never more than
+    // kPriorInformation.
+    double priorWeight = 0.0;
+    if (prior > 0.0) {
+        const double own = widths.InformationAt(result.centre[0], count);
+        priorWeight =
+            own > 0.0 ? own : (otherLine != nullptr ? otherLine->TypicalInformation() : 0.0);
+        priorWeight = std::min(priorWeight, kPriorInformation);
+    }
+    widths.Learn(result.centre[0], count, sigma + taken, weight, prior, priorWeight);
+    LearnScale(peak, result);
 }
 
 bool PeakRefiner::HoldsRepaired(int first, int last) const {

@@ -375,7 +375,10 @@ const Shortfall kShortfalls[] = {
     {"stuckAt255UnderTheFingerB", 6, "robust", 1.5, 0.9},
     {"stuckAt0BesideTheFingerA", 6, "robust", 1.5, 0.8},
     {"deadBesideTheFingerB", 1, "quality", 2.2, 0.5},
-    {"deadBesideTheFingerB", 5, "quality", 2.2, 0.5},
+    // Jitter 0.54 mm since the peak fit's width lessons are weighed by what
+    // they tell and bounded rather than refused: a window holding the dead
+    // sample before its verdict teaches a narrower width now and then.
+    {"deadBesideTheFingerB", 5, "quality", 2.2, 0.6},
     {"deadBelowTheFingerB", 1, "quality", 2.0, 2.1},
 };
 

@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x451ccccc65379680ull},
-    {"quality_seed2_width30_noise10", 0xcb0abcf98001ae54ull},
-    {"quality_seed3_width15_noise20", 0x342a0c034a561ad8ull},
-    {"quality_seed4_width40_noise20", 0x6ac7f70b801d37b7ull},
+    {"quality_seed1_width30_noise10", 0xd6a87c76c4909dfcull},
+    {"quality_seed2_width30_noise10", 0xecfbc3f96b7f2484ull},
+    {"quality_seed3_width15_noise20", 0xb12bc9d7e0b075d9ull},
+    {"quality_seed4_width40_noise20", 0x58280ef7fdc8828dull},
     {"robust_seed1_width30_noise10", 0xd33d02eb118c5963ull},
     {"robust_seed2_width30_noise10", 0xcec2e36eb8699ca8ull},
     {"robust_seed3_width15_noise20", 0x647c75b54c5d09d7ull},
