@@ -28,16 +28,17 @@
 // filter (OneEuroFilter) in sensor units: every touching input comes out at
 // once, filtered, with its own state; an input that is not touching comes
 // out as it is; the filter restarts with the next touching input unless
-// that comes within kBridgedFrames frames and kBridgeRadius of where the
-// touch was (a touch lost in noise for a frame or two), and once more after
-// the first kStartFrames - 1 frames of a touch. A touch older than
-// kStartFrames frames that jumps further than kBridgeRadius in one frame,
-// or comes back that far off within kBridgedFrames frames, keeps its place
-// for that frame: the jump goes through the filter only when the next input
-// confirms it (see the spike guard in the .cpp), after a loss as a fresh
-// touch. The
-// sample period is the length of
-// the last poll period over its frames (10 ms until two polls have run).
+// that comes within kNearBridgedFrames frames and kBridgeRadius of where the
+// touch was (a touch lost in noise for a few frames), and once more after
+// the first kStartFrames - 1 frames of a touch. From that restart on, a
+// touch that jumps further than kBridgeRadius in one frame, or (older than
+// kStartFrames frames) comes back that far off within kBridgedFrames
+// frames, keeps its place for that frame: the jump goes through the filter
+// only when the next input confirms it (see the spike guard in the .cpp),
+// after a loss as a fresh touch; a next input that jumps elsewhere again is
+// held too, up to kHeldFrames frames in a row. The sample period is the
+// length of the last poll period over its frames (10 ms until two polls
+// have run).
 class PointerSmoother {
   public:
     static constexpr int kHistorySize = 256;  // raw inputs kept
@@ -47,10 +48,17 @@ class PointerSmoother {
     // filtered position it must come back to continue it.
     static constexpr int kBridgedFrames = 2;
     static constexpr float kBridgeRadius = 0.04f;
+    // A touch that comes back within kBridgeRadius is the same touch after
+    // up to this many frames without it.
+    static constexpr int kNearBridgedFrames = 4;
     // The first frames of a touch, while its contact ramps up: the filter
     // restarts after the first kStartFrames - 1 of them, and the spike
-    // guard watches the touch from the kStartFrames-th on.
+    // guard watches the touch from the kStartFrames-th on (the restart's
+    // input included).
     static constexpr int kStartFrames = 4;
+    // Frames in a row the spike guard may hold a touch that jumps, each
+    // somewhere else, before it lets the input through.
+    static constexpr int kHeldFrames = 2;
 
     PointerSmoother() = default;
 
@@ -71,6 +79,8 @@ class PointerSmoother {
     void threeFrameStage();
     void oneEuroStage(PointerAB const& in);
     void filterInput(int state, float a, float b);
+    // Keeps the last output for this frame and notes in as a pending jump.
+    void holdJump(PointerAB const& in, bool afterLoss);
     void measurePeriod();
 
     PointerAB smoothed;               // result of the smoothing stages
@@ -88,12 +98,13 @@ class PointerSmoother {
     OneEuroFilter oneEuro;
     double periodS = 0.01;      // one frame, seconds, for the one-euro filter
     long long lastPollMs = -1;  // slow clock at the previous poll; -1 before the first
-    // Inputs without touch since the last touching one, up to kBridgedFrames + 1;
+    // Inputs without touch since the last touching one, up to kNearBridgedFrames + 1;
     // starts beyond the bridge, so the first touch starts the filter afresh.
-    int framesLost = kBridgedFrames + 1;
+    int framesLost = kNearBridgedFrames + 1;
     int touchFrames = 0;         // touching inputs since the filter (re)started, up to kStartFrames
     bool jumpPending = false;    // the last input jumped and was held back
     bool jumpAfterLoss = false;  // and came after frames without touch
+    int heldFrames = 0;          // frames held in a row by the spike guard, up to kHeldFrames
     float jumpA = 0.0f;          // where it jumped to, sensor units
     float jumpB = 0.0f;
     float touchA = 0.0f;  // the last touching output, sensor units

@@ -10,8 +10,9 @@
 //  - change: how far each sample's value moved since the last quiet frame.
 //    A touch moves a handful of samples around the largest change, which the
 //    median ignores (on a short line a wide finger and the noise may reach
-//    half of it: the rest must stand out too); a palm landing moves many,
-//    but only once;
+//    half of it: the rest must stand out too, and scattered, since a palm
+//    or a second finger landing with it is another smooth bump of changes
+//    of one sign, while interference gives each sample a sign of its own);
 //  - roughness: the absolute second difference |v[i-1] - 2 v[i] + v[i+1]|.
 //    Touches, palms and ambient steps are smooth across the line and raise
 //    it at a few samples only; two still fingers on a short line may raise
@@ -45,6 +46,11 @@ class DspHistoryBurstGuard {
     static constexpr int kTrailFrames = 2;
     static constexpr int kWarmUpFrames = 16;
     static constexpr int kBumpRadius = 4;  // samples either side of a touch's largest change
+    // Samples in a row whose changes stand out with one sign and smoothly
+    // (their second differences add up to less than half the changes): a
+    // bump (a palm of 30 mm or more landing shows about 7), not
+    // interference, whose signs and sizes are random.
+    static constexpr int kRunSamples = 5;
 
     // lineValues: this frame's n values above the baselines (counts); scaled:
     // the line to be handed on, replaced by the last quiet frame's line in a
@@ -69,6 +75,10 @@ class DspHistoryBurstGuard {
     // The samples within kBumpRadius of this frame's largest change, into
     // first..last; left as they are on a line too short to leave them out.
     void Bump(int n, int* first, int* last) const;
+    // The samples outside skipFirst..skipLast whose change stands out above
+    // limit, but for those of bumps (kRunSamples).
+    int ScatteredAbove(const int* lineValues, int n, float limit, int skipFirst,
+                       int skipLast) const;
     // Whether the median of values[0..count - 1] lies above limit and so do
     // a third or more of the entries outside skipFirst..skipLast (all of
     // them when skipFirst > skipLast), without reordering them.

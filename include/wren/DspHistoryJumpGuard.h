@@ -50,11 +50,11 @@ class DspHistoryJumpGuard {
     bool IsHeld(int i) const { return held[i]; }
 
   private:
-    // Collect's pass: takes every reading within watch of the pixel's last
-    // one, records every jump and lists the other pixels in toJudge;
-    // returns how many. Pixels without a starting point are listed too,
-    // when kMayBePending.
-    template <bool kMayBePending>
+    // Collect's pass in the first frame after a Reset: takes every reading
+    // within watch of the pixel's last one, records every jump and lists
+    // the other pixels, and those without a starting point, in toJudge;
+    // returns how many. Later frames have no pixel without a starting point
+    // and take DspHistorySensor::StepWithin.
     int TakeWithinWatch(DspHistorySensor* pixels, int n, const int* samples, int watch,
                         int* lineValues);
     bool IsStep(int n, int i, int limit) const;

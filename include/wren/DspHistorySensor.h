@@ -15,7 +15,7 @@
 //
 // States: first sample pending (after construction or Clear), collecting
 // without a baseline (fewer than 2 means; reads 0), collecting with a baseline.
-class DspHistorySensor {
+class alignas(16) DspHistorySensor {
   public:
     static constexpr int kRingSize = 40;         // slots of the ring of period means
     static constexpr int kRingCapacity = 30;     // means kept, about a minute of polls
@@ -115,6 +115,18 @@ class DspHistorySensor {
             above = runningValue > baseline ? INT_MAX : INT_MIN;
         return above;
     }
+    // The robust path's pass over a line of n pixels: every pixel whose step
+    // from its last reading to samples[i] & 255 (SymDiff) lies within
+    // +-watch takes it as TakeStepAndRead does and writes its reading to
+    // values[i]; the others are left as they are and listed in others, in
+    // ascending order. Writes every pixel's step to steps[i]; returns how
+    // many pixels it listed. No pixel may have its first sample pending.
+    // StepWithin takes four pixels a step where the machine can;
+    // StepWithinPlain is what it must give.
+    static int StepWithin(DspHistorySensor* pixels, int n, const int* samples, int watch,
+                          int* steps, int* values, int* others);
+    static int StepWithinPlain(DspHistorySensor* pixels, int n, const int* samples, int watch,
+                               int* steps, int* values, int* others);
     // Mean running value of the period so far; 0 when it holds no sample.
     int PeriodMean() const {
         return periodCount > 0 ? static_cast<int>(periodSum / periodCount) : 0;
@@ -135,6 +147,7 @@ class DspHistorySensor {
     int GetRunningValue() const { return runningValue; }
     int GetPeriodCount() const { return periodCount; }
     bool IsBaselineValid() const { return baselineValid; }
+    std::int64_t GetPeriodSum() const { return periodSum; }
     int GetBaseline() const { return baseline; }
     int GetEntries() const { return entriesInUse; }
     // The k-th stored mean counted from the oldest, k in 0..GetEntries() - 1.
@@ -144,17 +157,21 @@ class DspHistorySensor {
     // Starts a new period and rebuilds the baseline from the stored means.
     void ClosePeriod();
 
-    int means[kRingSize] = {};
-    int writePosition = 0;   // ring slot of the next mean
-    int oldestPosition = 0;  // ring slot of the oldest mean in use
-    int entriesInUse = 0;    // 0..kRingCapacity
-    bool baselineValid = false;
-    bool firstSamplePending = true;
+    // The state every frame changes comes first, in two 16-byte blocks that
+    // StepWithin loads and stores whole: the reading, the running value, the
+    // baseline and its flag; then the period's sum, count and the
+    // first-sample flag (each flag a byte before three of padding).
     int lastReading = 0;   // previous raw reading, 0..255
     int runningValue = 0;  // reading followed through wraps, raw units
-    int baseline = 0;      // smallest stored mean, raw units
+    int baseline = 0;      // smallest stored mean, raw units; 0 without one
+    bool baselineValid = false;
     // 64-bit so that a long period (many frames between two slow polls) cannot
     // overflow; the mean itself always fits in 32 bits.
     std::int64_t periodSum = 0;
     int periodCount = 0;
+    bool firstSamplePending = true;
+    int means[kRingSize] = {};
+    int writePosition = 0;   // ring slot of the next mean
+    int oldestPosition = 0;  // ring slot of the oldest mean in use
+    int entriesInUse = 0;    // 0..kRingCapacity
 };

@@ -37,16 +37,26 @@ class PeakRefiner {
     // clamp until a lesson comes; one narrower pulls it inwards, by less.
     static constexpr double kStartSigma = 2.0 / 2.3548200450309493;
     // Splitting a pulse in two (dual-touch path): the width it asks for must
-    // be this much above the learned one; two fingers must lower the sum of
-    // squares by this many noise variances against one finger of free width,
-    // lie at least this far apart (samples), and the weaker carry at least
-    // this share of the stronger's height. A pulse split in the previous
+    // be kSplitWidening above the learned one (kUnlearnedSplitWidening where
+    // the width has had fewer than a few lessons); two fingers must lower
+    // the sum of squares by kSplitEvidence noise variances against one
+    // finger of free width, lie at least kMinSplitSamples apart, and the
+    // weaker carry at least kSplitShare of the stronger's height. Where the
+    // width has been learned, a finger is one of the learned width give or
+    // take kWidthSpread of it: the free width's excess over that counts as
+    // evidence too, (excess / (kWidthSpread sigma))^2 noise variances, the
+    // penalty of a Gaussian prior on the width (a maximum a posteriori
+    // comparison of the two models). Without it two fingers 1.2 widths
+    // apart, whose sum is a nearly Gaussian pulse 1.17 times as wide, fail
+    // the sum-of-squares test in most frames. A pulse split in the previous
     // frame at about the same place stays split, whatever its width, while
     // the evidence averaged over the frames (weight kHeldSplitRate for the
     // newest) stays above kHeldSplitEvidence: a pair that flickers between
     // one finger and two loses its tracks, and one wider finger split by
     // chance is whole again within a few frames.
-    static constexpr double kSplitWidening = 1.2;
+    static constexpr double kSplitWidening = 1.1;
+    static constexpr double kUnlearnedSplitWidening = 1.2;
+    static constexpr double kWidthSpread = 0.06;
     static constexpr double kSplitEvidence = 4.0;
     static constexpr double kHeldSplitEvidence = 1.5;
     static constexpr double kHeldSplitRate = 0.25;
@@ -73,6 +83,10 @@ class PeakRefiner {
     // this refiner or be unset first.
     void SetOtherLine(const PulseWidthMap* widths) { otherLine = widths; }
     const PulseWidthMap& GetWidths() const { return widths; }
+    // The other sensor line's refiner (nullptr: none), read for whether it
+    // saw two fingers in its latest frame; it must outlive this refiner or be
+    // unset first.
+    void SetOtherRefiner(const PeakRefiner* other) { otherRefiner = other; }
     // Samples of the unfiltered line whose values were repaired (flags[i]
     // set; an estimate, not a reading), for the next Refine: the fits give
     // them a small weight (kRepairedWeight). nullptr: none. The flags must
@@ -152,8 +166,14 @@ class PeakRefiner {
     bool lastAbove = false;       // the previous primary peak was above the threshold
     double lastCentre = 0.0;      // and lay here, samples
     PulseWidthMap widths;         // learned standard deviations
-    const PulseWidthMap* otherLine = nullptr;  // the other line's, the prior of an unlearned line
-    PulseFit::Result result;                   // the last fit
-    const bool* repaired = nullptr;            // see SetRepairedSamples
-    float patched[kMaxLineSamples] = {};       // a window with its repaired samples' fitted values
+    const PulseWidthMap* otherLine = nullptr;   // the other line's, the prior of an unlearned line
+    const PeakRefiner* otherRefiner = nullptr;  // see SetOtherRefiner
+    // The last Refine took two touches on this line (dual-touch path): two
+    // peaks above the threshold, or one pulse split in two.
+    bool showedTwo = false;
+    // Either line took two touches in its latest frame (set by Refine).
+    bool pairNearby = false;
+    PulseFit::Result result;              // the last fit
+    const bool* repaired = nullptr;       // see SetRepairedSamples
+    float patched[kMaxLineSamples] = {};  // a window with its repaired samples' fitted values
 };

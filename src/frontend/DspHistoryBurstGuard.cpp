@@ -46,16 +46,16 @@ bool DspHistoryBurstGuard::Guard(const int* lineValues, float* scaled, int n) {
     // A touch landing or moving is a bump of changes, which with the line's
     // noise can reach half of a short line; interference moves the rest of
     // the line as much as the bump. So the rest must stand out too, at a
-    // third of its samples (noise alone: about one in eight at its level).
+    // third of its samples (noise alone: about one in eight at its level),
+    // and scattered: a palm or a second finger landing with the first one is
+    // another contiguous bump of changes of one sign, which the rest leaves
+    // out as well.
     int bumpFirst = 0;
     int bumpLast = -1;
     if (burst) {
         Bump(n, &bumpFirst, &bumpLast);
-        int inBump = 0;
-        for (int i = bumpFirst; i <= bumpLast; ++i)
-            inBump += static_cast<float>(changes[i]) > changeLimit ? 1 : 0;
         const int rest = n - (bumpLast - bumpFirst + 1);
-        burst = 3 * (changesAbove - inBump) >= rest;
+        burst = 3 * ScatteredAbove(lineValues, n, changeLimit, bumpFirst, bumpLast) >= rest;
     }
     // Past the limits the line is the new normal: the levels learn it at
     // every frame for a while, whether or not a frame stands out against
@@ -138,6 +138,46 @@ void DspHistoryBurstGuard::WarmUp(const int* lineValues, const float* scaled, in
     framesToLevel = kLevelEvery;
     std::copy(lineValues, lineValues + n, quietValues);
     std::copy(scaled, scaled + n, quietLine);
+}
+
+int DspHistoryBurstGuard::ScatteredAbove(const int* lineValues, int n, float limit, int skipFirst,
+                                         int skipLast) const {
+    // Runs of samples above the limit whose changes share a sign, over the
+    // whole line (a palm's flank beyond skipFirst..skipLast is still the
+    // palm). A run of kRunSamples or more whose changes are smooth (their
+    // second differences add up to less than half the changes) is a bump;
+    // the samples outside skipFirst..skipLast of every other run count.
+    int scattered = 0;
+    int run = 0;
+    int runOutside = 0;
+    int runSign = 0;
+    int runChange = 0;     // sum of the run's changes, magnitudes
+    int runRoughness = 0;  // sum of the magnitudes of their second differences
+    int before = 0;        // the signed changes of the two samples before i
+    int last = 0;
+    for (int i = 0; i <= n; ++i) {
+        const int change = i < n ? lineValues[i] - quietValues[i] : 0;
+        const bool above = i < n && limit < static_cast<float>(changes[i]);
+        const int sign = !above ? 0 : change > 0 ? 1 : -1;
+        const int outside = i < skipFirst || i > skipLast ? 1 : 0;
+        if (sign != 0 && sign == runSign) {
+            ++run;
+            runOutside += outside;
+            runChange += changes[i];
+            if (run >= 3) runRoughness += magnitude(before - 2 * last + change);
+        } else {
+            const bool bump = run >= kRunSamples && 2 * runRoughness < runChange;
+            if (!bump) scattered += runOutside;
+            run = sign != 0 ? 1 : 0;
+            runOutside = sign != 0 ? outside : 0;
+            runSign = sign;
+            runChange = sign != 0 ? changes[i] : 0;
+            runRoughness = 0;
+        }
+        before = last;
+        last = change;
+    }
+    return scattered;
 }
 
 void DspHistoryBurstGuard::Bump(int n, int* first, int* last) const {

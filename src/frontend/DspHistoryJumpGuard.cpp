@@ -17,8 +17,9 @@ bool DspHistoryJumpGuard::Collect(DspHistorySensor* pixels, int n, const int* sa
     // before this frame, so a held glitch is judged by whether the signal
     // came back and a persistent jump by its neighbours' jumps.
     // Only the first frame after a clear has pixels without a starting point.
-    const int judged = mayBePending ? TakeWithinWatch<true>(pixels, n, samples, watch, lineValues)
-                                    : TakeWithinWatch<false>(pixels, n, samples, watch, lineValues);
+    const int judged = mayBePending ? TakeWithinWatch(pixels, n, samples, watch, lineValues)
+                                    : DspHistorySensor::StepWithin(pixels, n, samples, watch, jumps,
+                                                                   lineValues, toJudge);
     mayBePending = false;
     if (judged == 0 && !anyHeld) return true;
     if (anyHeld) {
@@ -47,7 +48,6 @@ bool DspHistoryJumpGuard::Collect(DspHistorySensor* pixels, int n, const int* sa
     return whole;
 }
 
-template <bool kMayBePending>
 int DspHistoryJumpGuard::TakeWithinWatch(DspHistorySensor* pixels, int n, const int* samples,
                                          int watch, int* lineValues) {
     int judged = 0;
@@ -59,7 +59,7 @@ int DspHistoryJumpGuard::TakeWithinWatch(DspHistorySensor* pixels, int n, const 
         const int r = (reading - pixel.GetLastReading() + 256) & 255;
         const int jump = r <= 126 ? r : r - 256;
         jumps[i] = jump;
-        if (jump <= watch && jump >= -watch && !(kMayBePending && pixel.IsFirstSamplePending())) {
+        if (jump <= watch && jump >= -watch && !pixel.IsFirstSamplePending()) {
             lineValues[i] = pixel.TakeStepAndRead(reading, jump);
         } else {
             toJudge[judged++] = i;

@@ -2,6 +2,14 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "DspHistorySensor.h"
 
+#include <cstddef>
+
+#include "VectorClones.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void DspHistorySensor::Update() {
     while (entriesInUse >= kRingCapacity) {
         oldestPosition = (oldestPosition + 1) % kRingSize;
@@ -81,4 +89,128 @@ void DspHistorySensor::Clear() {
     entriesInUse = 0;
     baselineValid = false;
     baseline = 0;
+}
+
+namespace {
+
+// StepWithin's plain form for the pixels from..to - 1; the pixels it lists
+// are appended to others[listed...]. Returns the new count.
+int StepRange(DspHistorySensor* pixels, int from, int to, const int* samples, int watch, int* steps,
+              int* values, int* others, int listed) {
+    for (int i = from; i < to; ++i) {
+        DspHistorySensor& pixel = pixels[i];
+        const int reading = samples[i] & 255;
+        // SymDiff of two bytes: the sum is positive, so the mask is the
+        // remainder.
+        const int r = (reading - pixel.GetLastReading() + 256) & 255;
+        const int step = r <= 126 ? r : r - 256;
+        steps[i] = step;
+        if (step <= watch && step >= -watch) {
+            values[i] = pixel.TakeStepAndRead(reading, step);
+        } else {
+            others[listed++] = i;
+        }
+    }
+    return listed;
+}
+
+}  // namespace
+
+int DspHistorySensor::StepWithinPlain(DspHistorySensor* pixels, int n, const int* samples,
+                                      int watch, int* steps, int* values, int* others) {
+    return StepRange(pixels, 0, n, samples, watch, steps, values, others, 0);
+}
+
+WREN_VECTOR_CLONES
+int DspHistorySensor::StepWithin(DspHistorySensor* pixels, int n, const int* samples, int watch,
+                                 int* steps, int* values, int* others) {
+#if defined(__SSE2__)
+    static_assert(offsetof(DspHistorySensor, lastReading) == 0 &&
+                      offsetof(DspHistorySensor, runningValue) == 4 &&
+                      offsetof(DspHistorySensor, baseline) == 8 &&
+                      offsetof(DspHistorySensor, baselineValid) == 12 &&
+                      offsetof(DspHistorySensor, periodSum) == 16 &&
+                      offsetof(DspHistorySensor, periodCount) == 24 &&
+                      offsetof(DspHistorySensor, firstSamplePending) == 28,
+                  "StepWithin reads the hot state as two 16-byte blocks");
+    // Four pixels a step, their first blocks turned into lanes of readings,
+    // running values, baselines and flags and back. A step is within watch
+    // exactly as the plain test has it once watch is limited to -1..129
+    // (steps lie in -129..126). Where a running value or a baseline lies
+    // beyond +-2^30 the sums could leave the int range, where the plain step
+    // saturates: those four pixels take the plain step.
+    const int limited = watch < -1 ? -1 : watch > 129 ? 129 : watch;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i byteMask = _mm_set1_epi32(255);
+    const __m128i wrap = _mm_set1_epi32(129);
+    const __m128i above = _mm_set1_epi32(limited);
+    const __m128i below = _mm_set1_epi32(-limited);
+    const __m128i nearLimit = _mm_set1_epi32(1 << 30);
+    const __m128i ones = _mm_set1_epi64x(1);
+    auto lanes = [](__m128i v) { return _mm_castsi128_pd(v); };
+    auto block = [](DspHistorySensor& pixel, int offset) {
+        return reinterpret_cast<__m128i*>(reinterpret_cast<char*>(&pixel) + offset);
+    };
+    int listed = 0;
+    const int groups = n / 4 * 4;
+    for (int i = 0; i < groups; i += 4) {
+        DspHistorySensor* p = pixels + i;
+        const __m128i x0 = _mm_loadu_si128(block(p[0], 0));
+        const __m128i x1 = _mm_loadu_si128(block(p[1], 0));
+        const __m128i x2 = _mm_loadu_si128(block(p[2], 0));
+        const __m128i x3 = _mm_loadu_si128(block(p[3], 0));
+        const __m128i lr01 = _mm_unpacklo_epi32(x0, x1);  // last 0, 1, running 0, 1
+        const __m128i lr23 = _mm_unpacklo_epi32(x2, x3);
+        const __m128i bv01 = _mm_unpackhi_epi32(x0, x1);  // baseline 0, 1, flag 0, 1
+        const __m128i bv23 = _mm_unpackhi_epi32(x2, x3);
+        const __m128i last = _mm_unpacklo_epi64(lr01, lr23);
+        const __m128i running = _mm_unpackhi_epi64(lr01, lr23);
+        const __m128i base = _mm_unpacklo_epi64(bv01, bv23);
+        const __m128i valid = _mm_unpackhi_epi64(bv01, bv23);
+        const __m128i reading =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)), byteMask);
+        const __m128i step = _mm_sub_epi32(
+            _mm_and_si128(_mm_add_epi32(_mm_sub_epi32(reading, last), wrap), byteMask), wrap);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + i), step);
+        const __m128i outside =
+            _mm_or_si128(_mm_cmpgt_epi32(step, above), _mm_cmplt_epi32(step, below));
+        // The sign of x + 2^30 is set for x outside -2^30..2^30 - 1.
+        const __m128i far =
+            _mm_or_si128(_mm_add_epi32(running, nearLimit), _mm_add_epi32(base, nearLimit));
+        if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(outside, far))) != 0) {
+            listed = StepRange(pixels, i, i + 4, samples, watch, steps, values, others, listed);
+            continue;
+        }
+        const __m128i next = _mm_add_epi32(running, step);
+        // The flag is the lane's low byte; the padding above it is not read.
+        const __m128i value = _mm_andnot_si128(
+            _mm_cmpeq_epi32(_mm_and_si128(valid, byteMask), zero), _mm_sub_epi32(next, base));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + i), value);
+        const __m128i rn01 = _mm_unpacklo_epi32(reading, next);  // reading 0, next 0, 1, 1
+        const __m128i rn23 = _mm_unpackhi_epi32(reading, next);
+        _mm_storeu_si128(block(p[0], 0),
+                         _mm_castpd_si128(_mm_shuffle_pd(lanes(rn01), lanes(x0), 2)));
+        _mm_storeu_si128(block(p[1], 0),
+                         _mm_castpd_si128(_mm_shuffle_pd(lanes(rn01), lanes(x1), 3)));
+        _mm_storeu_si128(block(p[2], 0),
+                         _mm_castpd_si128(_mm_shuffle_pd(lanes(rn23), lanes(x2), 2)));
+        _mm_storeu_si128(block(p[3], 0),
+                         _mm_castpd_si128(_mm_shuffle_pd(lanes(rn23), lanes(x3), 3)));
+        // The second blocks: the sum gains the running value, widened, and
+        // the count gains one, added to the 64 bits it opens (it is never
+        // -1, so nothing carries into the flag and padding above it).
+        const __m128i sign = _mm_srai_epi32(next, 31);
+        const __m128i wide01 = _mm_unpacklo_epi32(next, sign);
+        const __m128i wide23 = _mm_unpackhi_epi32(next, sign);
+        const __m128i add[4] = {_mm_unpacklo_epi64(wide01, ones), _mm_unpackhi_epi64(wide01, ones),
+                                _mm_unpacklo_epi64(wide23, ones), _mm_unpackhi_epi64(wide23, ones)};
+        for (int k = 0; k < 4; ++k) {
+            __m128i* period = block(p[k], 16);
+            _mm_storeu_si128(period, _mm_add_epi64(_mm_loadu_si128(period), add[k]));
+        }
+    }
+    return StepRange(pixels, groups, n, samples, watch, steps, values, others, listed);
+#else
+    return StepWithinPlain(pixels, n, samples, watch, steps, values, others);
+#endif
 }

@@ -39,6 +39,8 @@ void DspSplitter::PollSlow() {
     PeakRefiner& refinerB = historyB.GetConvolve().GetPeakFinder().GetRefiner();
     refinerA.SetOtherLine(&refinerB.GetWidths());
     refinerB.SetOtherLine(&refinerA.GetWidths());
+    refinerA.SetOtherRefiner(&refinerB);
+    refinerB.SetOtherRefiner(&refinerA);
     // A palm is wide on both lines: each line's wide-object stage reads the
     // other's latest frame.
     historyA.GetWideObjects().SetOtherLine(&historyB.GetWideObjects());

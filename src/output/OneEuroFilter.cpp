@@ -25,22 +25,52 @@ double OneEuroFilter::Alpha(double cutoff, double period) {
     return 1.0 / (1.0 + tau / period);
 }
 
-void OneEuroFilter::MedianWindow::Add(float value) {
-    // Drops the oldest value from the sorted copy once full, then inserts
-    // the new one in order: fixed storage, at most kNoiseSamples moves.
-    int n = count;
-    if (count == kNoiseSamples) {
-        float* old = std::lower_bound(sorted, sorted + n, ring[next]);
-        std::copy(old + 1, sorted + n, old);
-        --n;
-    } else {
-        ++count;
+namespace {
+
+// The number of values in sorted[0..kNoiseSamples) below value (less: true)
+// or not above it (less: false): a binary search without branches, the
+// window's size being a power of two. The halving steps leave 0..size - 1;
+// the last comparison adds the case of every value counted.
+int RankIn(const float* sorted, float value, bool less) {
+    static_assert((OneEuroFilter::kNoiseSamples & (OneEuroFilter::kNoiseSamples - 1)) == 0,
+                  "the search halves a power of two");
+    auto counted = [&](float probe) { return less ? probe < value : !(value < probe); };
+    int rank = 0;
+    for (int step = OneEuroFilter::kNoiseSamples / 2; step > 0; step /= 2) {
+        rank += counted(sorted[rank + step - 1]) ? step : 0;
     }
-    float* at = std::upper_bound(sorted, sorted + n, value);
-    std::copy_backward(at, sorted + n, sorted + n + 1);
-    *at = value;
+    return rank + (counted(sorted[rank]) ? 1 : 0);
+}
+
+}  // namespace
+
+void OneEuroFilter::MedianWindow::Add(float value) {
+    // Fixed storage, the sorted copy updated in place. Once the window is
+    // full the oldest value leaves it as the new one comes, and only the
+    // values between the two places move, by one, the way they must for
+    // the copy to stay sorted: the same copy as dropping the one and then
+    // inserting the other, in a third of the moves on average.
+    if (count < kNoiseSamples) {
+        float* at = std::upper_bound(sorted, sorted + count, value);
+        std::copy_backward(at, sorted + count, sorted + count + 1);
+        *at = value;
+        ++count;
+    } else {
+        // sorted[out] holds a copy of the oldest value; above lie the values
+        // not above the new one, when it is not below the oldest.
+        const float oldest = ring[next];
+        const int out = RankIn(sorted, oldest, true);
+        const int in = RankIn(sorted, value, false);
+        if (in > out) {
+            std::copy(sorted + out + 1, sorted + in, sorted + out);
+            sorted[in - 1] = value;
+        } else {
+            std::copy_backward(sorted + in, sorted + out, sorted + out + 1);
+            sorted[in] = value;
+        }
+    }
     ring[next] = value;
-    next = (next + 1) % kNoiseSamples;
+    next = next + 1 == kNoiseSamples ? 0 : next + 1;
 }
 
 double OneEuroFilter::MedianWindow::Median() const {

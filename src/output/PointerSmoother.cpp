@@ -33,7 +33,7 @@ void PointerSmoother::oneEuroStage(PointerAB const& in) {
     if (in.state == 0) {
         // A touch lost for a frame or two in noise is the same touch when it
         // comes back where it was: the filter keeps its state until then.
-        if (framesLost <= kBridgedFrames) ++framesLost;
+        if (framesLost <= kNearBridgedFrames) ++framesLost;
         jumpPending = false;
         smoothed.Copy(in);
         return;
@@ -41,11 +41,12 @@ void PointerSmoother::oneEuroStage(PointerAB const& in) {
     const bool near =
         std::fabs(in.a - touchA) <= kBridgeRadius && std::fabs(in.b - touchB) <= kBridgeRadius;
     const bool bridged = framesLost > 0 && framesLost <= kBridgedFrames;
+    const bool nearBridged = near && framesLost > 0 && framesLost <= kNearBridgedFrames;
     // A settled touch lost for a frame or two that comes back elsewhere is
     // held as a jump (below): in noise a touch that flickers off often comes
     // back with a noise peak taken for the finger on one line, and restarted
     // there it would be reported there.
-    if (framesLost > 0 && !(bridged && (near || touchFrames >= kStartFrames))) {
+    if (framesLost > 0 && !(nearBridged || (bridged && touchFrames >= kStartFrames))) {
         oneEuro.Reset();
         touchFrames = 0;
     }
@@ -68,13 +69,18 @@ void PointerSmoother::oneEuroStage(PointerAB const& in) {
                 touchFrames = 1;
             }
             filterInput(in.state, jumpA, jumpB);
+        } else if (!near && heldFrames < kHeldFrames) {
+            // Neither where the touch was nor where it jumped to: in noise a
+            // wrong frame often follows another (both lines' noise peaks
+            // stand above a finger at a line's end for a frame or two).
+            holdJump(in, jumpAfterLoss);
+            return;
         }
-    } else if (touchFrames >= kStartFrames && !near) {
-        jumpPending = true;
-        jumpAfterLoss = afterLoss;
-        jumpA = in.a;
-        jumpB = in.b;
-        smoothed.init(in.state, touchA, touchB);
+    } else if (touchFrames >= kStartFrames - 1 && !near) {
+        // From the frame that restarts the filter on: a wrong frame there
+        // would be the whole of the running mean's start.
+        heldFrames = 0;
+        holdJump(in, afterLoss);
         return;
     }
     // The first frames of a touch come while its contact ramps up and its
@@ -83,6 +89,15 @@ void PointerSmoother::oneEuroStage(PointerAB const& in) {
     if (touchFrames == kStartFrames - 1) oneEuro.Reset();
     if (touchFrames < kStartFrames) ++touchFrames;
     filterInput(in.state, in.a, in.b);
+}
+
+void PointerSmoother::holdJump(PointerAB const& in, bool afterLoss) {
+    jumpPending = true;
+    jumpAfterLoss = afterLoss;
+    jumpA = in.a;
+    jumpB = in.b;
+    ++heldFrames;
+    smoothed.init(in.state, touchA, touchB);
 }
 
 void PointerSmoother::filterInput(int state, float inA, float inB) {

@@ -70,6 +70,9 @@ constexpr double kJointEvidence = 24.0;
 // variances in 0.1 % of fits, about 3 learned ones; a second finger leaves
 // many times that.
 constexpr double kOnePulseVariances = 3.0;
+// Starts of the retried split, either side of the pulse, in learned widths.
+constexpr int kSplitSpreads = 3;
+constexpr double kSplitSpread[kSplitSpreads] = {0.8, 1.3, 1.8};
 
 double Centre(const DspPeak& peak, int count) {
     return static_cast<double>(peak.pos) * (count - 1);
@@ -206,6 +209,9 @@ double PeakRefiner::SigmaAt(double position, int count) const {
 
 void PeakRefiner::Refine(int count, const float* filtered, const float* unfiltered,
                          DspPeak& primary, DspPeak& secondary) {
+    pairNearby =
+        senseMode == 2 && (showedTwo || (otherRefiner != nullptr && otherRefiner->showedTwo));
+    showedTwo = false;
     if (mode != 1 || unfiltered == nullptr || count < 2 || primary.index < 0) return;
     if (!(filtered[primary.index] >= kLevelShare * threshold)) return;
     // Two candidates above the threshold: the unfiltered line tells which
@@ -240,6 +246,7 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     const bool secondaryCounts =
         secondary.index >= 0 && filtered[secondary.index] >= kSecondaryShare * primaryLevel;
     const bool secondaryTouch = secondary.index >= 0 && filtered[secondary.index] >= threshold;
+    showedTwo = senseMode == 2 && secondaryTouch;
     const double centre = Centre(primary, count);
     if (secondaryTouch && secondaryPulse &&
         filtered[secondary.index] >= kJointShare * primaryLevel) {
@@ -271,7 +278,10 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     const bool dual = senseMode == 2;
     DspPeak* splitInto = dual && above && !secondaryTouch ? &secondary : nullptr;
     if (!FitOne(count, unfiltered, primary, sigma, touch, splitInto)) return;
-    if (split) return;
+    if (split) {
+        showedTwo = true;
+        return;
+    }
     if (secondaryCounts && dual) {
         FitOne(count, unfiltered, secondary, SigmaAt(Centre(secondary, count), count), false,
                nullptr);
@@ -288,7 +298,12 @@ bool PeakRefiner::Split(int count, const float* unfiltered, DspPeak& primary, Ds
     const bool again = held && std::fabs(centre - splitCentre) < 1.0;
     const double sigma = SigmaAt(centre, count);
     double wide = sigma + result.widthStep;
-    if (!again && !(wide > kSplitWidening * sigma)) return false;
+    // The width is weighed only where it has been learned from a few
+    // lessons: a zone's first lessons may be well off it, and a pulse split
+    // teaches nothing, so a width too narrow would split every touch there.
+    const bool weighWidth = widths.LessonsAt(centre, count) >= kEarlyLessons;
+    const double widening = weighWidth ? kSplitWidening : kUnlearnedSplitWidening;
+    if (!again && !(wide > widening * sigma)) return false;
     if (wide < sigma) wide = sigma;
 
     // The pulse as one finger of free width (two more width steps) ...
@@ -300,16 +315,37 @@ bool PeakRefiner::Split(int count, const float* unfiltered, DspPeak& primary, Ds
     const int samples = last - first + 1;
     if (samples < 8) return false;
     PulseFit::Result one;
-    for (int step = 0; step < 2; ++step) {
+    bool oneFits = true;
+    for (int step = 0; step < 2 && oneFits; ++step) {
         wide = wren::detail::clampToRange(wide, kMinSigma, kMaxSigma);
-        if (!FitPulses(unfiltered, first, last, wide, 1, &centre, &one, true)) return false;
-        wide += one.widthStep;
+        oneFits = FitPulses(unfiltered, first, last, wide, 1, &centre, &one, true);
+        if (oneFits) wide += one.widthStep;
     }
-    // ... and as two fingers of the learned width.
-    const double apart = 2.0 * std::sqrt(std::max(wide * wide - sigma * sigma, 0.25));
-    const double starts[2] = {centre - 0.5 * apart, centre + 0.5 * apart};
+    // ... and as two fingers of the learned width, from the starts that
+    // width implies.
     PulseFit::Result two;
-    if (!FitPulses(unfiltered, first, last, sigma, 2, starts, &two)) return false;
+    bool twoFits = false;
+    if (oneFits) {
+        wide = wren::detail::clampToRange(wide, sigma, kMaxSigma);
+        const double apart = 2.0 * std::sqrt(std::max(wide * wide - sigma * sigma, 0.25));
+        const double starts[2] = {centre - 0.5 * apart, centre + 0.5 * apart};
+        twoFits = FitPulses(unfiltered, first, last, sigma, 2, starts, &two);
+    }
+    // Two narrow pulses about three widths apart show a flat top that no
+    // single pulse fits (its free width runs away) and that gives no starts;
+    // Gauss-Newton on narrow pulses finds them only from starts within about
+    // a width: a few spreads in turn.
+    for (int k = 0; !twoFits && k < kSplitSpreads; ++k) {
+        const double spread = kSplitSpread[k] * sigma;
+        const double starts[2] = {centre - spread, centre + spread};
+        twoFits = FitPulses(unfiltered, first, last, sigma, 2, starts, &two);
+    }
+    if (!twoFits) return false;
+    if (!oneFits) {
+        // One pulse of the learned width, then, with no width to weigh.
+        if (!FitPulses(unfiltered, first, last, sigma, 1, &centre, &one)) return false;
+        wide = sigma;
+    }
 
     // Two fingers only when they explain the samples clearly better than one
     // wider finger: by kSplitEvidence times the noise variance in the sum of
@@ -317,7 +353,9 @@ bool PeakRefiner::Split(int count, const float* unfiltered, DspPeak& primary, Ds
     // neither much weaker than the other.
     const double oneSquares = one.residualRms * one.residualRms * (samples - 3);
     const double twoSquares = two.residualRms * two.residualRms * (samples - 5);
-    const double evidence = (oneSquares - twoSquares) / noiseVariance;
+    const double excess =
+        weighWidth && wide > sigma ? (wide - sigma) / (kWidthSpread * sigma) : 0.0;
+    const double evidence = (oneSquares - twoSquares) / noiseVariance + excess * excess;
     const double averaged =
         again ? splitEvidence + kHeldSplitRate * (evidence - splitEvidence) : evidence;
     if (!(averaged > (again ? kHeldSplitEvidence : kSplitEvidence))) return false;
@@ -382,6 +420,11 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
         }
         if (!lesson) break;
         const double step = result.widthStep;
+        // Beside a second finger a pulse wider than one finger by the split's
+        // margin may be both of them: it teaches no width, else a pair held
+        // close together widens the width it is split against until it no
+        // longer splits.
+        if (pairNearby && splitInto != nullptr && step > (kSplitWidening - 1.0) * sigma) break;
         const double bound = kLearnLargestStep * sigma;
         // Nothing learned in this zone yet and the width in use far off:
         // walk towards the width the fit asks for and fit again, a width fit

@@ -40,7 +40,8 @@ struct GaussianWidth {
 };
 
 // PulseFit::Gaussian with the width's factors given.
-void FillGaussian(double mu, const GaussianWidth& width, int first, int last, double* g) {
+inline __attribute__((always_inline)) void FillGaussian(double mu, const GaussianWidth& width,
+                                                        int first, int last, double* g) {
     const double k = width.k;
     const double q2 = width.q2;
     int m = static_cast<int>(RoundHalfAway(mu));
@@ -84,28 +85,64 @@ bool Solve(double a[kMaxParameters][kMaxParameters], double* b, int n) {
     return true;
 }
 
-// Two doubles in one register. Each lane takes the same operations in the
-// same order as a lone double would, so sums kept in pairs are the same to
-// the bit as sums kept one by one, in fewer instructions.
-typedef double Pair __attribute__((vector_size(16)));
+using wren::detail::Double4;
+typedef long long Long4 __attribute__((vector_size(32)));
+typedef float Float4 __attribute__((vector_size(16)));
 
-// The sums of the single-pulse normal equations, two to a register.
+// Vectors are passed by reference and built in place below: a 32-byte
+// vector passed by value crosses between the AVX2 and the baseline build
+// in registers that only one of them has.
+
+// Lanes of two vectors picked by index (0..3 the first's, 4..7 the second's).
+#if defined(__clang__) || __GNUC__ >= 12
+#define WREN_PICK(x, y, a, b, c, d) __builtin_shufflevector(x, y, a, b, c, d)
+#else
+#define WREN_PICK(x, y, a, b, c, d) __builtin_shuffle(x, y, Long4{a, b, c, d})
+#endif
+
+// The sums of the single-pulse normal equations, four to a register:
+// samples are taken four at a time, their products computed side by side,
+// and then added sample by sample, one register of four sums at a time.
+// Each sum takes the same products in the same order of the samples as a
+// lone double would, so the sums are the same to the bit as sums kept one
+// by one, in a fraction of the instructions.
 struct SinglePulseSums {
-    Pair mmhh = {0.0, 0.0};  // sum jm^2, sum g^2
-    Pair bmbh = {0.0, 0.0};  // sum jm r, sum g r
-    Pair mhsq = {0.0, 0.0};  // sum jm g, sum r^2
-    Pair moho = {0.0, 0.0};  // sum jm, sum g
-    double bo = 0.0;         // sum r
+    Double4 squares = {0.0, 0.0, 0.0, 0.0};  // sum jm^2, sum g^2, sum jm r, sum g r
+    Double4 crosses = {0.0, 0.0, 0.0, 0.0};  // sum jm g, sum r^2, sum jm, sum g
+    double bo = 0.0;                         // sum r
 
-    // One sample's derivative jm, Gaussian g and residual r, in the order of
-    // the samples.
-    void Add(double jm, double g, double r) {
-        const Pair a = {jm, g};
-        mmhh += a * a;
-        bmbh += a * Pair{r, r};
-        mhsq += Pair{jm, r} * Pair{g, r};
-        moho += a;
+    // Four samples' derivatives jm, Gaussians g and residuals r, in the
+    // order of the samples. A lane whose jm, g and r are all zero adds
+    // zero, which changes no sum: a sum that starts at +0 is never -0.
+    void Add(const Double4& jm, const Double4& g, const Double4& r) {
+        AddEach(squares, jm * jm, g * g, jm * r, g * r);
+        AddEach(crosses, jm * g, r * r, jm, g);
+        bo += r[0];
+        bo += r[1];
+        bo += r[2];
+        bo += r[3];
+    }
+
+    // One sample's jm, g and r (a lane that sums jm or g alone multiplies
+    // it by 1 first, which is exact).
+    void AddOne(double jm, double g, double r) {
+        squares += Double4{jm, g, jm, g} * Double4{jm, g, r, r};
+        crosses += Double4{jm, r, jm, g} * Double4{g, r, 1.0, 1.0};
         bo += r;
+    }
+
+    // sums[k] += a[s], b[s], c[s] or d[s] (k = 0..3) for s = 0, 1, 2, 3 in
+    // turn: the four rows turned into four columns, one per sample.
+    static void AddEach(Double4& sums, const Double4& a, const Double4& b, const Double4& c,
+                        const Double4& d) {
+        const Double4 ab02 = WREN_PICK(a, b, 0, 4, 2, 6);
+        const Double4 ab13 = WREN_PICK(a, b, 1, 5, 3, 7);
+        const Double4 cd02 = WREN_PICK(c, d, 0, 4, 2, 6);
+        const Double4 cd13 = WREN_PICK(c, d, 1, 5, 3, 7);
+        sums += WREN_PICK(ab02, cd02, 0, 1, 4, 5);
+        sums += WREN_PICK(ab13, cd13, 0, 1, 4, 5);
+        sums += WREN_PICK(ab02, cd02, 2, 3, 6, 7);
+        sums += WREN_PICK(ab13, cd13, 2, 3, 6, 7);
     }
 };
 
@@ -122,20 +159,49 @@ WREN_VECTOR_CLONES bool FitSinglePulse(const float* samples, int first, int last
     double offset = 0.0;
     const double inverseVariance = 1.0 / (sigma * sigma);
     const GaussianWidth width(sigma);
-    double g[PulseFit::kMaxSamples];
+    // The window in blocks of four; the last one, when the window is not a
+    // multiple of four, is filled up with zeros (g, and the residuals
+    // through a mask), which add nothing to the sums.
+    const int whole = count / 4;
+    const int rest = count - 4 * whole;
+    double g[PulseFit::kMaxSamples + 4];
+    const Long4 lanes = {0, 1, 2, 3};
+    const Long4 restMask = lanes < rest;
+    Double4 restSamples = {0.0, 0.0, 0.0, 0.0};
+    for (int i = 0; i < rest; ++i) restSamples[i] = samples[first + 4 * whole + i];
+    const Double4 steps = {0.0, 1.0, 2.0, 3.0};
     for (int iteration = 1; iteration <= kMaxIterations; ++iteration) {
         FillGaussian(mu, width, first, last, g);
+        for (int i = count; i < count + 4; ++i) g[i] = 0.0;
         // Normal matrix of (mu, height, offset) and the gradient.
         SinglePulseSums sums;
-        double x = first;  // first + i, exactly
-        for (int i = 0; i < count; ++i, x += 1.0) {
-            const double pulse = height * g[i];
-            const double jm = pulse * (x - mu) * inverseVariance;
-            sums.Add(jm, g[i], samples[first + i] - offset - pulse);
+        Double4 x = first + steps;  // first + i, exactly
+        auto add = [&](const double* gAt, const Double4& y, const Long4& mask) {
+            Double4 gb;
+            __builtin_memcpy(&gb, gAt, sizeof gb);
+            const Double4 pulse = height * gb;
+            const Double4 jm = pulse * (x - mu) * inverseVariance;
+            const Double4 r = (Double4)((Long4)(y - offset - pulse) & mask);
+            sums.Add(jm, gb, r);
+            x += 4.0;
+        };
+        const Long4 all = ~Long4{};
+        for (int b = 0; b < whole; ++b) {
+            Float4 y;
+            __builtin_memcpy(&y, samples + first + 4 * b, sizeof y);
+            add(g + 4 * b, __builtin_convertvector(y, Double4), all);
         }
-        const double mm = sums.mmhh[0], hh = sums.mmhh[1], bm = sums.bmbh[0], bh = sums.bmbh[1];
-        const double mh = sums.mhsq[0], squares = sums.mhsq[1], mo = sums.moho[0];
-        const double ho = sums.moho[1], bo = sums.bo;
+        if (rest == 1) {
+            // One sample left: cheaper on its own than in a block of four.
+            const double pulse = height * g[count - 1];
+            const double jm = pulse * (x[0] - mu) * inverseVariance;
+            sums.AddOne(jm, g[count - 1], restSamples[0] - offset - pulse);
+        } else if (rest > 1) {
+            add(g + 4 * whole, restSamples, restMask);
+        }
+        const double mm = sums.squares[0], hh = sums.squares[1], bm = sums.squares[2];
+        const double bh = sums.squares[3], mh = sums.crosses[0], squares = sums.crosses[1];
+        const double mo = sums.crosses[2], ho = sums.crosses[3], bo = sums.bo;
         const double oo = count;
         const double c11 = hh * oo - ho * ho;
         const double c12 = ho * mo - mh * oo;

@@ -472,11 +472,18 @@ TEST_F(RobustHistory, ABurstRepeatsTheLastQuietLineAndAFingerIsNoBurst) {
 class BurstGuardOnANoisyLine : public RobustHistory {
   protected:
     // A frame of noise sigma with a Gaussian finger of fwhm samples (none
-    // when fwhm is 0) at position centre.
-    void noisyFrame(double sigma, double centre, double fwhm) {
+    // when fwhm is 0) at position centre, and a palm as wide at half height
+    // as palmWidth (none when 0) at palmAt: flat, with edges of FWHM 2.
+    void noisyFrame(double sigma, double centre, double fwhm, double palmAt = 0.0,
+                    double palmWidth = 0.0) {
+        constexpr double kEdgeSigma = 2.0 / 2.3548;
         for (int i = 0; i < kPixels; ++i) {
             const double d = fwhm > 0.0 ? (i - centre) / (fwhm / 2.3548) : 100.0;
-            const double bump = 40.0 * std::exp(-0.5 * d * d);
+            double bump = 40.0 * std::exp(-0.5 * d * d);
+            const double beyond = std::fabs(i - palmAt) - (palmWidth / 2 - 1.0);
+            if (palmWidth > 0.0)
+                bump +=
+                    beyond <= 0.0 ? 40.0 : 40.0 * std::exp(-0.5 * std::pow(beyond / kEdgeSigma, 2));
             line[i] = static_cast<int>(std::lround(100.0 + sigma * noise.next() + bump));
         }
         std::vector<float> before(history->GetScaledValues(), history->GetScaledValues() + kPixels);
@@ -527,6 +534,34 @@ TEST_F(BurstGuardOnANoisyLine, AFingerLandingAndMovingIsNoBurstAtAnyWidth) {
             // ... while a burst of 10 counts on the same line is still held.
             repeated = 0;
             for (int f = 0; f < 10; ++f) noisyFrame(10.0, 12.0, fwhm);
+            EXPECT_GE(repeated, 9);
+        }
+    }
+}
+
+TEST_F(BurstGuardOnANoisyLine, APalmLandingWithAFingerIsNoBurst) {
+    // A palm of 30 to 45 mm and a finger landing in the same frame change
+    // well over half of a 24-sample line at once, in two contiguous bumps of
+    // one sign each; interference changes the samples with random signs.
+    Memory::getInstance()->burstGuard = 1;
+    const double sigma = 1.0;
+    for (double fwhm : {1.5, 2.2, 3.0, 4.0}) {
+        for (double palmWidth : {5.45, 6.0, 8.0}) {
+            SCOPED_TRACE(testing::Message() << "FWHM " << fwhm << ", palm " << palmWidth);
+            history = std::make_unique<DspHistory>();
+            start();
+            for (int f = 0; f < 200; ++f) noisyFrame(sigma, 0.0, 0.0);
+            repeated = 0;
+            for (int stroke = 0; stroke < 10; ++stroke) {
+                const double at = 3.0 + stroke % 3;
+                for (int f = 0; f < 20; ++f) noisyFrame(sigma, at, fwhm, 16.0, palmWidth);
+                for (int f = 0; f < 10; ++f) noisyFrame(sigma, 0.0, 0.0);
+            }
+            EXPECT_EQ(repeated, 0);
+            // ... while a burst of 10 counts over both is still held.
+            for (int f = 0; f < 10; ++f) noisyFrame(sigma, 4.0, fwhm, 16.0, palmWidth);
+            repeated = 0;
+            for (int f = 0; f < 10; ++f) noisyFrame(10.0, 4.0, fwhm, 16.0, palmWidth);
             EXPECT_GE(repeated, 9);
         }
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
+#include <vector>
 
 #include "DspHistorySensor.h"
 
@@ -241,6 +243,113 @@ TEST(DspHistorySensor, TakeStepAndReadMatchCollect1ThroughSaturation) {
     step((reading - 100) & 255);
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(stepped.GetRunningValue(), INT_MAX - 100);
+}
+
+// The line pass against its plain form over states that take each of its
+// branches: no baseline, baselines beside and beyond +-2^30 and at the int
+// range's ends (the reading saturates), running values about to saturate
+// either way; steps within and beyond the watch, through the wrap, from
+// samples with bits above the low byte; lines of 1 to 128 pixels.
+TEST(DspHistorySensor, LinePassMatchesThePlainForm) {
+    std::vector<DspHistorySensor> kinds;
+    DspHistorySensor fresh;
+    ASSERT_TRUE(fresh.Collect1(40));
+    ASSERT_TRUE(fresh.Collect1(41));
+    kinds.push_back(fresh);  // no baseline yet
+    DspHistorySensor settled = fresh;
+    for (int poll = 0; poll < 3; ++poll) {
+        feed(settled, 45 + poll, 6);
+        settled.Update();
+    }
+    ASSERT_TRUE(settled.IsBaselineValid());
+    kinds.push_back(settled);
+    const int nearLimit = 1 << 30;
+    for (const long long baseline :
+         {-(nearLimit + 1LL), -static_cast<long long>(nearLimit), nearLimit - 1LL,
+          static_cast<long long>(nearLimit), INT_MIN + 20LL, INT_MAX - 20LL}) {
+        DspHistorySensor shifted = settled;
+        shifted.ShiftMeans(static_cast<int>(baseline - settled.GetBaseline()));
+        kinds.push_back(shifted);
+    }
+    for (const int direction : {1, -1}) {
+        DspHistorySensor far = settled;
+        while (far.GetRunningValue() < INT_MAX - 100 && far.GetRunningValue() > INT_MIN + 100)
+            far.TakeStep(far.GetLastReading(), 120 * direction);
+        kinds.push_back(far);
+    }
+    std::mt19937 random(17);
+    auto pick = [&random](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(random);
+    };
+    for (const int watch : {-3, 0, 1, 13, 40, 126, 129, 1000}) {
+        for (int n = 1; n <= 128; ++n) {
+            std::vector<DspHistorySensor> plain;
+            std::vector<int> samples;
+            for (int i = 0; i < n; ++i) {
+                DspHistorySensor pixel = kinds[pick(0, static_cast<int>(kinds.size()) - 1)];
+                pixel.TakeAsOffset(pick(0, 255));
+                plain.push_back(pixel);
+                // Mostly small steps, now and then any byte, bits above it.
+                const int step = pick(0, 7) == 0 ? pick(-300, 300) : pick(-20, 20);
+                samples.push_back(pixel.GetLastReading() + step + 256 * pick(-1, 1));
+            }
+            std::vector<DspHistorySensor> vector = plain;
+            std::vector<int> plainSteps(n, -7), vectorSteps(n, -7);
+            std::vector<int> plainValues(n, -7), vectorValues(n, -7);
+            std::vector<int> plainOthers(n, -7), vectorOthers(n, -7);
+            const int plainListed = DspHistorySensor::StepWithinPlain(
+                plain.data(), n, samples.data(), watch, plainSteps.data(), plainValues.data(),
+                plainOthers.data());
+            const int vectorListed = DspHistorySensor::StepWithin(
+                vector.data(), n, samples.data(), watch, vectorSteps.data(), vectorValues.data(),
+                vectorOthers.data());
+            ASSERT_EQ(vectorListed, plainListed) << "n " << n << " watch " << watch;
+            ASSERT_EQ(vectorSteps, plainSteps) << "n " << n << " watch " << watch;
+            ASSERT_EQ(vectorValues, plainValues) << "n " << n << " watch " << watch;
+            ASSERT_EQ(vectorOthers, plainOthers) << "n " << n << " watch " << watch;
+            for (int i = 0; i < n; ++i) {
+                const DspHistorySensor& a = plain[i];
+                const DspHistorySensor& b = vector[i];
+                ASSERT_EQ(b.GetLastReading(), a.GetLastReading()) << i;
+                ASSERT_EQ(b.GetRunningValue(), a.GetRunningValue()) << i;
+                ASSERT_EQ(b.GetPeriodSum(), a.GetPeriodSum()) << i;
+                ASSERT_EQ(b.GetPeriodCount(), a.GetPeriodCount()) << i;
+                ASSERT_EQ(b.IsBaselineValid(), a.IsBaselineValid()) << i;
+                ASSERT_EQ(b.GetBaseline(), a.GetBaseline()) << i;
+                ASSERT_EQ(b.Read(), a.Read()) << i;
+            }
+        }
+    }
+}
+
+// The plain form by hand: a step within the watch is taken as
+// TakeStepAndRead takes it, one beyond it leaves the pixel as it was.
+TEST(DspHistorySensor, LinePassTakesOnlyStepsWithinTheWatch) {
+    DspHistorySensor pixels[3];
+    for (DspHistorySensor& pixel : pixels) {
+        for (int poll = 0; poll < 3; ++poll) {
+            feed(pixel, 100, 6);
+            pixel.Update();
+        }
+    }
+    const int samples[3] = {110, 100 - 11 + 256, 250};  // +10, -11, +150 read as -106
+    int steps[3] = {};
+    int values[3] = {-1, -1, -1};
+    int others[3] = {-1, -1, -1};
+    const DspHistorySensor before = pixels[1];
+    EXPECT_EQ(DspHistorySensor::StepWithinPlain(pixels, 3, samples, 10, steps, values, others), 2);
+    EXPECT_EQ(steps[0], 10);
+    EXPECT_EQ(steps[1], -11);
+    EXPECT_EQ(steps[2], -106);
+    EXPECT_EQ(others[0], 1);
+    EXPECT_EQ(others[1], 2);
+    EXPECT_EQ(values[0], 10);
+    EXPECT_EQ(pixels[0].GetLastReading(), 110);
+    EXPECT_EQ(pixels[0].GetPeriodCount(), 1);
+    EXPECT_EQ(values[1], -1);  // untouched, as is the pixel
+    EXPECT_EQ(pixels[1].GetLastReading(), before.GetLastReading());
+    EXPECT_EQ(pixels[1].GetRunningValue(), before.GetRunningValue());
+    EXPECT_EQ(pixels[1].GetPeriodCount(), before.GetPeriodCount());
 }
 
 }  // namespace

@@ -61,8 +61,7 @@ struct Hold {
     bool palm = false;
     ScreenPoint palmAt{0.8, 0.3};
     double palmWidthSamples = 8.0;
-    double palmAfterS = 0.0;  // lands this long after the finger, lifts with it
-    double afterS = 3.0;      // watched after the lift
+    double afterS = 3.0;  // watched after the lift
 };
 
 double distanceMm(double x0, double y0, double x1, double y1) {
@@ -84,7 +83,6 @@ HoldFigures replayHold(const Hold& hold, const std::string& profile, std::uint64
     scenario.fingers.push_back({finger});
     if (hold.palm) {
         Stroke palm = finger;
-        palm.downS += hold.palmAfterS;
         palm.path = Scenario::still(hold.palmAt);
         palm.widthSamples = hold.palmWidthSamples;
         palm.flatTop = true;
@@ -498,16 +496,15 @@ INSTANTIATE_TEST_SUITE_P(Robust, PalmBesideAFinger,
                          });
 
 // A palm of 30 or 33 mm over the screen's edge or corner, so that one line
-// or both show only part of it, beside a finger clear of it on both lines.
-// At the left and right edges the palm lands after the finger: landing
-// together, a palm whole on line B and a finger 4 samples wide change over
-// half of its 24 samples at once, which the burst guard takes for
-// interference (the finger is then reported up to half a second late).
+// or both show only part of it, beside a finger clear of it on both lines,
+// landing together. At the left and right edges a palm whole on line B and
+// the finger change over half of its 24 samples at once, as interference
+// does, but in two contiguous bumps: no burst (the guard once held such a
+// line for up to half a second).
 struct EdgePalmCase {
     const char* name;
     ScreenPoint palmAt;
     ScreenPoint fingerAt;
-    double palmAfterS = 0.0;
 };
 
 void PrintTo(const EdgePalmCase& c, std::ostream* out) {
@@ -518,7 +515,7 @@ const EdgePalmCase kEdgePalmCases[] = {
     {"cornerTopRight", {0.97, 0.0}, {0.4, 0.6}},    {"cornerTopLeft", {0.03, 0.0}, {0.6, 0.6}},
     {"cornerBottomRight", {0.97, 1.0}, {0.4, 0.4}}, {"cornerBottomLeft", {0.03, 1.0}, {0.6, 0.4}},
     {"edgeTop", {0.8, 0.0}, {0.35, 0.6}},           {"edgeBottom", {0.2, 1.0}, {0.65, 0.4}},
-    {"edgeLeft", {0.0, 0.3}, {0.6, 0.8}, 0.5},      {"edgeRight", {1.0, 0.7}, {0.4, 0.2}, 0.5},
+    {"edgeLeft", {0.0, 0.3}, {0.6, 0.8}},           {"edgeRight", {1.0, 0.7}, {0.4, 0.2}},
 };
 
 const double kFingerWidths[] = {1.5, 2.2, 3.0, 4.0};
@@ -537,7 +534,6 @@ TEST_P(PalmOverTheEdge, IsNeverReportedWhileTheFingerIs) {
     hold.palm = true;
     hold.palmAt = c.palmAt;
     hold.palmWidthSamples = seed % 2 == 1 ? 5.45 : 6.0;  // 30 or 33 mm on line B
-    hold.palmAfterS = c.palmAfterS;
     expectThePalmNeverReported(hold, seed, profile);
 }
 
@@ -548,6 +544,39 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values("robust", "quality")),
     [](const auto& info) {
         return caseName(std::string(std::get<0>(info.param).name) + "_fwhm" +
+                            std::to_string(static_cast<int>(std::get<1>(info.param) * 10)),
+                        std::get<2>(info.param)) +
+               "_" + std::get<3>(info.param);
+    });
+
+// A palm of 30 to 45 mm away from the screen's edges, so that both lines
+// show all of it, landing with a finger clear of it on both lines: nothing
+// vouches for it but its own shape, which two fingers landing together
+// diagonally come close to.
+const double kMiddlePalmWidths[] = {5.45, 6.0, 8.0};
+
+class PalmInTheMiddle
+    : public ::testing::TestWithParam<std::tuple<double, double, std::uint64_t, const char*>> {};
+
+TEST_P(PalmInTheMiddle, IsNeverReportedWhileTheFingerIs) {
+    const auto& [palmWidth, fingerWidth, seed, profile] = GetParam();
+    Hold hold;
+    hold.at = {0.26, 0.78};
+    hold.widthSamples = fingerWidth;
+    hold.palm = true;
+    hold.palmAt = {0.77, 0.22};
+    hold.palmWidthSamples = palmWidth;
+    expectThePalmNeverReported(hold, seed, profile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Robust, PalmInTheMiddle,
+    ::testing::Combine(::testing::ValuesIn(kMiddlePalmWidths), ::testing::ValuesIn(kFingerWidths),
+                       ::testing::Range<std::uint64_t>(1, 7),
+                       ::testing::Values("robust", "quality")),
+    [](const auto& info) {
+        return caseName("palm" + std::to_string(static_cast<int>(std::get<0>(info.param) * 100)) +
+                            "_fwhm" +
                             std::to_string(static_cast<int>(std::get<1>(info.param) * 10)),
                         std::get<2>(info.param)) +
                "_" + std::get<3>(info.param);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "FakeClock.h"
 #include "Memory.h"
@@ -209,6 +211,56 @@ TEST(OneEuroFilter, EstimatesThePositionNoiseFromSecondDifferencesRobustly) {
     }
 }
 
+// The running median against the plain form: the last kNoiseSamples second
+// differences since the latest reset, sorted afresh for every sample. Many
+// ties (x on a grid of 1/64, so its second differences are exact and often
+// equal or zero), a noise that grows tenfold and shrinks again (the newest
+// value far above or below the one leaving), and resets that cut the run
+// of second differences.
+TEST(OneEuroFilter, TheNoiseMedianIsThePlainMedianOfTheLastSecondDifferences) {
+    OneEuroFilter filter;
+    filter.Configure(0.25, 40.0, 0.4);
+    std::mt19937 random(18);
+    std::uniform_int_distribution<int> grid(-3, 3);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    std::vector<float> seenX, seenY;  // every second difference, in order
+    double inputs[2][2] = {};         // the last two inputs since the reset: x, y
+    int sinceReset = 0;
+    for (int i = 0; i < 700; ++i) {
+        if (i == 150 || i == 151 || i == 400) {
+            filter.Reset();
+            sinceReset = 0;
+        }
+        const double scale = i >= 250 && i < 330 ? 10.0 : 1.0;
+        double x = 0.3 + scale * grid(random) / 64.0;
+        double y = 0.6 + 0.001 * scale * gauss(random);
+        if (sinceReset >= 2) {
+            seenX.push_back(static_cast<float>(std::fabs(x - 2.0 * inputs[1][0] + inputs[0][0])));
+            seenY.push_back(static_cast<float>(std::fabs(y - 2.0 * inputs[1][1] + inputs[0][1])));
+        }
+        inputs[0][0] = inputs[1][0];
+        inputs[0][1] = inputs[1][1];
+        inputs[1][0] = x;
+        inputs[1][1] = y;
+        ++sinceReset;
+        filter.Filter(0.01, x, y);
+
+        auto median = [](const std::vector<float>& seen) {
+            const int n =
+                std::min<int>(static_cast<int>(seen.size()), OneEuroFilter::kNoiseSamples);
+            std::vector<float> last(seen.end() - n, seen.end());
+            std::sort(last.begin(), last.end());
+            if (n % 2 == 1) return static_cast<double>(last[n / 2]);
+            return 0.5 * (static_cast<double>(last[n / 2 - 1]) + last[n / 2]);
+        };
+        const double expected =
+            seenX.size() < static_cast<std::size_t>(OneEuroFilter::kMinNoiseSamples)
+                ? 0.0
+                : std::max(median(seenX), median(seenY)) / kMedianToDeviation;
+        ASSERT_EQ(filter.NoiseDeviation(), expected) << "after input " << i;
+    }
+}
+
 TEST(OneEuroFilter, KeepsTheNoiseEstimateOverAReset) {
     OneEuroFilter filter;
     filter.Configure(0.25, 40.0, 0.4);
@@ -300,7 +352,7 @@ TEST_F(OneEuroSmootherTest, ReportsEveryTouchAtOnceWithItsState) {
     EXPECT_EQ(again.a, 0.6f) << "a touch elsewhere restarts the filter";
 }
 
-TEST_F(OneEuroSmootherTest, BridgesATouchLostForAFrameOrTwoWhereItWas) {
+TEST_F(OneEuroSmootherTest, BridgesATouchLostForAFewFramesWhereItWas) {
     smoother.PollSlow();
     struct Case {
         int framesLost;
@@ -310,13 +362,14 @@ TEST_F(OneEuroSmootherTest, BridgesATouchLostForAFrameOrTwoWhereItWas) {
     const Case cases[] = {
         {1, 0.31f, true},
         {PointerSmoother::kBridgedFrames, 0.29f, true},
-        {PointerSmoother::kBridgedFrames + 1, 0.31f, false},
+        {PointerSmoother::kBridgedFrames + 1, 0.31f, true},
+        {PointerSmoother::kNearBridgedFrames, 0.29f, true},
+        {PointerSmoother::kNearBridgedFrames + 1, 0.31f, false},
         {1, 0.3f + 2.0f * PointerSmoother::kBridgeRadius, false},
     };
     for (const Case& c : cases) {
-        push(0, 0.0f, 0.0f);
-        push(0, 0.0f, 0.0f);
-        push(0, 0.0f, 0.0f);  // whatever came before is forgotten
+        // Whatever came before is forgotten.
+        for (int k = 0; k <= PointerSmoother::kNearBridgedFrames; ++k) push(0, 0.0f, 0.0f);
         push(2, 0.3f, 0.5f);
         push(2, 0.3f, 0.5f);
         for (int k = 0; k < c.framesLost; ++k) push(0, 0.9f, 0.9f);
@@ -362,6 +415,47 @@ TEST_F(OneEuroSmootherTest, HoldsASingleFrameJumpUntilTheNextFrameConfirmsIt) {
     EXPECT_NEAR(again.a, 0.61f, 1e-6);
 }
 
+TEST_F(OneEuroSmootherTest, HoldsWrongFramesInARowUpToALimit) {
+    smoother.PollSlow();
+    const float far = 0.3f + 4.0f * PointerSmoother::kBridgeRadius;
+    const float farther = 0.3f + 8.0f * PointerSmoother::kBridgeRadius;
+    struct Case {
+        std::vector<float> jumps;  // inputs after the settled touch, each far from the others
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        // Two wrong frames, each elsewhere: both held, then the touch is back.
+        {{far, farther, 0.3f}, {0.3f, 0.3f, 0.3f}},
+        // One more than the guard holds: the last goes through the filter
+        // (a first-order step of alpha at 1 Hz and 10 ms).
+        {{far, farther, far, 0.3f},
+         {0.3f, 0.3f, static_cast<float>(0.3 + OneEuroFilter::Alpha(1.0, 0.01) * (far - 0.3)),
+          -1.0f}},
+    };
+    for (const Case& c : cases) {
+        // Whatever came before is forgotten.
+        for (int k = 0; k <= PointerSmoother::kNearBridgedFrames; ++k) push(0, 0.0f, 0.0f);
+        // Past the running mean of the start, so that one step is alpha.
+        for (int k = 0; k < 200; ++k) push(2, 0.3f, 0.5f);
+        for (std::size_t k = 0; k < c.jumps.size(); ++k) {
+            const PointerAB& out = push(2, c.jumps[k], 0.5f);
+            if (c.expected[k] < 0.0f) continue;
+            EXPECT_NEAR(out.a, c.expected[k], 1e-6) << "input " << k << " of " << c.jumps.size();
+        }
+    }
+}
+
+TEST_F(OneEuroSmootherTest, GuardsTheFrameThatRestartsTheFilter) {
+    smoother.PollSlow();
+    // The first frames of a touch, then a wrong frame just when the filter
+    // restarts: held, and the restart comes from the next frame instead.
+    for (int k = 0; k < PointerSmoother::kStartFrames - 1; ++k) push(2, 0.3f, 0.5f);
+    const float far = 0.3f + 4.0f * PointerSmoother::kBridgeRadius;
+    EXPECT_NEAR(push(2, far, 0.5f).a, 0.3f, 1e-6);
+    EXPECT_NEAR(push(2, 0.32f, 0.5f).a, 0.32f, 1e-6) << "restarted here, not at the wrong frame";
+    EXPECT_NEAR(push(2, 0.34f, 0.5f).a, 0.33f, 1e-6) << "the running mean of the two";
+}
+
 TEST_F(OneEuroSmootherTest, HoldsASettledTouchThatComesBackElsewhereAfterALoss) {
     smoother.PollSlow();
     struct Case {
@@ -382,7 +476,8 @@ TEST_F(OneEuroSmootherTest, HoldsASettledTouchThatComesBackElsewhereAfterALoss) 
         {PointerSmoother::kBridgedFrames + 1, far, far, far, far},
     };
     for (const Case& c : cases) {
-        for (int k = 0; k < 3; ++k) push(0, 0.0f, 0.0f);  // whatever came before is forgotten
+        // Whatever came before is forgotten.
+        for (int k = 0; k <= PointerSmoother::kNearBridgedFrames; ++k) push(0, 0.0f, 0.0f);
         for (int k = 0; k < PointerSmoother::kStartFrames + 2; ++k) push(2, 0.3f, 0.5f);
         for (int k = 0; k < c.framesLost; ++k) push(0, 0.9f, 0.9f);
         const PointerAB& back = push(2, c.backA, 0.5f);

@@ -342,8 +342,11 @@ TEST_F(PeakRefinerSplitTest, SeparatesTwoFingersTwoSamplesApart) {
     EXPECT_LT(std::sqrt(squares / (2.0 * split)), 0.1);
 }
 
-TEST_F(PeakRefinerSplitTest, KeepsOneWiderFingerWhole) {
-    for (double fwhm : {3.6, 4.2}) {
+// A finger is one of the learned width give or take kWidthSpread: within
+// that it is never split. (One 1.2 times as wide is split: two fingers 1.2
+// widths apart make a pulse of that shape, to within the noise.)
+TEST_F(PeakRefinerSplitTest, KeepsOneFingerOfAboutTheLearnedWidthWhole) {
+    for (double fwhm : {3.0, 3.15}) {
         LineMaker wide = maker;
         wide.fwhm = fwhm;
         int split = 0;
@@ -353,6 +356,41 @@ TEST_F(PeakRefinerSplitTest, KeepsOneWiderFingerWhole) {
             if (second.index >= 0 && second.value >= 10.0f) ++split;
         }
         EXPECT_EQ(split, 0) << "fwhm " << fwhm;
+    }
+}
+
+// Pairs the filtered line shows as one top, after a lone finger taught the
+// width: at FWHM 4 two samples are 1.2 widths (a pulse 1.17 times as wide,
+// nearly Gaussian: split on its width); at FWHM 1.5 two samples at half
+// samples make a flat top of four samples that no single pulse fits (split
+// from spread starts). Neither split before.
+TEST_F(PeakRefinerTest, SplitsPairsShownAsOneTop) {
+    Memory::getInstance()->senseMode = 2;
+    const struct {
+        double fwhm;
+        double a;
+        double b;
+    } cases[] = {{4.0, 17.3, 19.3}, {1.5, 18.5, 20.5}};
+    for (const auto& c : cases) {
+        Configure(1);
+        LineMaker maker;
+        maker.fwhm = c.fwhm;
+        maker.noise = 1.0;
+        maker.random.seed(7);
+        for (int i = 0; i < 200; ++i) Primary(maker.Make({19.0 + 0.01 * i}));
+        int split = 0;
+        double squares = 0.0;
+        for (int i = 0; i < 200; ++i) {
+            const double first = Primary(maker.Make({c.a, c.b}));
+            const DspPeak& second = filter->GetPeakFinder().GetSecondary();
+            if (second.index < 0 || second.value < 10.0f) continue;
+            ++split;
+            const double low = std::min(first, Secondary());
+            const double high = std::max(first, Secondary());
+            squares += (low - c.a) * (low - c.a) + (high - c.b) * (high - c.b);
+        }
+        EXPECT_GE(split, 190) << "fwhm " << c.fwhm;
+        EXPECT_LT(std::sqrt(squares / (2.0 * split)), 0.15) << "fwhm " << c.fwhm;
     }
 }
 

@@ -219,13 +219,15 @@ TEST(PulseFitOnePulse, MatchesThePlainIterationsToTheBit) {
         int first, last;
         double start, noise;
     };
-    // Odd and even windows, cut ones, raised floors, starts off by up to
-    // half a sample and noise up to a tenth of the height.
+    // Odd and even windows (of every length modulo four, as the fit takes
+    // the samples four at a time), cut ones, raised floors, starts off by up
+    // to half a sample and noise up to a tenth of the height.
     const Case cases[] = {
         {3.0, 17.3, 40.0, 0.0, 13, 21, 17.0, 1.0},  {3.0, 17.5, 40.0, 2.0, 12, 21, 17.9, 2.0},
         {1.5, 9.27, 30.0, 0.0, 7, 12, 9.5, 1.0},    {4.0, 22.81, 25.0, 3.0, 16, 29, 22.5, 2.5},
         {3.0, 0.35, 40.0, 0.0, 0, 4, 0.5, 1.0},     {4.0, 38.8, 40.0, -1.0, 33, 39, 38.5, 4.0},
         {2.2, 30.02, 60.0, 0.5, 26, 34, 29.6, 0.5}, {3.0, 5.6, 12.0, 0.0, 1, 10, 6.0, 1.2},
+        {2.2, 20.4, 50.0, 1.0, 17, 24, 20.0, 1.0},  {3.0, 25.1, 35.0, 0.0, 19, 30, 25.4, 1.5},
     };
     std::mt19937 engine(18);
     std::normal_distribution<double> normal(0.0, 1.0);

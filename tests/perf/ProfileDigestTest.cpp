@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xd6a87c76c4909dfcull},
-    {"quality_seed2_width30_noise10", 0xecfbc3f96b7f2484ull},
-    {"quality_seed3_width15_noise20", 0xb12bc9d7e0b075d9ull},
-    {"quality_seed4_width40_noise20", 0x58280ef7fdc8828dull},
-    {"robust_seed1_width30_noise10", 0xd33d02eb118c5963ull},
-    {"robust_seed2_width30_noise10", 0xcec2e36eb8699ca8ull},
+    {"quality_seed1_width30_noise10", 0xfffb58e88aff5af5ull},
+    {"quality_seed2_width30_noise10", 0x709d09f636f8724full},
+    {"quality_seed3_width15_noise20", 0x5f40c0409fb16287ull},
+    {"quality_seed4_width40_noise20", 0x875980bf57aa7f4bull},
+    {"robust_seed1_width30_noise10", 0x4bce57ec2c51600full},
+    {"robust_seed2_width30_noise10", 0x6afddcef25002fb4ull},
     {"robust_seed3_width15_noise20", 0x647c75b54c5d09d7ull},
-    {"robust_seed4_width40_noise20", 0x8a5ba23fa761d348ull},
+    {"robust_seed4_width40_noise20", 0x5ad0ed5727f849c1ull},
 };
 
 struct ProfileRun {

@@ -40,15 +40,46 @@ double rowOf(std::uint64_t seed, const char* group, const char* id,
 }  // namespace
 
 // Measured edge to edge (wren quality --profile quality --seed N, seeds 1 to
-// 6): 6, 7, 5, 5, 7, 4 mm with the hold; 6, 7, 10, 8, 8, 4 mm without, where a
-// second finger landing on the diagonal, or one line losing the pair for a
-// frame, drew the tracks to the pair's middle and then to the ghost pairing
-// (seed 3 shows it most since the width lessons are weighed by what they
-// tell: seed 2 was 9 without the hold before).
+// 4): 5, 7, 7, 4 mm with the hold; 6, 9, 10, 8 mm without, where a second
+// finger landing on the diagonal, or one line losing the pair for a frame,
+// drew the tracks to the pair's middle and then to the ghost pairing. Since
+// the peak fit splits a pair shown as one top on its width, seeds 2 and 3
+// give 2 and 2 mm with the hold, 4 and 3 mm without.
 TEST(MergedCoordinateEndToEnd, FingersResolvedFrom16MmCentresInEveryDirection) {
-    for (std::uint64_t seed : {2u, 3u})
-        EXPECT_LE(rowOf(seed, "separation", "separation", {}), 7.0) << "seed " << seed;
-    EXPECT_GE(rowOf(3, "separation", "separation", {"holdMergedCoordinate=0"}), 9.0);
+    for (std::uint64_t seed : {2u, 3u}) {
+        EXPECT_LE(rowOf(seed, "separation", "separation", {}), 4.0) << "seed " << seed;
+        EXPECT_LE(rowOf(seed, "separation", "separation", {"holdMergedCoordinate=0"}), 6.0)
+            << "seed " << seed;
+    }
+}
+
+// Wide pulses on the diagonal: 16 mm apart the fingers are 2 samples apart
+// on each line, 1.2 widths at FWHM 4, one top on both lines; split on the
+// pulse's width against the learned one. Measured at seeds 1 to 6: 4, 3, 2,
+// 4, 5, 5 mm (FWHM 3.5) and 6, 5, 3, 5, 6, 6 mm (FWHM 4); 8 to 12 mm before.
+TEST(MergedCoordinateEndToEnd, WideDiagonalPairsResolvedFrom16MmCentres) {
+    for (double width : {3.5, 4.0})
+        for (std::uint64_t seed = 1; seed <= 6; ++seed)
+            EXPECT_LE(rowOf(seed, "separation", "separation", {}, width), 7.0)
+                << "seed " << seed << " width " << width;
+}
+
+// Fingers crossing on line A are one bump there for a few frames; when the
+// bump is read as one finger to its end, both reports sit at its middle,
+// half the fingers' gap from each, the last frames nearer the ghost. Split
+// on its width the bump ends sooner. Measured at seeds 2 and 5 (FWHM 3,
+// 3.5, 4): 0, 0, 0 and 0, 0, 1 frames; 1, 3, 5 and 3, 3, 4 before. The frame
+// left at FWHM 4 is the last before the split, the fingers 1.74 samples
+// (one width) apart, the report 5.1 mm from each.
+TEST(MergedCoordinateEndToEnd, CrossingFingersLeaveNoGhost) {
+    const struct {
+        std::uint64_t seed;
+        double width;
+        double most;
+    } cases[] = {{2, 3.0, 0}, {2, 3.5, 0}, {2, 4.0, 0}, {5, 3.0, 0}, {5, 3.5, 0}, {5, 4.0, 1}};
+    for (const auto& c : cases)
+        EXPECT_LE(rowOf(c.seed, "two-finger", "ghosts", {}, c.width), c.most)
+            << "seed " << c.seed << " width " << c.width;
 }
 
 // Fingers that cross on one line are not held apart there (the tracks'
