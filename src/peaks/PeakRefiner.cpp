@@ -40,6 +40,8 @@ constexpr int kLearnEvery = 4;
 // where a width still unsettled moves the position most, and the lessons of
 // a pulse that the line's end cuts carry a third of a whole one's.
 constexpr double kEarlyInformation = 1.0 / (0.015 * 0.015);
+// Lessons a zone has taken before a split weighs the width against it.
+constexpr int kEarlyLessons = 8;
 // Lessons over which the noise and the height scale are averaged.
 constexpr int kFullNoiseLessons = 32;
 // The matched filter looks for the pulse this many samples either side of
