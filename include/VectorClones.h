@@ -17,6 +17,13 @@
 #define WREN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
 #endif
+// Set where a function may also be built twice with a different body for
+// each, the same to the bit: one marked __attribute__((target("avx2"))),
+// the other __attribute__((target("default"))) (GCC's function
+// multiversioning; the same loader support as the clones).
+#if defined(WREN_VECTOR_CLONES) && !defined(__clang__)
+#define WREN_VECTOR_VERSIONS 1
+#endif
 #ifndef WREN_VECTOR_CLONES
 #define WREN_VECTOR_CLONES
 #endif

@@ -95,6 +95,10 @@ class DspHistoryDeadSamples {
     // pulse's outer samples are a few counts, and a tighter limit would
     // take only those the noise raised, and learn the pulse too wide.
     static constexpr double kLearnVariance = 1.0;
+    // Frames a sample stays suspect after the last frame in which a verdict
+    // of dead was pending on it (see GetSuspect): the evidence for a verdict
+    // comes with gaps of a few frames, which the noise gives it (Doubt).
+    static constexpr std::uint8_t kSuspectFrames = 16;
 
     // Per frame: follows each sample's raw reading (samples[i] & 255) and its
     // value above the baseline (lineValues[i], counts), i < n.
@@ -131,6 +135,13 @@ class DspHistoryDeadSamples {
     bool IsDead(int i) const { return dead[i]; }
     // Flags of the samples whose values the last Repair replaced (kMaxPixels).
     const bool* GetRepaired() const { return repairedBefore; }
+    // Per sample (kMaxPixels), nonzero while its reading may be a dead
+    // sample's not yet repaired: within the last kSuspectFrames frames a
+    // verdict of dead was pending on it (it held half the evidence a verdict
+    // needs, or, before the curvature is trusted, it read the noise beside a
+    // pulse that would otherwise be narrower than any). A fit should not
+    // learn the pulse's width from it.
+    const std::uint8_t* GetSuspect() const { return suspectFrames; }
     // The line's measured noise, standard deviation in counts (0 before two frames).
     float GetNoiseCounts() const { return noiseCounts; }
     static float GetLogCurvature() { return logCurvature; }
@@ -155,6 +166,16 @@ class DspHistoryDeadSamples {
     // for it over many frames, which a dead sample gives and the noise on a
     // live one does not.
     void Doubt(int i) { evidence[i] = evidence[i] > kDoubtFrames ? evidence[i] - kDoubtFrames : 0; }
+    void Suspect(int i) {
+        suspectSamples += suspectFrames[i] == 0 ? 1 : 0;
+        suspectFrames[i] = kSuspectFrames;
+    }
+    // Sample i, at or below its neighbours beside a narrow finger (whose
+    // peak lies at side, -1 or 1) while the curvature is not yet trusted:
+    // suspect when the pulse would be narrower than any.
+    void SuspectUntrusted(const int* lineValues, int n, int i, int side);
+    // Counts the suspects' frames down, one frame.
+    void AgeSuspects(int n);
     // Follows the line's noise from one frame's changes of counted untouched
     // readings (their magnitudes, summed) and sets the verdicts' counts and frames.
     void LearnNoise(int changes, int counted);
@@ -165,8 +186,10 @@ class DspHistoryDeadSamples {
     bool dead[kMaxPixels] = {};
     float repaired[kMaxPixels] = {};  // last value given to a faulty sample
     bool repairedBefore[kMaxPixels] = {};
-    bool primed = false;    // lastReading holds a frame
-    int framesToLearn = 0;  // until the curvature next learns
+    std::uint8_t suspectFrames[kMaxPixels] = {};  // see GetSuspect
+    int suspectSamples = 0;                       // nonzero suspectFrames
+    bool primed = false;                          // lastReading holds a frame
+    int framesToLearn = 0;                        // until the curvature next learns
     // Samples still in the last frame (at most stuck: a still one may have
     // moving neighbours), and samples dead.
     int stillSamples = 0;

@@ -102,6 +102,11 @@ class DspHistoryWideObjects {
     // and shoulder only when it is topFromSamples wide or more (else 0).
     static Shape Measure(const float* values, int from, int to, int peak,
                          float topFromSamples = 0.0f);
+    // The first k from i on (i >= 0) with values[k] > level, or n when
+    // none is: where Remove's next bump starts rising. Four samples a step
+    // where the machine can; NextAbovePlain is what it must give.
+    static int NextAbove(const float* values, int i, int n, float level);
+    static int NextAbovePlain(const float* values, int i, int n, float level);
 
     // Inspection: objects followed after the last frame, and how many of
     // them are palms.

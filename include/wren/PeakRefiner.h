@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #pragma once
 
+#include <cstdint>
+
 #include "DspPeak.h"
 #include "PulseFit.h"
 #include "PulseWidthMap.h"
@@ -92,6 +94,11 @@ class PeakRefiner {
     // them a small weight (kRepairedWeight). nullptr: none. The flags must
     // cover the line and outlive their use.
     void SetRepairedSamples(const bool* flags) { repaired = flags; }
+    // Samples of the unfiltered line that may read a fault not yet repaired
+    // (flags[i] nonzero), for the next Refine: a fit whose window holds one
+    // teaches no width. nullptr: none. As SetRepairedSamples, they must cover
+    // the line and outlive their use.
+    void SetSuspectSamples(const std::uint8_t* flags) { suspect = flags; }
 
   private:
     // A repaired sample's weight in a fit against a reading's: its error
@@ -103,9 +110,15 @@ class PeakRefiner {
     static constexpr int kMissingCycles = 3;     // Aitken steps of a weighted fit
     // Whether a sample in first..last was repaired.
     bool HoldsRepaired(int first, int last) const;
+    // Whether a sample in first..last is suspect (SetSuspectSamples).
+    bool HoldsSuspect(int first, int last) const;
     // PulseFit::Fit on unfiltered, the repaired samples weighted down.
     bool FitPulses(const float* unfiltered, int first, int last, double sigma, int pulses,
                    const double* starts, PulseFit::Result* out, bool wantWidthStep = false);
+    // FitPulses where the window holds a repaired sample (last below
+    // kMaxLineSamples), out of line so that the common case stays small.
+    bool FitWeighted(const float* unfiltered, int first, int last, double sigma, int pulses,
+                     const double* starts, PulseFit::Result* out, bool wantWidthStep);
     // Samples each side of a pulse's centre that its fit uses.
     static int HalfWindow(double sigma);
     // Samples apart within which two pulses of this width are fitted together.
@@ -173,7 +186,8 @@ class PeakRefiner {
     bool showedTwo = false;
     // Either line took two touches in its latest frame (set by Refine).
     bool pairNearby = false;
-    PulseFit::Result result;              // the last fit
-    const bool* repaired = nullptr;       // see SetRepairedSamples
-    float patched[kMaxLineSamples] = {};  // a window with its repaired samples' fitted values
+    PulseFit::Result result;                // the last fit
+    const bool* repaired = nullptr;         // see SetRepairedSamples
+    const std::uint8_t* suspect = nullptr;  // see SetSuspectSamples
+    float patched[kMaxLineSamples] = {};    // a window with its repaired samples' fitted values
 };

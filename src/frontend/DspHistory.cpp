@@ -77,8 +77,9 @@ void DspHistory::PushRobust(int* samples, int lineIndex, bool lastLine) {
             burstGuard.Reset();
         }
     }
-    convolve.GetPeakFinder().GetRefiner().SetRepairedSamples(
-        options.deadSampleRepair ? deadSamples.GetRepaired() : nullptr);
+    PeakRefiner& refiner = convolve.GetPeakFinder().GetRefiner();
+    refiner.SetRepairedSamples(options.deadSampleRepair ? deadSamples.GetRepaired() : nullptr);
+    refiner.SetSuspectSamples(options.deadSampleRepair ? deadSamples.GetSuspect() : nullptr);
     convolve.push(n, lineIndex, lastLine, scaledValues);
 }
 

@@ -131,6 +131,7 @@ void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int
         TrackStillness(samples, lineValues, lastReading, stillFrames, n, touchCounts);
     stillSamples = pass.still;
     if (primed) LearnNoise(pass.changes, pass.counted);
+    if (suspectSamples > 0) AgeSuspects(n);
     primed = true;
     // Nothing touches the line: nothing to judge a response by (the
     // touch's counts lie far below kHighestLimit).
@@ -186,6 +187,8 @@ bool DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
     // touch is needed there for a verdict.
     if (high < touchCounts || (low < flankCounts && high < 2 * touchCounts)) return false;
     const int value = lineValues[i];
+    if (!dead[i] && low < flankCounts && curvatureSteps < kTrustedSteps && value <= low)
+        SuspectUntrusted(lineValues, n, i, left > right ? -1 : 1);
     const float mean = 0.5f * static_cast<float>(left + right);
     // A live sample lies between its neighbours, or, in the valley between
     // two fingers, not that far below them; a dead one is clearly below both.
@@ -241,10 +244,41 @@ bool DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
     }
     // Coming back to life needs no more than a quiet line's frames: a
     // verdict of dead that the noise gave is undone soon.
-    if (++evidence[i] < (dead[i] ? kDeadFrames : deadFrames)) return false;
+    if (++evidence[i] < (dead[i] ? kDeadFrames : deadFrames)) {
+        // Half the evidence a verdict needs: a live flank in the noise
+        // gains a frame of it now and then, and is not suspect for that.
+        if (!dead[i] && 2 * evidence[i] >= deadFrames) Suspect(i);
+        return false;
+    }
     dead[i] = !dead[i];
     evidence[i] = 0;
     return true;
+}
+
+void DspHistoryDeadSamples::SuspectUntrusted(const int* lineValues, int n, int i, int side) {
+    // Until the curvature is trusted the judge cannot tell a dead flank
+    // beside a narrow finger from a live one in the noise. The pulse's three
+    // samples from this one over the peak's tell some: their curvature is
+    // the pulse's, and no pulse is narrower than kMinCurvature. A live flank
+    // at the noise lies beside a pulse centred towards it, whose sample
+    // beyond the peak is low too; a dead one beside a pulse centred on its
+    // neighbour, whose sample beyond the peak reads as much as the flank
+    // should. (Values under a count are taken as one.)
+    const int near = i + side;
+    const int far = i + 2 * side;
+    if (far < 0 || far >= n) return;
+    const double value = lineValues[i] > 1 ? lineValues[i] : 1;
+    const double beyond = lineValues[far] > 1 ? lineValues[far] : 1;
+    const double curvature =
+        std::log(value) + std::log(beyond) - 2.0 * std::log(static_cast<double>(lineValues[near]));
+    if (curvature < kMinCurvature) Suspect(i);
+}
+
+void DspHistoryDeadSamples::AgeSuspects(int n) {
+    for (int i = 0; i < n; ++i) {
+        if (suspectFrames[i] == 0) continue;
+        if (--suspectFrames[i] == 0) --suspectSamples;
+    }
 }
 
 void DspHistoryDeadSamples::LearnNoise(int changes, int counted) {
@@ -442,7 +476,9 @@ void DspHistoryDeadSamples::Reset() {
         dead[i] = false;
         repaired[i] = 0.0f;
         repairedBefore[i] = false;
+        suspectFrames[i] = 0;
     }
+    suspectSamples = 0;
     primed = false;
     stillSamples = 0;
     deadCount = 0;

@@ -2,6 +2,10 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "DspHistoryWideObjects.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A flank may wobble by this fraction of the top with noise and still count
@@ -113,11 +117,7 @@ void DspHistoryWideObjects::Remove(float* values, int n, float minWidthSamples, 
     showedCut = false;
     showedNarrow = false;
     int i = 0;
-    while (i < n) {
-        if (!(values[i] > minHeight)) {
-            ++i;
-            continue;
-        }
+    while ((i = NextAbove(values, i, n, minHeight)) < n) {
         // The bump that starts rising here: walk up to its top and on while
         // the values stay at half the top seen so far or more, up to a
         // valley below kValleyShare of the tops on both sides of it (a
@@ -170,6 +170,24 @@ void DspHistoryWideObjects::Remove(float* values, int n, float minWidthSamples, 
     }
     for (int k = 0; k < nextCount; ++k) objects[k] = next[k];
     count = nextCount;
+}
+
+int DspHistoryWideObjects::NextAbovePlain(const float* values, int i, int n, float level) {
+    while (i < n && !(values[i] > level)) ++i;
+    return i;
+}
+
+int DspHistoryWideObjects::NextAbove(const float* values, int i, int n, float level) {
+#if defined(__SSE2__)
+    // Most of a line lies below the level: four samples a compare. A NaN
+    // compares false, so it is passed over as the plain loop passes it.
+    const __m128 floor = _mm_set1_ps(level);
+    for (; i + 4 <= n; i += 4) {
+        const int above = _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(values + i), floor));
+        if (above != 0) return i + __builtin_ctz(static_cast<unsigned>(above));
+    }
+#endif
+    return NextAbovePlain(values, i, n, level);
 }
 
 DspHistoryWideObjects::Followed DspHistoryWideObjects::Follow(const Shape& shape) const {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "ClampToRange.h"
 #include "Memory.h"
@@ -404,7 +406,10 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
         // The width is learned from every kLearnEvery-th fit once the zone
         // knows it: it changes slowly, and a lesson costs a larger solve.
         bool lesson = false;
-        if (learn) {
+        // A sample that may be dead reads the noise where the pulse has a
+        // flank: the width it would teach is far too narrow, and once learnt
+        // it stays (a sudden change teaches nothing).
+        if (learn && !HoldsSuspect(first, last)) {
             const int zone = PulseWidthMap::NearestZone(start, count);
             int& wait = fitsToLesson[zone];
             lesson = search > 0 || wait == 0 || widths.InformationIn(zone) < kEarlyInformation;
@@ -477,8 +482,23 @@ void PeakRefiner::Learn(const DspPeak& peak, int count, double sigma, double pri
 
 bool PeakRefiner::HoldsRepaired(int first, int last) const {
     if (repaired == nullptr) return false;
-    for (int i = first; i <= last; ++i) {
+    // Eight flags at a time: a bool is one byte, zero when false.
+    int i = first;
+    for (; i + 8 <= last + 1; i += 8) {
+        std::uint64_t flags = 0;
+        std::memcpy(&flags, repaired + i, sizeof flags);
+        if (flags != 0) return true;
+    }
+    for (; i <= last; ++i) {
         if (repaired[i]) return true;
+    }
+    return false;
+}
+
+bool PeakRefiner::HoldsSuspect(int first, int last) const {
+    if (suspect == nullptr) return false;
+    for (int i = first; i <= last; ++i) {
+        if (suspect[i] != 0) return true;
     }
     return false;
 }
@@ -487,6 +507,13 @@ bool PeakRefiner::FitPulses(const float* unfiltered, int first, int last, double
                             const double* starts, PulseFit::Result* out, bool wantWidthStep) {
     if (last >= kMaxLineSamples || !HoldsRepaired(first, last))
         return PulseFit::Fit(unfiltered, first, last, sigma, pulses, starts, out, wantWidthStep);
+    return FitWeighted(unfiltered, first, last, sigma, pulses, starts, out, wantWidthStep);
+}
+
+__attribute__((noinline)) bool PeakRefiner::FitWeighted(const float* unfiltered, int first,
+                                                        int last, double sigma, int pulses,
+                                                        const double* starts, PulseFit::Result* out,
+                                                        bool wantWidthStep) {
     // A repaired sample is an estimate (its neighbours' noise amplified by
     // the logarithm, and the repair's curvature), not a reading: it enters
     // the fit with the weight kRepairedWeight. PulseFit weighs every sample

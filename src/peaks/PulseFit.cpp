@@ -85,13 +85,55 @@ bool Solve(double a[kMaxParameters][kMaxParameters], double* b, int n) {
     return true;
 }
 
+using wren::detail::Double2;
 using wren::detail::Double4;
 typedef long long Long4 __attribute__((vector_size(32)));
 typedef float Float4 __attribute__((vector_size(16)));
 
-// Vectors are passed by reference and built in place below: a 32-byte
-// vector passed by value crosses between the AVX2 and the baseline build
-// in registers that only one of them has.
+#define WREN_INLINE inline __attribute__((always_inline))
+
+// The sums of the single-pulse normal equations over a window: jm, g and r
+// are a sample's derivative by the centre, Gaussian and residual.
+struct NormalSums {
+    double mm = 0.0, hh = 0.0, bm = 0.0, bh = 0.0;                 // sum jm^2, g^2, jm r, g r
+    double mh = 0.0, squares = 0.0, mo = 0.0, ho = 0.0, bo = 0.0;  // jm g, r^2, jm, g, r
+};
+
+// The window's sums sample by sample, two to a register: each lane takes
+// the same products in the same order of the samples as a lone double
+// would, so the sums are the same to the bit as sums kept one by one.
+class PairedSamples {
+  public:
+    WREN_INLINE PairedSamples(const float* samples, int first, int count)
+        : samples(samples + first), first(first), count(count) {}
+    WREN_INLINE NormalSums Sum(const double* g, double mu, double height, double offset,
+                               double inverseVariance) const {
+        Double2 mmhh = {0.0, 0.0}, bmbh = {0.0, 0.0}, mhsq = {0.0, 0.0}, moho = {0.0, 0.0};
+        double bo = 0.0;
+        double x = first;  // first + i, exactly
+        for (int i = 0; i < count; ++i, x += 1.0) {
+            const double pulse = height * g[i];
+            const double jm = pulse * (x - mu) * inverseVariance;
+            const double r = samples[i] - offset - pulse;
+            const Double2 a = {jm, g[i]};
+            mmhh += a * a;
+            bmbh += a * Double2{r, r};
+            mhsq += Double2{jm, r} * Double2{g[i], r};
+            moho += a;
+            bo += r;
+        }
+        NormalSums sums;
+        sums.mm = mmhh[0], sums.hh = mmhh[1], sums.bm = bmbh[0], sums.bh = bmbh[1];
+        sums.mh = mhsq[0], sums.squares = mhsq[1], sums.mo = moho[0], sums.ho = moho[1];
+        sums.bo = bo;
+        return sums;
+    }
+
+  private:
+    const float* samples;  // the window's first sample
+    int first;
+    int count;
+};
 
 // Lanes of two vectors picked by index (0..3 the first's, 4..7 the second's).
 #if defined(__clang__) || __GNUC__ >= 12
@@ -100,41 +142,85 @@ typedef float Float4 __attribute__((vector_size(16)));
 #define WREN_PICK(x, y, a, b, c, d) __builtin_shuffle(x, y, Long4{a, b, c, d})
 #endif
 
-// The sums of the single-pulse normal equations, four to a register:
-// samples are taken four at a time, their products computed side by side,
-// and then added sample by sample, one register of four sums at a time.
-// Each sum takes the same products in the same order of the samples as a
-// lone double would, so the sums are the same to the bit as sums kept one
-// by one, in a fraction of the instructions.
-struct SinglePulseSums {
-    Double4 squares = {0.0, 0.0, 0.0, 0.0};  // sum jm^2, sum g^2, sum jm r, sum g r
-    Double4 crosses = {0.0, 0.0, 0.0, 0.0};  // sum jm g, sum r^2, sum jm, sum g
-    double bo = 0.0;                         // sum r
-
-    // Four samples' derivatives jm, Gaussians g and residuals r, in the
-    // order of the samples. A lane whose jm, g and r are all zero adds
-    // zero, which changes no sum: a sum that starts at +0 is never -0.
-    void Add(const Double4& jm, const Double4& g, const Double4& r) {
-        AddEach(squares, jm * jm, g * g, jm * r, g * r);
-        AddEach(crosses, jm * g, r * r, jm, g);
-        bo += r[0];
-        bo += r[1];
-        bo += r[2];
-        bo += r[3];
+// The window's sums four samples at a time, for processors with registers
+// of four doubles: the products of four samples side by side, then added
+// sample by sample through a 4 x 4 transpose, one register of four sums at
+// a time. Each sum takes the same products in the same order of the
+// samples as a lone double would, so the sums are the same to the bit as
+// PairedSamples's. The last block of a window that is not a multiple of
+// four is filled up with zeros (g past the window, and the residuals
+// through a mask): a lane whose jm, g and r are zero adds zero, which
+// changes no sum (a sum that starts at +0 is never -0). Vectors go by
+// reference: passed by value they would cross between builds for
+// different processors in registers only one of them has.
+class BlockedSamples {
+  public:
+    WREN_INLINE BlockedSamples(const float* samples, int first, int count)
+        : samples(samples + first),
+          first(first),
+          count(count),
+          whole(count / 4),
+          rest(count - 4 * (count / 4)) {
+        const Long4 lanes = {0, 1, 2, 3};
+        restMask = lanes < rest;
+        for (int i = 0; i < rest; ++i) restSamples[i] = this->samples[4 * whole + i];
+    }
+    // g holds the window's Gaussian and room for four more.
+    WREN_INLINE NormalSums Sum(double* g, double mu, double height, double offset,
+                               double inverseVariance) const {
+        const Double4 zeros = {0.0, 0.0, 0.0, 0.0};
+        __builtin_memcpy(g + count, &zeros, sizeof zeros);
+        Double4 squares = {0.0, 0.0, 0.0, 0.0};  // sum jm^2, g^2, jm r, g r
+        Double4 crosses = {0.0, 0.0, 0.0, 0.0};  // sum jm g, r^2, jm, g
+        double bo = 0.0;
+        const Double4 steps = {0.0, 1.0, 2.0, 3.0};
+        Double4 x = first + steps;  // first + i, exactly
+        auto add = [&](const double* gAt, const Double4& y, const Long4& mask) {
+            Double4 gb;
+            __builtin_memcpy(&gb, gAt, sizeof gb);
+            const Double4 pulse = height * gb;
+            const Double4 jm = pulse * (x - mu) * inverseVariance;
+            const Double4 r = (Double4)((Long4)(y - offset - pulse) & mask);
+            AddEach(squares, jm * jm, gb * gb, jm * r, gb * r);
+            AddEach(crosses, jm * gb, r * r, jm, gb);
+            bo += r[0];
+            bo += r[1];
+            bo += r[2];
+            bo += r[3];
+            x += 4.0;
+        };
+        const Long4 all = ~Long4{};
+        for (int b = 0; b < whole; ++b) {
+            Float4 y;
+            __builtin_memcpy(&y, samples + 4 * b, sizeof y);
+            add(g + 4 * b, __builtin_convertvector(y, Double4), all);
+        }
+        if (rest == 1) {
+            // One sample left: cheaper on its own than in a block of four (a
+            // lane that sums jm or g alone multiplies it by 1 first, which is
+            // exact).
+            const double gi = g[count - 1];
+            const double pulse = height * gi;
+            const double jm = pulse * (x[0] - mu) * inverseVariance;
+            const double r = restSamples[0] - offset - pulse;
+            squares += Double4{jm, gi, jm, gi} * Double4{jm, gi, r, r};
+            crosses += Double4{jm, r, jm, gi} * Double4{gi, r, 1.0, 1.0};
+            bo += r;
+        } else if (rest > 1) {
+            add(g + 4 * whole, restSamples, restMask);
+        }
+        NormalSums sums;
+        sums.mm = squares[0], sums.hh = squares[1], sums.bm = squares[2], sums.bh = squares[3];
+        sums.mh = crosses[0], sums.squares = crosses[1], sums.mo = crosses[2];
+        sums.ho = crosses[3], sums.bo = bo;
+        return sums;
     }
 
-    // One sample's jm, g and r (a lane that sums jm or g alone multiplies
-    // it by 1 first, which is exact).
-    void AddOne(double jm, double g, double r) {
-        squares += Double4{jm, g, jm, g} * Double4{jm, g, r, r};
-        crosses += Double4{jm, r, jm, g} * Double4{g, r, 1.0, 1.0};
-        bo += r;
-    }
-
+  private:
     // sums[k] += a[s], b[s], c[s] or d[s] (k = 0..3) for s = 0, 1, 2, 3 in
     // turn: the four rows turned into four columns, one per sample.
-    static void AddEach(Double4& sums, const Double4& a, const Double4& b, const Double4& c,
-                        const Double4& d) {
+    static WREN_INLINE void AddEach(Double4& sums, const Double4& a, const Double4& b,
+                                    const Double4& c, const Double4& d) {
         const Double4 ab02 = WREN_PICK(a, b, 0, 4, 2, 6);
         const Double4 ab13 = WREN_PICK(a, b, 1, 5, 3, 7);
         const Double4 cd02 = WREN_PICK(c, d, 0, 4, 2, 6);
@@ -144,13 +230,23 @@ struct SinglePulseSums {
         sums += WREN_PICK(ab02, cd02, 2, 3, 6, 7);
         sums += WREN_PICK(ab13, cd13, 2, 3, 6, 7);
     }
+
+    const float* samples;  // the window's first sample
+    int first;
+    int count;
+    int whole;  // blocks of four samples
+    int rest;   // samples after them, 0..3
+    Long4 restMask = {0, 0, 0, 0};
+    Double4 restSamples = {0.0, 0.0, 0.0, 0.0};
 };
 
 // The single pulse, the case of every frame, with the sums in registers and
 // the 3 x 3 normal equations solved in closed form: the same Gauss-Newton
-// iterations as the general form below, at a fraction of its cost.
-WREN_VECTOR_CLONES bool FitSinglePulse(const float* samples, int first, int last, double sigma,
-                                       double start, bool wantWidthStep, PulseFit::Result* out) {
+// iterations as the general form below, at a fraction of its cost. Window
+// is PairedSamples or BlockedSamples: the same sums, to the bit.
+template <class Window>
+WREN_INLINE bool FitSinglePulseWith(const float* samples, int first, int last, double sigma,
+                                    double start, bool wantWidthStep, PulseFit::Result* out) {
     const int count = last - first + 1;
     int near = static_cast<int>(RoundHalfAway(start));
     near = near < first ? first : (near > last ? last : near);
@@ -159,49 +255,14 @@ WREN_VECTOR_CLONES bool FitSinglePulse(const float* samples, int first, int last
     double offset = 0.0;
     const double inverseVariance = 1.0 / (sigma * sigma);
     const GaussianWidth width(sigma);
-    // The window in blocks of four; the last one, when the window is not a
-    // multiple of four, is filled up with zeros (g, and the residuals
-    // through a mask), which add nothing to the sums.
-    const int whole = count / 4;
-    const int rest = count - 4 * whole;
+    const Window window(samples, first, count);
     double g[PulseFit::kMaxSamples + 4];
-    const Long4 lanes = {0, 1, 2, 3};
-    const Long4 restMask = lanes < rest;
-    Double4 restSamples = {0.0, 0.0, 0.0, 0.0};
-    for (int i = 0; i < rest; ++i) restSamples[i] = samples[first + 4 * whole + i];
-    const Double4 steps = {0.0, 1.0, 2.0, 3.0};
     for (int iteration = 1; iteration <= kMaxIterations; ++iteration) {
         FillGaussian(mu, width, first, last, g);
-        for (int i = count; i < count + 4; ++i) g[i] = 0.0;
         // Normal matrix of (mu, height, offset) and the gradient.
-        SinglePulseSums sums;
-        Double4 x = first + steps;  // first + i, exactly
-        auto add = [&](const double* gAt, const Double4& y, const Long4& mask) {
-            Double4 gb;
-            __builtin_memcpy(&gb, gAt, sizeof gb);
-            const Double4 pulse = height * gb;
-            const Double4 jm = pulse * (x - mu) * inverseVariance;
-            const Double4 r = (Double4)((Long4)(y - offset - pulse) & mask);
-            sums.Add(jm, gb, r);
-            x += 4.0;
-        };
-        const Long4 all = ~Long4{};
-        for (int b = 0; b < whole; ++b) {
-            Float4 y;
-            __builtin_memcpy(&y, samples + first + 4 * b, sizeof y);
-            add(g + 4 * b, __builtin_convertvector(y, Double4), all);
-        }
-        if (rest == 1) {
-            // One sample left: cheaper on its own than in a block of four.
-            const double pulse = height * g[count - 1];
-            const double jm = pulse * (x[0] - mu) * inverseVariance;
-            sums.AddOne(jm, g[count - 1], restSamples[0] - offset - pulse);
-        } else if (rest > 1) {
-            add(g + 4 * whole, restSamples, restMask);
-        }
-        const double mm = sums.squares[0], hh = sums.squares[1], bm = sums.squares[2];
-        const double bh = sums.squares[3], mh = sums.crosses[0], squares = sums.crosses[1];
-        const double mo = sums.crosses[2], ho = sums.crosses[3], bo = sums.bo;
+        const NormalSums sums = window.Sum(g, mu, height, offset, inverseVariance);
+        const double mm = sums.mm, hh = sums.hh, bm = sums.bm, bh = sums.bh, mh = sums.mh;
+        const double squares = sums.squares, mo = sums.mo, ho = sums.ho, bo = sums.bo;
         const double oo = count;
         const double c11 = hh * oo - ho * ho;
         const double c12 = ho * mo - mh * oo;
@@ -264,58 +325,33 @@ WREN_VECTOR_CLONES bool FitSinglePulse(const float* samples, int first, int last
     return false;
 }
 
-}  // namespace
-
-void PulseFit::Gaussian(double mu, double sigma, int first, int last, double* g) {
-    FillGaussian(mu, GaussianWidth(sigma), first, last, g);
+// Built for processors with AVX2 and for the baseline, the one to run chosen
+// when the library is loaded: blocks of four samples where four doubles fit
+// a register, pairs elsewhere (where the blocks' transposes cost more than
+// they save).
+#ifdef WREN_VECTOR_VERSIONS
+__attribute__((target("avx2"))) bool FitSinglePulse(const float* samples, int first, int last,
+                                                    double sigma, double start, bool wantWidthStep,
+                                                    PulseFit::Result* out) {
+    return FitSinglePulseWith<BlockedSamples>(samples, first, last, sigma, start, wantWidthStep,
+                                              out);
+}
+__attribute__((target("default")))
+#endif
+bool FitSinglePulse(const float* samples, int first, int last, double sigma, double start,
+                    bool wantWidthStep, PulseFit::Result* out) {
+    return FitSinglePulseWith<PairedSamples>(samples, first, last, sigma, start, wantWidthStep,
+                                             out);
 }
 
-void PulseFit::CentredGaussian(double sigma, int half, double* g) {
-    // Gaussian(0, sigma, -half, half) step by step: the centre sample is
-    // exp(-0), exactly 1, and the first ratio up is exp(-k (2 * 0 + 1)).
-    const GaussianWidth width(sigma);
-    g[half] = 1.0;
-    double up = std::exp(-width.k);
-    double down = width.q2 / up;
-    for (int i = 0; i < half; ++i) {
-        g[half + i + 1] = g[half + i] * up;
-        up *= width.q2;
-    }
-    for (int i = 0; i > -half; --i) {
-        g[half + i - 1] = g[half + i] * down;
-        down *= width.q2;
-    }
-}
-
-bool PulseFit::LogParabola(double left, double centre, double right, double* offset,
-                           double* sigma) {
-    if (!(left > 0.0 && centre > 0.0 && right > 0.0)) return false;
-    const double l = std::log(left);
-    const double c = std::log(centre);
-    const double r = std::log(right);
-    const double curve = l - 2.0 * c + r;  // second difference of the logs: -1 / sigma^2
-    if (!(curve < 0.0)) return false;
-    *offset = (l - r) / (2.0 * curve);
-    *sigma = std::sqrt(-1.0 / curve);
-    return true;
-}
-
-bool PulseFit::Fit(const float* samples, int first, int last, double sigma, int pulses,
-                   const double* centres, Result* out, bool wantWidthStep) {
+// Two pulses: the general Gauss-Newton iterations on every parameter, the
+// arguments checked by PulseFit::Fit.
+bool FitPulses(const float* samples, int first, int last, double sigma, int pulses,
+               const double* centres, PulseFit::Result* out) {
+    constexpr int kMaxPulses = PulseFit::kMaxPulses;
+    constexpr int kMaxSamples = PulseFit::kMaxSamples;
+    constexpr double kMaxTravel = PulseFit::kMaxTravel;
     const int count = last - first + 1;
-    if (samples == nullptr || centres == nullptr || out == nullptr) return false;
-    if (pulses < 1 || pulses > kMaxPulses || first < 0 || count > kMaxSamples ||
-        count < pulses + 2 || !(sigma > 0.0) || !std::isfinite(sigma))
-        return false;
-    out->widthStep = 0.0;
-    out->widthInformation = 0.0;
-    for (int k = 0; k < pulses; ++k) {
-        if (!std::isfinite(centres[k])) return false;
-    }
-    if (pulses == 1) {
-        return FitSinglePulse(samples, first, last, sigma, centres[0], wantWidthStep, out);
-    }
-
     // Parameters: centre k at 2k, height k at 2k + 1, the constant last.
     const int fitted = 2 * pulses + 1;
     double p[kMaxParameters] = {};
@@ -384,4 +420,58 @@ bool PulseFit::Fit(const float* samples, int first, int last, double sigma, int 
     out->offset = p[fitted - 1];
     out->iterations = iteration;
     return std::isfinite(out->offset);
+}
+
+}  // namespace
+
+void PulseFit::Gaussian(double mu, double sigma, int first, int last, double* g) {
+    FillGaussian(mu, GaussianWidth(sigma), first, last, g);
+}
+
+void PulseFit::CentredGaussian(double sigma, int half, double* g) {
+    // Gaussian(0, sigma, -half, half) step by step: the centre sample is
+    // exp(-0), exactly 1, and the first ratio up is exp(-k (2 * 0 + 1)).
+    const GaussianWidth width(sigma);
+    g[half] = 1.0;
+    double up = std::exp(-width.k);
+    double down = width.q2 / up;
+    for (int i = 0; i < half; ++i) {
+        g[half + i + 1] = g[half + i] * up;
+        up *= width.q2;
+    }
+    for (int i = 0; i > -half; --i) {
+        g[half + i - 1] = g[half + i] * down;
+        down *= width.q2;
+    }
+}
+
+bool PulseFit::LogParabola(double left, double centre, double right, double* offset,
+                           double* sigma) {
+    if (!(left > 0.0 && centre > 0.0 && right > 0.0)) return false;
+    const double l = std::log(left);
+    const double c = std::log(centre);
+    const double r = std::log(right);
+    const double curve = l - 2.0 * c + r;  // second difference of the logs: -1 / sigma^2
+    if (!(curve < 0.0)) return false;
+    *offset = (l - r) / (2.0 * curve);
+    *sigma = std::sqrt(-1.0 / curve);
+    return true;
+}
+
+bool PulseFit::Fit(const float* samples, int first, int last, double sigma, int pulses,
+                   const double* centres, Result* out, bool wantWidthStep) {
+    const int count = last - first + 1;
+    if (samples == nullptr || centres == nullptr || out == nullptr) return false;
+    if (pulses < 1 || pulses > kMaxPulses || first < 0 || count > kMaxSamples ||
+        count < pulses + 2 || !(sigma > 0.0) || !std::isfinite(sigma))
+        return false;
+    out->widthStep = 0.0;
+    out->widthInformation = 0.0;
+    for (int k = 0; k < pulses; ++k) {
+        if (!std::isfinite(centres[k])) return false;
+    }
+    if (pulses == 1) {
+        return FitSinglePulse(samples, first, last, sigma, centres[0], wantWidthStep, out);
+    }
+    return FitPulses(samples, first, last, sigma, pulses, centres, out);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -368,6 +369,67 @@ TEST_F(RobustHistory, BesideANarrowFingerADeadFlankIsFoundAndALiveOneIsNot) {
             const double d = (c.dead - c.centre) / sigma;
             EXPECT_NEAR(scaled(c.dead), 40.0 * std::exp(-0.5 * d * d) * history->GetGain(), 2.5);
         }
+    }
+}
+
+TEST_F(RobustHistory, ADeadFlankIsSuspectUntilItsVerdictAndALiveOneIsNever) {
+    // A finger 1.5 samples wide on a sample, with the flank beside its peak
+    // dead: a fit through the flank reading 0 would learn the pulse far too
+    // narrow. Until the curvature is learnt the judge cannot condemn the
+    // flank (and this line, whose only other triple reaches into the noise,
+    // teaches none): it stays suspect. Once the curvature is learnt (from
+    // the live fingers, on and between samples, whose flanks are never
+    // suspect) the judge's own evidence makes it suspect until its verdict,
+    // and repaired it is suspect no longer. The curvature is shared by the
+    // stages, so the cases run in this order, each in a fresh stage.
+    struct Case {
+        const char* what;
+        double centre;
+        int dead;    // -1: none
+        int frames;  // of the finger
+        bool found;  // a verdict of dead within them
+    };
+    // (The first line's noise teaches a curvature in the end, a wrong one,
+    // too wide for the narrow-finger rule: its frames end before that.)
+    const Case cases[] = {
+        {"dead flank, nothing learnt", 11.0, 12, 40, false},
+        {"no fault, finger between two samples", 11.5, -1, 200, false},
+        {"no fault, finger off its sample", 11.3, -1, 200, false},
+        {"dead flank below the peak, the curvature learnt", 11.0, 10, 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        history = std::make_unique<DspHistory>();
+        Memory::getInstance()->deadSampleRepair = 1;
+        start();
+        wren::sim::GaussianNoise noise(29);
+        const double sigma = 1.5 / 2.3548;
+        int verdictFrame = -1;
+        for (int f = 0; f < c.frames; ++f) {
+            for (int i = 0; i < kPixels; ++i) {
+                const double d = (i - c.centre) / sigma;
+                const double rise = i == c.dead ? 0.0 : 40.0 * std::exp(-0.5 * d * d);
+                line[i] = static_cast<int>(std::lround(100.0 + noise.next() + rise));
+            }
+            push();
+            const DspHistoryDeadSamples& stage = history->GetDeadSamples();
+            const std::uint8_t* suspect = stage.GetSuspect();
+            for (int i = 0; i < kPixels; ++i) {
+                if (i != c.dead) {
+                    ASSERT_EQ(suspect[i], 0) << "sample " << i << " frame " << f;
+                }
+            }
+            if (c.dead < 0) continue;
+            if (verdictFrame < 0 && stage.IsDead(c.dead)) verdictFrame = f;
+            // The judge's evidence needs a frame or two.
+            if (verdictFrame < 0 && f >= 2) {
+                EXPECT_NE(suspect[c.dead], 0) << "frame " << f;
+            } else if (verdictFrame >= 0 &&
+                       f >= verdictFrame + DspHistoryDeadSamples::kSuspectFrames) {
+                EXPECT_EQ(suspect[c.dead], 0) << "frame " << f;
+            }
+        }
+        EXPECT_EQ(verdictFrame >= 0, c.found);
     }
 }
 
@@ -765,6 +827,36 @@ TEST(DspHistoryWideObjects, MeasuresWidthAndFlatTopBetweenInterpolatedCrossings)
     EXPECT_FLOAT_EQ(shape.top, 40.0f);
     EXPECT_FLOAT_EQ(shape.widthSamples, 5.0f);  // 2.0 .. 7.0
     EXPECT_FLOAT_EQ(shape.flatSamples, 3.4f);   // 2.8 .. 6.2 at 36
+}
+
+// The bump search skips the quiet line four samples a step where the
+// machine can: from every start on lines of every length up to 21 samples
+// (whole steps, a tail, both), with samples at the level, just above it,
+// below 0 and NaN, it must find what the plain loop finds.
+TEST(DspHistoryWideObjects, NextAboveMatchesThePlainForm) {
+    constexpr float kLevel = 4.5f;
+    const float kinds[] = {0.0f, -3.0f, kLevel, std::nextafter(kLevel, 10.0f), 30.0f, NAN};
+    std::uint32_t state = 17;
+    auto pick = [&state](int count) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(count));
+    };
+    for (int n = 0; n <= 21; ++n) {
+        for (int trial = 0; trial < 40; ++trial) {
+            std::vector<float> values(n + 4, 30.0f);  // above the level past the line's end
+            // Mostly quiet, as a line is; a sample above the level now and then.
+            for (int k = 0; k < n; ++k) values[k] = kinds[pick(8) < 6 ? pick(3) : pick(6)];
+            for (int i = 0; i <= n; ++i) {
+                ASSERT_EQ(DspHistoryWideObjects::NextAbove(values.data(), i, n, kLevel),
+                          DspHistoryWideObjects::NextAbovePlain(values.data(), i, n, kLevel))
+                    << "n " << n << " from " << i << " trial " << trial;
+            }
+        }
+    }
+    const float line[] = {0.0f, kLevel, NAN, -1.0f, 0.0f, 2.0f, 4.6f, 9.0f};
+    EXPECT_EQ(DspHistoryWideObjects::NextAbovePlain(line, 0, 8, kLevel), 6);
+    EXPECT_EQ(DspHistoryWideObjects::NextAbovePlain(line, 0, 6, kLevel), 6);  // none: n
+    EXPECT_EQ(DspHistoryWideObjects::NextAbovePlain(line, 7, 8, kLevel), 7);
 }
 
 // The stillness pass takes eight samples a step where the machine can: over

@@ -347,11 +347,9 @@ class FaultySample
 //    its peak: the flank there is a few counts and the far neighbour in the
 //    noise, so the sample is found (against the flank the learnt curvature
 //    extrapolates from the peak's side) only some frames into the hold, and
-//    the report moves when it is; in the quality profile the Gaussian fit
-//    gives the repaired flank a small weight, but beside a narrow pulse the
-//    flank is one of the three samples that place it, and the width learnt
-//    in the first frames of the touch, before the sample was found, is
-//    too narrow;
+//    the report moves when it is (the quality profile's fit learns no width
+//    from a window holding a sample with a verdict pending, and meets the
+//    targets there);
 //  - a pulse 4 samples wide (seed 6) in the robust profile: the default
 //    estimator's own jitter there is 0.54 mm with no fault at all; one
 //    sample below a finger on line B at FWHM 2.2 (seed 3) shakes it by 0.6 mm.
@@ -372,12 +370,6 @@ const Shortfall kShortfalls[] = {
     {"deadUnderTheFingerB", 6, "robust", 1.5, 0.9},
     {"stuckAt255UnderTheFingerB", 6, "robust", 1.5, 0.9},
     {"stuckAt0BesideTheFingerA", 6, "robust", 1.5, 0.8},
-    {"deadBesideTheFingerB", 1, "quality", 2.2, 0.5},
-    // Jitter 0.54 mm since the peak fit's width lessons are weighed by what
-    // they tell and bounded rather than refused: a window holding the dead
-    // sample before its verdict teaches a narrower width now and then.
-    {"deadBesideTheFingerB", 5, "quality", 2.2, 0.6},
-    {"deadBelowTheFingerB", 1, "quality", 2.0, 2.1},
 };
 
 TEST_P(FaultySample, UnderOrBesideAFingerCostsAtMostAMillimetreAndAHalf) {

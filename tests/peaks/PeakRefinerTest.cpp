@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -116,6 +117,10 @@ TEST_F(PeakRefinerTest, ARepairedSampleWeighsLittleInTheFit) {
         {1.5, 12.3, 0, 0.5, 0.9},
         {3.0, 20.6, 1, 1.6, 0.2},
         {3.0, 20.6, -2, 0.0, 0.2},
+        // The 13-sample window of FWHM 4, a flag past its first eight: a
+        // dead sample beside the peak (leverage about 0.6, so about a
+        // fifth of the pull is left; unseen, all of it).
+        {4.0, 20.6, 2, 0.0, 0.3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "FWHM " << c.fwhm << " sample " << c.fromPeak);
@@ -136,6 +141,52 @@ TEST_F(PeakRefinerTest, ARepairedSampleWeighsLittleInTheFit) {
         EXPECT_LT(std::fabs(pulls[1]), c.largestShare * std::fabs(pulls[0]));
         EXPECT_GT(pulls[1] * pulls[0], 0.0) << "the same way, by less";
     }
+}
+
+TEST_F(PeakRefinerTest, ASuspectSampleInTheWindowTeachesNoWidth) {
+    // A dead flank not yet found reads 0 beside a pulse 1.5 samples wide:
+    // fitted through it, the pulse is learnt far too narrow, and a width
+    // once learnt is kept against a sudden change. Flagged suspect, it
+    // teaches nothing; a suspect sample outside the fit's window holds no
+    // lesson back.
+    LineMaker maker;
+    maker.fwhm = 1.5;
+    auto deadFlank = [&](double centre, int dead) {
+        std::vector<float> line = maker.Make({centre});
+        line[static_cast<std::size_t>(dead)] = 0.0f;
+        return line;
+    };
+    struct Case {
+        const char* what;
+        int flagged;                     // the suspect sample, -1 none
+        double lowestFwhm, highestFwhm;  // learnt; 0, 0: nothing learnt
+    };
+    const Case cases[] = {
+        {"unflagged", -1, 0.5, 1.1},
+        {"flagged", 20, 0.0, 0.0},
+        {"a suspect sample far away", 32, 0.5, 1.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Configure(1);
+        std::uint8_t suspect[kCount] = {};
+        if (c.flagged >= 0) suspect[c.flagged] = 1;
+        filter->GetPeakFinder().GetRefiner().SetSuspectSamples(suspect);
+        for (int i = 0; i < 20; ++i) Primary(deadFlank(19.0 + 0.01 * i, 20));
+        const double learned = Refiner().GetWidths().At(19.0, kCount) * kFwhmPerSigma;
+        EXPECT_GE(learned, c.lowestFwhm);
+        EXPECT_LE(learned, c.highestFwhm);
+    }
+    // Once the flank is repaired (here: live again, the flag cleared), the
+    // pulse teaches its width.
+    Configure(1);
+    std::uint8_t suspect[kCount] = {};
+    suspect[20] = 1;
+    filter->GetPeakFinder().GetRefiner().SetSuspectSamples(suspect);
+    for (int i = 0; i < 20; ++i) Primary(deadFlank(19.0 + 0.01 * i, 20));
+    suspect[20] = 0;
+    for (int i = 0; i < 20; ++i) Primary(maker.Make({19.0 + 0.01 * i}));
+    EXPECT_NEAR(Refiner().GetWidths().At(19.0, kCount) * kFwhmPerSigma, 1.5, 0.1);
 }
 
 TEST_F(PeakRefinerTest, OffLeavesThePeakFinderAsItIs) {
