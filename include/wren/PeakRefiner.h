@@ -152,6 +152,9 @@ class PeakRefiner {
     // the height scale; prior (0: none) is the width learned elsewhere that
     // a zone with no lesson of its own starts from.
     void Learn(const DspPeak& peak, int count, double sigma, double prior);
+    // The deviation (samples) of the width the last single-pulse fit asks
+    // for; HUGE_VAL when it tells nothing of it.
+    double WidthSpread() const;
     // Learns the noise and the filtered height per fitted height from a lesson.
     void LearnScale(const DspPeak& peak, const PulseFit::Result& fit);
     // What a joint fit of two candidates found: two pulses (both refined),

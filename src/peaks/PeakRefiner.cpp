@@ -28,6 +28,11 @@ constexpr double kLearnSignalToNoise = 8.0;
 // two fingers or a glitch, which teach nothing.
 constexpr double kLearnLargestStep = 0.3;
 constexpr double kMismatchDeviations = 3.0;
+// Largest deviation of a lesson, as a share of the width in use: a fit that
+// tells less teaches nothing (the battery's rows are about the same from 0.3
+// to 0.5; a finger held beside a dead sample on line A, seed 5, keeps its
+// jitter under 0.5 mm with 0.5, not with 0.3).
+constexpr double kLearnLargestSpread = 0.5;
 // The information (1 / relative variance) that a width learned elsewhere,
 // on this line or the other, brings to a zone's first lesson: known to
 // about 10 %. A panel's width changes across the screen, so a zone's own
@@ -408,8 +413,9 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
         bool lesson = false;
         // A sample that may be dead reads the noise where the pulse has a
         // flank: the width it would teach is far too narrow, and once learnt
-        // it stays (a sudden change teaches nothing).
-        if (learn && !HoldsSuspect(first, last)) {
+        // it stays (a sudden change teaches nothing). A repaired one is an
+        // estimate that the width's information would count as a reading.
+        if (learn && !HoldsSuspect(first, last) && !HoldsRepaired(first, last)) {
             const int zone = PulseWidthMap::NearestZone(start, count);
             int& wait = fitsToLesson[zone];
             lesson = search > 0 || wait == 0 || widths.InformationIn(zone) < kEarlyInformation;
@@ -453,20 +459,28 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
     return true;
 }
 
-void PeakRefiner::Learn(const DspPeak& peak, int count, double sigma, double prior) {
-    if (!(result.height[0] > kLearnSignalToNoise * result.residualRms)) return;
-    if (!(result.widthInformation > 0.0)) return;
+double PeakRefiner::WidthSpread() const {
     // The lesson's variance is the noise variance over the width's
     // information (its Cramer-Rao bound); the line's noise once learned,
     // else this fit's own scatter.
     const double noise = noiseLessons > 0 ? noiseVariance : result.residualRms * result.residualRms;
-    if (!(noise > 0.0)) return;
-    const double spread = std::sqrt(noise / result.widthInformation);
+    if (!(noise > 0.0) || !(result.widthInformation > 0.0)) return HUGE_VAL;
+    return std::sqrt(noise / result.widthInformation);
+}
+
+void PeakRefiner::Learn(const DspPeak& peak, int count, double sigma, double prior) {
+    if (!(result.height[0] > kLearnSignalToNoise * result.residualRms)) return;
+    // A fit that tells the width to no better than half of it teaches
+    // nothing: noise that happens to peak, a pulse whose centre lies beyond
+    // the line's end, a pulse in heavy noise.
+    const double spread = WidthSpread();
+    if (!(spread < kLearnLargestSpread * sigma)) return;
     const double step = result.widthStep;
     const double bound = kLearnLargestStep * sigma;
     if (!(std::fabs(step) < bound + kMismatchDeviations * spread)) return;
     const double taken = step > bound ? bound : (step < -bound ? -bound : step);
-    const double weight = sigma * sigma * result.widthInformation / noise;
+    // Its weight: 1 / its relative variance.
+    const double weight = sigma * sigma / (spread * spread);
     // A prior is worth what its zones know, and never more than
     // kPriorInformation.
     double priorWeight = 0.0;
@@ -476,7 +490,9 @@ void PeakRefiner::Learn(const DspPeak& peak, int count, double sigma, double pri
             own > 0.0 ? own : (otherLine != nullptr ? otherLine->TypicalInformation() : 0.0);
         priorWeight = std::min(priorWeight, kPriorInformation);
     }
-    widths.Learn(result.centre[0], count, sigma + taken, weight, prior, priorWeight);
+    widths.Learn(result.centre[0], count,
+                 wren::detail::clampToRange(sigma + taken, kMinSigma, kMaxSigma), weight, prior,
+                 priorWeight);
     LearnScale(peak, result);
 }
 

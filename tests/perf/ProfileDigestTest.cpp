@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x6f9b08dac355228eull},
-    {"quality_seed2_width30_noise10", 0xbfa01a2b77dccb96ull},
-    {"quality_seed3_width15_noise20", 0xf0f8b87833f7d9b3ull},
-    {"quality_seed4_width40_noise20", 0x49bc72a224ae7847ull},
+    {"quality_seed1_width30_noise10", 0xc4a943771d273c0bull},
+    {"quality_seed2_width30_noise10", 0x1af22d4f06ed0fb8ull},
+    {"quality_seed3_width15_noise20", 0xc7748b7c8cf8f1e2ull},
+    {"quality_seed4_width40_noise20", 0xe314170b356a35abull},
     {"robust_seed1_width30_noise10", 0x4bce57ec2c51600full},
     {"robust_seed2_width30_noise10", 0x6afddcef25002fb4ull},
     {"robust_seed3_width15_noise20", 0x647c75b54c5d09d7ull},
