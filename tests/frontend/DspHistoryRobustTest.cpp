@@ -375,13 +375,14 @@ TEST_F(RobustHistory, BesideANarrowFingerADeadFlankIsFoundAndALiveOneIsNot) {
 TEST_F(RobustHistory, ADeadFlankIsSuspectUntilItsVerdictAndALiveOneIsNever) {
     // A finger 1.5 samples wide on a sample, with the flank beside its peak
     // dead: a fit through the flank reading 0 would learn the pulse far too
-    // narrow. Until the curvature is learnt the judge cannot condemn the
-    // flank (and this line, whose only other triple reaches into the noise,
-    // teaches none): it stays suspect. Once the curvature is learnt (from
-    // the live fingers, on and between samples, whose flanks are never
-    // suspect) the judge's own evidence makes it suspect until its verdict,
-    // and repaired it is suspect no longer. The curvature is shared by the
-    // stages, so the cases run in this order, each in a fresh stage.
+    // narrow. Until the curvature is learnt (this line, whose only other
+    // triple reaches into the noise, teaches none) the narrow-finger rule
+    // cannot judge the flank: it is suspect until the neighbours' mean
+    // condemns it. Once the curvature is learnt (from the live fingers, on
+    // and between samples, whose flanks are never suspect) the judge's own
+    // evidence makes it suspect until its verdict; repaired, it is suspect
+    // no longer. The curvature is shared by the stages, so the cases run in
+    // this order, each in a fresh stage.
     struct Case {
         const char* what;
         double centre;
@@ -389,10 +390,8 @@ TEST_F(RobustHistory, ADeadFlankIsSuspectUntilItsVerdictAndALiveOneIsNever) {
         int frames;  // of the finger
         bool found;  // a verdict of dead within them
     };
-    // (The first line's noise teaches a curvature in the end, a wrong one,
-    // too wide for the narrow-finger rule: its frames end before that.)
     const Case cases[] = {
-        {"dead flank, nothing learnt", 11.0, 12, 40, false},
+        {"dead flank, nothing learnt", 11.0, 12, 40, true},
         {"no fault, finger between two samples", 11.5, -1, 200, false},
         {"no fault, finger off its sample", 11.3, -1, 200, false},
         {"dead flank below the peak, the curvature learnt", 11.0, 10, 200, true},
