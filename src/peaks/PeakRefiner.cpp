@@ -63,6 +63,27 @@ constexpr double kOnePulseVariances = 3.0;
 constexpr int kSplitSpreads = 3;
 constexpr double kSplitSpread[kSplitSpreads] = {0.8, 1.3, 1.8};
 
+// The least-squares height of the pulse g (2 half + 1 taps) centred on
+// sample at, over the samples of the line's count that its window covers.
+double CutEvidence(int count, const float* unfiltered, int at, int half, const double* g) {
+    const int low = at - half < 0 ? -at : -half;
+    const int high = at + half > count - 1 ? count - 1 - at : half;
+    double sum = 0.0;
+    double norm = 0.0;
+    for (int j = low; j <= high; ++j) {
+        sum += g[j + half] * unfiltered[at + j];
+        norm += g[j + half] * g[j + half];
+    }
+    return sum / norm;
+}
+
+// The largest of samples from..to.
+float TopOf(const float* unfiltered, int from, int to) {
+    float top = unfiltered[from];
+    for (int i = from + 1; i <= to; ++i) top = std::max(top, unfiltered[i]);
+    return top;
+}
+
 double Centre(const DspPeak& peak, int count) {
     return static_cast<double>(peak.pos) * (count - 1);
 }
@@ -115,17 +136,7 @@ WREN_VECTOR_CLONES double PeakRefiner::PulseEvidence(int count, const float* unf
             bestEvidence = e;
         }
     };
-    auto takeCut = [&](int at) {
-        const int low = at - half < 0 ? -at : -half;
-        const int high = at + half > count - 1 ? count - 1 - at : half;
-        double sum = 0.0;
-        double norm = 0.0;
-        for (int j = low; j <= high; ++j) {
-            sum += g[j + half] * unfiltered[at + j];
-            norm += g[j + half] * g[j + half];
-        }
-        take(sum / norm);
-    };
+    auto takeCut = [&](int at) { take(CutEvidence(count, unfiltered, at, half, g)); };
     // Positions whose window the line does not cut, four at a time, each
     // sum in its own lane; the last four may overlap the ones before.
     const int inFrom = from > half ? from : half;
@@ -168,11 +179,67 @@ bool PeakRefiner::NeedsEvidence(int count, const float* unfiltered, int primaryI
                                                     : secondaryIndex - primaryIndex;
     if (apart <= JointReach(sigma)) return true;
     if (!(fingerHeight > 0.0)) return true;
-    const int from = primaryIndex > 0 ? primaryIndex - 1 : 0;
-    const int to = primaryIndex < count - 1 ? primaryIndex + 1 : count - 1;
-    float top = unfiltered[from];
-    for (int i = from + 1; i <= to; ++i) top = std::max(top, unfiltered[i]);
-    return !(top >= kFingerTopShare * fingerHeight);
+    return !(TopAround(count, unfiltered, primaryIndex) >= kFingerTopShare * fingerHeight);
+}
+
+float PeakRefiner::TopAround(int count, const float* unfiltered, int index) {
+    const int from = index > 0 ? index - 1 : 0;
+    const int to = index < count - 1 ? index + 1 : count - 1;
+    return TopOf(unfiltered, from, to);
+}
+
+bool PeakRefiner::TakeEndPulse(int count, const float* unfiltered, DspPeak& primary,
+                               DspPeak& secondary, double* sigma) const {
+    // The filter's rows at a line's ends are cut, and a cut row of a
+    // zero-mean template reads a wide pulse's flank as almost flat: a wide
+    // finger within a sample or two of the end reads a few counts there,
+    // less than the noise peaks elsewhere on the line, and is neither
+    // candidate. The end of the unfiltered line still shows it whole on one
+    // side; the matched filter of the learned width over the samples the
+    // line has tells a finger there from the noise peak the filter ranked
+    // first. Beyond the end the samples count as missing, not as zero: the
+    // template is renormalised over the samples it covers (normalized
+    // convolution, Knutsson and Westin, CVPR 1993), so the height reads
+    // alike at the end and inside.
+    if (!(fingerHeight > 0.0) || !(valuePerHeight > 0.0) || count < 2 * kEndSamples + 2)
+        return false;
+    const float fingerTop = static_cast<float>(kFingerTopShare * fingerHeight);
+    if (TopAround(count, unfiltered, primary.index) >= fingerTop) return false;
+    double best = 0.0;
+    int bestIndex = -1;
+    double bestSigma = 0.0;
+    for (int end = 0; end < 2; ++end) {
+        const int from = end == 0 ? 0 : count - kEndSamples;
+        const int to = from + kEndSamples - 1;
+        if (primary.index >= from && primary.index <= to) continue;
+        if (TopOf(unfiltered, from, to) < fingerTop) continue;
+        const double endSigma = SigmaAt(end == 0 ? 0.0 : count - 1.0, count);
+        const int half = HalfWindow(endSigma);
+        double g[2 * kMaxHalfWindow + 1];
+        PulseFit::CentredGaussian(endSigma, half, g);
+        for (int at = from; at <= to; ++at) {
+            const double e = CutEvidence(count, unfiltered, at, half, g);
+            if (e > best) {
+                best = e;
+                bestIndex = at;
+                bestSigma = endSigma;
+            }
+        }
+    }
+    if (bestIndex < 0) return false;
+    // The primary's evidence at its own sample and beside it only: further
+    // towards the end its window would take in the finger's flank.
+    const double primarySigma = SigmaAt(Centre(primary, count), count);
+    const double primaryEvidence = PulseEvidence(count, unfiltered, primary.index, 1, primarySigma);
+    if (!(primaryEvidence < kNoiseEvidenceShare * best)) return false;
+    // The primary becomes the secondary, as when a noise primary gives way
+    // to the secondary; the pulse at the end takes the level a pulse of its
+    // height has where the filter's rows are whole.
+    secondary.Set(primary);
+    primary.Set(bestIndex, 0.0f, static_cast<float>(best * valuePerHeight));
+    SetCentre(primary, count, bestIndex);
+    *sigma = bestSigma;
+    return true;
 }
 
 int PeakRefiner::HalfWindow(double sigma) {
@@ -211,7 +278,9 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     // The width at the primary peak, once looked up; nothing is learned
     // before the primary's own fit, so it stays what SigmaAt would give.
     double sigma = 0.0;
-    if (secondary.index >= 0 && filtered[secondary.index] >= threshold) {
+    if (TakeEndPulse(count, unfiltered, primary, secondary, &sigma)) {
+        secondaryPulse = false;
+    } else if (secondary.index >= 0 && filtered[secondary.index] >= threshold) {
         const double primarySigma = SigmaAt(Centre(primary, count), count);
         sigma = primarySigma;
         if (NeedsEvidence(count, unfiltered, primary.index, secondary.index, primarySigma)) {

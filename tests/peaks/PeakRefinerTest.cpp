@@ -529,6 +529,29 @@ TEST_F(PeakRefinerTest, AWideFingerInHeavyNoiseKeepsNoTail) {
     }
 }
 
+// The filter's rows at a line's ends are cut: a wide finger within a sample
+// or two of an end reads a few counts there and, at 4 counts of noise, was
+// often neither candidate (finger 0.9 samples from the end, FWHM 4: about
+// 3 % of frames 10 to 30 samples off). It stays the primary peak.
+TEST_F(PeakRefinerTest, AWideFingerAtALinesEndStaysThePrimary) {
+    const double noise = 4.0;
+    for (double fwhm : {3.0, 4.0}) {
+        for (double inset : {0.0, 0.9, 1.6}) {
+            for (bool farEnd : {false, true}) {
+                LineMaker maker = Taught(fwhm, noise);
+                const double centre = farEnd ? kCount - 1.0 - inset : inset;
+                int off = 0;
+                const int frames = 2000;
+                for (int f = 0; f < frames; ++f) {
+                    if (std::fabs(Primary(maker.Make({centre})) - centre) > 3.0) ++off;
+                }
+                EXPECT_LE(off, frames / 1000)
+                    << "fwhm " << fwhm << " centre " << centre << ": " << off << " frames off";
+            }
+        }
+    }
+}
+
 // A narrow spike the filter ranks above a wide finger: the finger stays the
 // primary peak and is fitted where it is.
 TEST_F(PeakRefinerTest, ANoisePeakAboveAWideFingerGivesWay) {

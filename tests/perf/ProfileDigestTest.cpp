@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xd9af440de928e608ull},
-    {"quality_seed2_width30_noise10", 0xc8f8b97f5bcdc369ull},
-    {"quality_seed3_width15_noise20", 0x733ede4f4c3fbbbdull},
-    {"quality_seed4_width40_noise20", 0xcf24d84ced91b992ull},
-    {"robust_seed1_width30_noise10", 0x79c79f1e7049ba0aull},
-    {"robust_seed2_width30_noise10", 0x7773ebb96ea01ba0ull},
-    {"robust_seed3_width15_noise20", 0x84e7e989e092047bull},
-    {"robust_seed4_width40_noise20", 0xf7f1b711e39102f1ull},
+    {"quality_seed1_width30_noise10", 0x7a4e282f00204583ull},
+    {"quality_seed2_width30_noise10", 0x760296ea1a3438a0ull},
+    {"quality_seed3_width15_noise20", 0x88e3ffa137093633ull},
+    {"quality_seed4_width40_noise20", 0x325a737f8857c7c1ull},
+    {"robust_seed1_width30_noise10", 0x4bce57ec2c51600full},
+    {"robust_seed2_width30_noise10", 0x6afddcef25002fb4ull},
+    {"robust_seed3_width15_noise20", 0x647c75b54c5d09d7ull},
+    {"robust_seed4_width40_noise20", 0x5ad0ed5727f849c1ull},
 };
 
 struct ProfileRun {
