@@ -130,6 +130,16 @@ class DspHistoryDeadSamples {
                                              std::int16_t* readings, std::int16_t* frames, int n,
                                              int touch);
 
+    // The verdicts' screen while nothing is dead and no evidence is held:
+    // lists in found, in ascending order, each i in first..last (1 <= first,
+    // last <= n - 2 of the line) whose value lies at or below both of its
+    // neighbours' while one of them is at touch or more; returns how many.
+    // Four samples a step where the machine can; LowBesideTouchPlain is what
+    // it must give.
+    static int LowBesideTouch(const int* lineValues, int first, int last, int touch, int* found);
+    static int LowBesideTouchPlain(const int* lineValues, int first, int last, int touch,
+                                   int* found);
+
     bool IsFaulty(int i, int n) const;
     bool IsStuck(int i, int n) const;
     bool IsDead(int i) const { return dead[i]; }

@@ -122,6 +122,43 @@ DspHistoryDeadSamples::StillnessPass DspHistoryDeadSamples::TrackStillness(const
 #endif
 }
 
+int DspHistoryDeadSamples::LowBesideTouchPlain(const int* lineValues, int first, int last,
+                                               int touch, int* found) {
+    int count = 0;
+    for (int i = first; i <= last; ++i) {
+        const int left = lineValues[i - 1];
+        const int right = lineValues[i + 1];
+        const int low = left < right ? left : right;
+        const int high = left < right ? right : left;
+        if (high >= touch && lineValues[i] <= low) found[count++] = i;
+    }
+    return count;
+}
+
+int DspHistoryDeadSamples::LowBesideTouch(const int* lineValues, int first, int last, int touch,
+                                          int* found) {
+    int count = 0;
+    int i = first;
+#if defined(__SSE2__)
+    // Most samples lie above a neighbour or away from the touch: four
+    // samples a compare, the few found listed from the mask.
+    const __m128i belowTouch = _mm_set1_epi32(touch - 1);
+    for (; i + 3 <= last; i += 4) {
+        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineValues + i - 1));
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineValues + i));
+        const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineValues + i + 1));
+        const __m128i touched =
+            _mm_or_si128(_mm_cmpgt_epi32(left, belowTouch), _mm_cmpgt_epi32(right, belowTouch));
+        const __m128i aboveLow =
+            _mm_or_si128(_mm_cmpgt_epi32(here, left), _mm_cmpgt_epi32(here, right));
+        unsigned lanes = static_cast<unsigned>(
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(aboveLow, touched))));
+        for (; lanes != 0; lanes &= lanes - 1) found[count++] = i + __builtin_ctz(lanes);
+    }
+#endif
+    return count + LowBesideTouchPlain(lineValues, i, last, touch, found + count);
+}
+
 void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int n) {
     if (!primed) {
         // The first frame: every reading is new (no reading is -1).
@@ -151,13 +188,10 @@ void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int
         // Nothing dead and no evidence held: the doubt of a live sample
         // above the lower of its neighbours takes nothing back, so only
         // those at or below it are judged (the same verdicts, fewer steps).
-        for (int i = first; i <= last; ++i) {
-            const int left = lineValues[i - 1];
-            const int right = lineValues[i + 1];
-            const int low = left < right ? left : right;
-            const int high = left < right ? right : left;
-            if (high >= touchCounts && lineValues[i] <= low && JudgeResponse(lineValues, n, i))
-                ++deadCount;
+        int found[kMaxPixels];
+        const int count = LowBesideTouch(lineValues, first, last, touchCounts, found);
+        for (int k = 0; k < count; ++k) {
+            if (JudgeResponse(lineValues, n, found[k])) ++deadCount;
         }
         return;
     }

@@ -816,7 +816,9 @@ TEST(DspHistoryWideObjects, FollowsObjectsFromFrameToFrame) {
 // line's end is wide when the other line shows the rest of it.
 TEST(DspHistoryWideObjects, ReadsWhatTheOtherLineShows) {
     const std::vector<float> pair = {0, 0, 0, 1, 12, 30, 42, 41, 41, 42, 30, 12, 1, 0, 0, 0};
-    const std::vector<float> palm = {0, 0, 1, 10, 30, 40, 41, 40, 39, 40, 41, 30, 10, 1, 0, 0};
+    // Flat or rounded on top, where two fingers apart on both lines dip in
+    // the middle of each.
+    const std::vector<float> palm = {0, 0, 1, 10, 30, 40, 40, 41, 41, 40, 40, 30, 10, 1, 0, 0};
     const std::vector<float> narrow = {0, 0, 0, 0, 1, 12, 30, 60, 30, 12, 1, 0, 0, 0, 0, 0};
     // Half a palm at the line's end: too little of it to be wide alone.
     const std::vector<float> cut = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 10, 30, 40, 41, 40};
@@ -860,6 +862,80 @@ TEST(DspHistoryWideObjects, ReadsWhatTheOtherLineShows) {
         }
         EXPECT_EQ(a.GetPalmCount(), c.removedA ? 1 : 0) << c.what;
     }
+}
+
+TEST(DspHistoryWideObjects, TwoFingersLandingDiagonallyAreNoPalm) {
+    // Two fingers of FWHM 3, 3 samples apart on both lines, against a palm
+    // 6 samples wide on both: the same width, both flat within 6 %; the
+    // pair's top dips in the middle, the palm's does not.
+    constexpr int kSamples = 24;
+    auto pair = [](int i, double centre) {
+        const double sigma = 3.0 / 2.3548;
+        const double a = (i - centre + 1.5) / sigma;
+        const double b = (i - centre - 1.5) / sigma;
+        return 40.0 * (std::exp(-0.5 * a * a) + std::exp(-0.5 * b * b));
+    };
+    auto palm = [](int i, double centre) {
+        const double edgeSigma = 2.0 / 2.3548;
+        const double beyond = std::fabs(i - centre) - (3.0 - edgeSigma * 1.1774);
+        return beyond <= 0.0 ? 40.0 : 40.0 * std::exp(-0.5 * std::pow(beyond / edgeSigma, 2));
+    };
+    for (bool twoFingers : {true, false}) {
+        for (double noiseCounts : {0.0, 1.0}) {
+            for (std::uint64_t seed = 1; seed <= (noiseCounts > 0.0 ? 6 : 1); ++seed) {
+                SCOPED_TRACE(testing::Message() << (twoFingers ? "two fingers" : "palm")
+                                                << ", noise " << noiseCounts << ", seed " << seed);
+                wren::sim::GaussianNoise noise(seed);
+                DspHistoryWideObjects a;
+                DspHistoryWideObjects b;
+                a.SetOtherLine(&b);
+                b.SetOtherLine(&a);
+                int shownFrames = 0;
+                constexpr int kFrames = 2 * DspHistoryWideObjects::kMaxDecisionFrames;
+                for (int frame = 0; frame < kFrames; ++frame) {
+                    float valuesA[kSamples];
+                    float valuesB[kSamples];
+                    // Sampled at two phases, a quarter of a sample apart.
+                    for (int i = 0; i < kSamples; ++i) {
+                        valuesA[i] =
+                            static_cast<float>((twoFingers ? pair(i, 11.0) : palm(i, 11.0)) +
+                                               noiseCounts * noise.next());
+                        valuesB[i] =
+                            static_cast<float>((twoFingers ? pair(i, 12.25) : palm(i, 12.25)) +
+                                               noiseCounts * noise.next());
+                    }
+                    a.Remove(valuesA, kSamples, 5.0f, 4.5f, 9.0f);
+                    b.Remove(valuesB, kSamples, 5.0f, 4.5f, 9.0f);
+                    const bool shown = valuesA[11] > 0.0f && valuesB[12] > 0.0f;
+                    if (!twoFingers) {
+                        EXPECT_FALSE(shown) << "frame " << frame;
+                    }
+                    shownFrames += shown ? 1 : 0;
+                }
+                if (twoFingers) {
+                    // Held off while the verdict waits, then shown for good.
+                    EXPECT_GE(shownFrames, kFrames - DspHistoryWideObjects::kMaxDecisionFrames);
+                    EXPECT_EQ(a.GetPalmCount() + b.GetPalmCount(), 0);
+                } else {
+                    EXPECT_EQ(a.GetPalmCount(), 1);
+                    EXPECT_EQ(b.GetPalmCount(), 1);
+                }
+            }
+        }
+    }
+}
+
+TEST(DspHistoryWideObjects, TopCurvatureIsTheLeastSquaresParabolasCoefficient) {
+    // y = 3 + 0.5 u - 0.2 u^2 with u = i - 4.3 is fitted exactly, whatever
+    // the samples (three or more) and the centre's phase.
+    float values[10];
+    for (int i = 0; i < 10; ++i) {
+        const double u = i - 4.3;
+        values[i] = static_cast<float>(3.0 + 0.5 * u - 0.2 * u * u);
+    }
+    EXPECT_NEAR(DspHistoryWideObjects::TopCurvature(values, 2, 6, 4.3f), -0.2f, 1e-4f);
+    EXPECT_NEAR(DspHistoryWideObjects::TopCurvature(values, 3, 5, 4.3f), -0.2f, 1e-4f);
+    EXPECT_EQ(DspHistoryWideObjects::TopCurvature(values, 3, 4, 4.3f), 0.0f);
 }
 
 TEST(DspHistoryWideObjects, MeasuresWidthAndFlatTopBetweenInterpolatedCrossings) {
@@ -971,6 +1047,46 @@ TEST(DspHistoryDeadSamples, StillnessPassCountsWhatItSays) {
     EXPECT_EQ(pass.highest, Dead::kHighestLimit);
     EXPECT_EQ(readings[0], 10);
     EXPECT_EQ(readings[2], 7);
+}
+
+// The verdicts' screen takes four samples a step where the machine can: on
+// lines of touched and untouched samples, with values at touch and one
+// below, equal neighbours (at or below both counts), over every span of the
+// line (whole steps, a tail, both), it must list what the plain form lists.
+TEST(DspHistoryDeadSamples, LowBesideTouchMatchesThePlainForm) {
+    using Dead = DspHistoryDeadSamples;
+    constexpr int kTouch = 9;
+    const int kinds[] = {0, -3, kTouch - 1, kTouch, kTouch + 1, 30, 31, 4};
+    std::uint32_t state = 23;
+    auto pick = [&state](int count) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(count));
+    };
+    for (int n : {3, 4, 5, 6, 7, 9, 12, 33, 64, 128}) {
+        for (int trial = 0; trial < 20; ++trial) {
+            std::vector<int> values(n);
+            for (int& value : values) value = kinds[pick(8)];
+            for (int first = 1; first <= n - 2; ++first) {
+                for (int last = first; last <= n - 2; last += 1 + last / 16) {
+                    std::vector<int> want(n, -1), got(n, -1);
+                    const int wantCount =
+                        Dead::LowBesideTouchPlain(values.data(), first, last, kTouch, want.data());
+                    const int gotCount =
+                        Dead::LowBesideTouch(values.data(), first, last, kTouch, got.data());
+                    ASSERT_EQ(gotCount, wantCount) << n << " " << first << ".." << last;
+                    ASSERT_EQ(got, want) << n << " " << first << ".." << last;
+                }
+            }
+        }
+    }
+    // By hand: 1 lies below both and beside a touch; 3 equals its lower
+    // neighbour; 5 is below both but neither neighbour is a touch; 7 lies
+    // between its neighbours.
+    const int line[] = {kTouch, 2, kTouch, 4, 4, 1, 8, 20, 30, 0};
+    int found[10] = {};
+    ASSERT_EQ(Dead::LowBesideTouchPlain(line, 1, 8, kTouch, found), 2);
+    EXPECT_EQ(found[0], 1);
+    EXPECT_EQ(found[1], 3);
 }
 
 }  // namespace
