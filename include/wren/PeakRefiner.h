@@ -193,6 +193,10 @@ class PeakRefiner {
     bool showedTwo = false;
     // Either line took two touches in its latest frame (set by Refine).
     bool pairNearby = false;
+    // Split tests of the line's touch (above the threshold in every frame
+    // since it began) that showed a pulse of about the learned width, up to
+    // the number that lets its width be weighed.
+    int narrowFrames = 0;
     PulseFit::Result result;                // the last fit
     const bool* repaired = nullptr;         // see SetRepairedSamples
     const std::uint8_t* suspect = nullptr;  // see SetSuspectSamples

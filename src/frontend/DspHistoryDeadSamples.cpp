@@ -137,13 +137,13 @@ int DspHistoryDeadSamples::LowBesideTouchPlain(const int* lineValues, int first,
 
 int DspHistoryDeadSamples::LowBesideTouch(const int* lineValues, int first, int last, int touch,
                                           int* found) {
-    int count = 0;
-    int i = first;
 #if defined(__SSE2__)
+    if (last - first < 3) return LowBesideTouchPlain(lineValues, first, last, touch, found);
     // Most samples lie above a neighbour or away from the touch: four
-    // samples a compare, the few found listed from the mask.
+    // samples a compare, the few found listed from the mask. The last four
+    // end at last, without the samples already screened.
     const __m128i belowTouch = _mm_set1_epi32(touch - 1);
-    for (; i + 3 <= last; i += 4) {
+    auto screen = [lineValues, belowTouch](int i) {
         const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineValues + i - 1));
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineValues + i));
         const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineValues + i + 1));
@@ -151,12 +151,25 @@ int DspHistoryDeadSamples::LowBesideTouch(const int* lineValues, int first, int 
             _mm_or_si128(_mm_cmpgt_epi32(left, belowTouch), _mm_cmpgt_epi32(right, belowTouch));
         const __m128i aboveLow =
             _mm_or_si128(_mm_cmpgt_epi32(here, left), _mm_cmpgt_epi32(here, right));
-        unsigned lanes = static_cast<unsigned>(
+        return static_cast<unsigned>(
             _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(aboveLow, touched))));
-        for (; lanes != 0; lanes &= lanes - 1) found[count++] = i + __builtin_ctz(lanes);
+    };
+    int count = 0;
+    int i = first;
+    for (; i + 3 <= last; i += 4) {
+        for (unsigned lanes = screen(i); lanes != 0; lanes &= lanes - 1)
+            found[count++] = i + __builtin_ctz(lanes);
     }
+    if (i <= last) {
+        const int from = last - 3;
+        const unsigned fresh = ~((1u << (i - from)) - 1);
+        for (unsigned lanes = screen(from) & fresh; lanes != 0; lanes &= lanes - 1)
+            found[count++] = from + __builtin_ctz(lanes);
+    }
+    return count;
+#else
+    return LowBesideTouchPlain(lineValues, first, last, touch, found);
 #endif
-    return count + LowBesideTouchPlain(lineValues, i, last, touch, found + count);
 }
 
 void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int n) {

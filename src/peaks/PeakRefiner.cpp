@@ -59,6 +59,11 @@ constexpr double kJointEvidence = 24.0;
 // variances in 0.1 % of fits, about 3 learned ones; a second finger leaves
 // many times that.
 constexpr double kOnePulseVariances = 3.0;
+// Frames of a touch that must show a pulse below kNarrowWidening times the
+// learned width before its width is weighed in a split (one noisy frame of a
+// wider finger may read that narrow; three running hardly ever).
+constexpr double kNarrowWidening = 1.05;
+constexpr int kNarrowFrames = 3;
 // Starts of the retried split, either side of the pulse, in learned widths.
 constexpr int kSplitSpreads = 3;
 constexpr double kSplitSpread[kSplitSpreads] = {0.8, 1.3, 1.8};
@@ -268,7 +273,12 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     pairNearby =
         senseMode == 2 && (showedTwo || (otherRefiner != nullptr && otherRefiner->showedTwo));
     showedTwo = false;
-    if (mode != 1 || unfiltered == nullptr || count < 2 || primary.index < 0) return;
+    if (mode != 1 || unfiltered == nullptr || count < 2 || primary.index < 0) {
+        narrowFrames = 0;
+        return;
+    }
+    // A line without a touch starts the next one afresh.
+    if (!(filtered[primary.index] >= threshold)) narrowFrames = 0;
     if (!(filtered[primary.index] >= kLevelShare * threshold)) return;
     // Two candidates above the threshold: the unfiltered line tells which
     // of them is a pulse. A primary without one gives way to the secondary;
@@ -357,9 +367,14 @@ bool PeakRefiner::Split(int count, const float* unfiltered, DspPeak& primary, Ds
     const double sigma = SigmaAt(centre, count);
     double wide = sigma + result.widthStep;
     // The width is weighed only where it has been learned from a few
-    // lessons: a zone's first lessons may be well off it, and a pulse split
-    // teaches nothing, so a width too narrow would split every touch there.
-    const bool weighWidth = widths.LessonsAt(centre, count) >= kEarlyLessons;
+    // lessons (a zone's first lessons may be well off it, and a pulse split
+    // teaches nothing, so a width too narrow would split every touch there)
+    // and only once the line's touch has shown a pulse of about that width:
+    // a second finger widens what was one finger, while a wider finger
+    // lands wide and stays one.
+    if (wide < kNarrowWidening * sigma && narrowFrames < kNarrowFrames) ++narrowFrames;
+    const bool weighWidth =
+        narrowFrames >= kNarrowFrames && widths.LessonsAt(centre, count) >= kEarlyLessons;
     const double widening = weighWidth ? kSplitWidening : kUnlearnedSplitWidening;
     if (!again && !(wide > widening * sigma)) return false;
     if (wide < sigma) wide = sigma;
@@ -383,24 +398,25 @@ bool PeakRefiner::Split(int count, const float* unfiltered, DspPeak& primary, Ds
     // width implies.
     PulseFit::Result two;
     bool twoFits = false;
-    if (oneFits) {
-        wide = wren::detail::clampToRange(wide, sigma, kMaxSigma);
+    // Two narrow pulses about three widths apart show a flat top that no
+    // single pulse fits: its free width runs away and gives no starts, and
+    // one pulse of the learned width is what two are compared with then.
+    // Gauss-Newton on narrow pulses finds them only from starts within about
+    // a width: where the width's starts give none, a few spreads in turn.
+    const bool runaway = !oneFits || !(wide < kMaxSigma);
+    if (!runaway) {
+        if (wide < sigma) wide = sigma;
         const double apart = 2.0 * std::sqrt(std::max(wide * wide - sigma * sigma, 0.25));
         const double starts[2] = {centre - 0.5 * apart, centre + 0.5 * apart};
         twoFits = FitPulses(unfiltered, first, last, sigma, 2, starts, &two);
     }
-    // Two narrow pulses about three widths apart show a flat top that no
-    // single pulse fits (its free width runs away) and that gives no starts;
-    // Gauss-Newton on narrow pulses finds them only from starts within about
-    // a width: a few spreads in turn.
     for (int k = 0; !twoFits && k < kSplitSpreads; ++k) {
         const double spread = kSplitSpread[k] * sigma;
         const double starts[2] = {centre - spread, centre + spread};
         twoFits = FitPulses(unfiltered, first, last, sigma, 2, starts, &two);
     }
     if (!twoFits) return false;
-    if (!oneFits) {
-        // One pulse of the learned width, then, with no width to weigh.
+    if (runaway) {
         if (!FitPulses(unfiltered, first, last, sigma, 1, &centre, &one)) return false;
         wide = sigma;
     }

@@ -5,6 +5,7 @@
 // interference and a palm, and that each leaves an ordinary finger alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -186,6 +187,49 @@ TEST_F(RobustHistory, AFingerHeldStillIsNotAbsorbedAndLeavesNothingBehind) {
         line[11] = 136;
         push();
         EXPECT_EQ(value(11), 30);
+    }
+}
+
+TEST_F(RobustHistory, AFingerDraggedSlowlyPastIsNotHeldAndLeavesNothingBehind) {
+    // A wide finger (4 samples at half height) dragged along the line: its
+    // span covers a pixel for several polls, but only a peak that stays
+    // within kStillSamples in a poll is a finger held still. Held, a pixel
+    // restarts its baseline under the finger's flank when the reading falls
+    // and reads below zero once the finger has gone.
+    struct Case {
+        int framesPerSample;  // the drag's pace
+        bool held;
+    };
+    const Case cases[] = {
+        {kFramesPerPoll * 4, true},  // a quarter of a sample a poll: still
+        {1, false},                  // a sample a frame: each pixel covered for 9 frames
+    };
+    const double sigma = 4.0 / 2.3548200450309493;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.framesPerSample);
+        history = std::make_unique<DspHistory>();
+        Memory::getInstance()->touchBaselineHoldS = 900.0f;
+        start();
+        int heldPolls = 0;
+        const int frames = 14 * c.framesPerSample;
+        for (int f = 0; f < frames; ++f) {
+            const double centre = 4.0 + static_cast<double>(f) / c.framesPerSample;
+            for (int i = 0; i < kPixels; ++i) {
+                const double u = (i - centre) / sigma;
+                line[i] = 100 + static_cast<int>(std::lround(40.0 * std::exp(-0.5 * u * u)));
+            }
+            push();
+            if (f % kFramesPerPoll == kFramesPerPoll - 1) {
+                history->PollSlow();
+                for (int i = 0; i < kPixels; ++i)
+                    heldPolls = std::max(heldPolls, history->GetTouchHold().GetHeldPolls(i));
+            }
+        }
+        EXPECT_EQ(heldPolls > 0, c.held);
+        if (c.held) continue;
+        // The finger is at sample 18 now: far behind it the line reads the
+        // background.
+        for (int i = 0; i <= 10; ++i) EXPECT_EQ(value(i), 0) << "sample " << i;
     }
 }
 

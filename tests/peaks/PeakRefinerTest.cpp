@@ -445,6 +445,26 @@ TEST_F(PeakRefinerTest, SplitsPairsShownAsOneTop) {
     }
 }
 
+// A finger wider than the learned width that lands on an untouched line is
+// one finger: only a touch that showed one finger of about the learned
+// width and then widened is weighed by its width.
+TEST_F(PeakRefinerSplitTest, KeepsAWiderFingerThatLandsWideWhole) {
+    for (double fwhm : {3.6, 4.2}) {
+        for (int i = 0; i < 5; ++i) Primary(LineMaker().Make({}));
+        LineMaker wide = maker;
+        wide.fwhm = fwhm;
+        int split = 0;
+        for (int i = 0; i < 200; ++i) {
+            Primary(wide.Make({18.3}));
+            const DspPeak& second = filter->GetPeakFinder().GetSecondary();
+            if (second.index >= 0 && second.value >= 10.0f) ++split;
+        }
+        // While the line learns the wider width a frame may still split; a
+        // second finger needs many frames running to become a touch.
+        EXPECT_LE(split, 2) << "fwhm " << fwhm;
+    }
+}
+
 TEST_F(PeakRefinerSplitTest, SplitsNothingOnTheSingleTouchPath) {
     Memory::getInstance()->senseMode = 1;
     filter->PollSlow();
