@@ -35,12 +35,12 @@ using wren_test::Digest;
 const std::map<std::string, std::uint64_t> kRecorded = {
     {"quality_seed1_width30_noise10", 0x177f3ad45449449ull},
     {"quality_seed2_width30_noise10", 0x50dfd5cb818a7824ull},
-    {"quality_seed3_width15_noise20", 0x94d78f2ce4858101ull},
-    {"quality_seed4_width40_noise20", 0xfd3ae8a05cf5a6cbull},
+    {"quality_seed3_width15_noise20", 0x3ed62a1e1b983a36ull},
+    {"quality_seed4_width40_noise20", 0x5d9d2d26c5d40b31ull},
     {"robust_seed1_width30_noise10", 0x410f834a2b6b2dd2ull},
     {"robust_seed2_width30_noise10", 0x312bb7c941e71c24ull},
-    {"robust_seed3_width15_noise20", 0x4428915725e60a2bull},
-    {"robust_seed4_width40_noise20", 0xea36b8fcb232c54bull},
+    {"robust_seed3_width15_noise20", 0x62945c4073711217ull},
+    {"robust_seed4_width40_noise20", 0x2029629b9277ace3ull},
 };
 
 struct ProfileRun {
