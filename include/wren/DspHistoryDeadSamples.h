@@ -25,6 +25,10 @@
 //    the two samples on the peak's side (dead: below kDeadRatio of it,
 //    kFlankCounts under it and below the far neighbour; live again above
 //    kLiveRatio of it).
+// Where the lower neighbour is in the noise (below kFlankCounts), a frame in
+// which the sample reads far below what the rule expects but not below that
+// neighbour is neither evidence nor doubt: a dead sample reads the noise as
+// the neighbour does, above it about half the time.
 // The counts above are those of a quiet line. The line's noise is measured
 // (the frame-to-frame change of its untouched readings); where it exceeds
 // kQuietNoise the counts grow with it, and the touched frames a verdict of
@@ -129,6 +133,16 @@ class DspHistoryDeadSamples {
     static StillnessPass TrackStillnessPlain(const int* samples, const int* lineValues,
                                              std::int16_t* readings, std::int16_t* frames, int n,
                                              int touch);
+
+    // The verdicts' screen while nothing is dead and no evidence is held:
+    // lists in found, in ascending order, each i in first..last (1 <= first,
+    // last <= n - 2 of the line) whose value lies at or below both of its
+    // neighbours' while one of them is at touch or more; returns how many.
+    // Four samples a step where the machine can; LowBesideTouchPlain is what
+    // it must give.
+    static int LowBesideTouch(const int* lineValues, int first, int last, int touch, int* found);
+    static int LowBesideTouchPlain(const int* lineValues, int first, int last, int touch,
+                                   int* found);
 
     bool IsFaulty(int i, int n) const;
     bool IsStuck(int i, int n) const;

@@ -128,6 +128,19 @@ class PeakRefiner {
     bool NeedsEvidence(int count, const float* unfiltered, int primaryIndex, int secondaryIndex,
                        double sigma) const;
     static constexpr int kMaxHalfWindow = 8;
+    // Samples at each end of the line where a finger may stand unseen by
+    // the filter (see TakeEndPulse).
+    static constexpr int kEndSamples = 3;
+    // The largest unfiltered sample at index and beside it.
+    static float TopAround(int count, const float* unfiltered, int index);
+    // When the primary shows no finger on the unfiltered line and one end
+    // of the line does (the matched filter of the learned width finds a
+    // pulse there more than 1 / kNoiseEvidenceShare times the primary's),
+    // makes that pulse the primary (sigma its width) and the primary the
+    // secondary; false, both left, otherwise or before a finger height is
+    // learned.
+    bool TakeEndPulse(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary,
+                      double* sigma) const;
     // The largest least-squares height (line units) of a pulse of width
     // sigma centred on a sample within reach of index, on the unfiltered
     // line: a matched filter of the learned width, which tells a finger from
@@ -189,6 +202,10 @@ class PeakRefiner {
     bool showedTwo = false;
     // Either line took two touches in its latest frame (set by Refine).
     bool pairNearby = false;
+    // Split tests of the line's touch (above the threshold in every frame
+    // since it began) that showed a pulse of about the learned width, up to
+    // the number that lets its width be weighed.
+    int narrowFrames = 0;
     PulseFit::Result result;                // the last fit
     const bool* repaired = nullptr;         // see SetRepairedSamples
     const std::uint8_t* suspect = nullptr;  // see SetSuspectSamples

@@ -74,6 +74,10 @@ void OneEuroFilter::MedianWindow::Add(float value) {
 }
 
 double OneEuroFilter::MedianWindow::Median() const {
+    // A full window, the case of every frame once a touch has lasted.
+    constexpr int kHalf = kNoiseSamples / 2;
+    if (count == kNoiseSamples)
+        return 0.5 * (static_cast<double>(sorted[kHalf - 1]) + sorted[kHalf]);
     if (count == 0) return 0.0;
     const int half = count / 2;
     if (count % 2 == 1) return sorted[half];

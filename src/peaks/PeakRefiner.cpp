@@ -79,9 +79,35 @@ constexpr double kJointEvidence = 24.0;
 // variances in 0.1 % of fits, about 3 learned ones; a second finger leaves
 // many times that.
 constexpr double kOnePulseVariances = 3.0;
+// Frames of a touch that must show a pulse below kNarrowWidening times the
+// learned width before its width is weighed in a split (one noisy frame of a
+// wider finger may read that narrow; three running hardly ever).
+constexpr double kNarrowWidening = 1.05;
+constexpr int kNarrowFrames = 3;
 // Starts of the retried split, either side of the pulse, in learned widths.
 constexpr int kSplitSpreads = 3;
 constexpr double kSplitSpread[kSplitSpreads] = {0.8, 1.3, 1.8};
+
+// The least-squares height of the pulse g (2 half + 1 taps) centred on
+// sample at, over the samples of the line's count that its window covers.
+double CutEvidence(int count, const float* unfiltered, int at, int half, const double* g) {
+    const int low = at - half < 0 ? -at : -half;
+    const int high = at + half > count - 1 ? count - 1 - at : half;
+    double sum = 0.0;
+    double norm = 0.0;
+    for (int j = low; j <= high; ++j) {
+        sum += g[j + half] * unfiltered[at + j];
+        norm += g[j + half] * g[j + half];
+    }
+    return sum / norm;
+}
+
+// The largest of samples from..to.
+float TopOf(const float* unfiltered, int from, int to) {
+    float top = unfiltered[from];
+    for (int i = from + 1; i <= to; ++i) top = std::max(top, unfiltered[i]);
+    return top;
+}
 
 double Centre(const DspPeak& peak, int count) {
     return static_cast<double>(peak.pos) * (count - 1);
@@ -135,17 +161,7 @@ WREN_VECTOR_CLONES double PeakRefiner::PulseEvidence(int count, const float* unf
             bestEvidence = e;
         }
     };
-    auto takeCut = [&](int at) {
-        const int low = at - half < 0 ? -at : -half;
-        const int high = at + half > count - 1 ? count - 1 - at : half;
-        double sum = 0.0;
-        double norm = 0.0;
-        for (int j = low; j <= high; ++j) {
-            sum += g[j + half] * unfiltered[at + j];
-            norm += g[j + half] * g[j + half];
-        }
-        take(sum / norm);
-    };
+    auto takeCut = [&](int at) { take(CutEvidence(count, unfiltered, at, half, g)); };
     // Positions whose window the line does not cut, four at a time, each
     // sum in its own lane; the last four may overlap the ones before.
     const int inFrom = from > half ? from : half;
@@ -188,11 +204,67 @@ bool PeakRefiner::NeedsEvidence(int count, const float* unfiltered, int primaryI
                                                     : secondaryIndex - primaryIndex;
     if (apart <= JointReach(sigma)) return true;
     if (!(fingerHeight > 0.0)) return true;
-    const int from = primaryIndex > 0 ? primaryIndex - 1 : 0;
-    const int to = primaryIndex < count - 1 ? primaryIndex + 1 : count - 1;
-    float top = unfiltered[from];
-    for (int i = from + 1; i <= to; ++i) top = std::max(top, unfiltered[i]);
-    return !(top >= kFingerTopShare * fingerHeight);
+    return !(TopAround(count, unfiltered, primaryIndex) >= kFingerTopShare * fingerHeight);
+}
+
+float PeakRefiner::TopAround(int count, const float* unfiltered, int index) {
+    const int from = index > 0 ? index - 1 : 0;
+    const int to = index < count - 1 ? index + 1 : count - 1;
+    return TopOf(unfiltered, from, to);
+}
+
+bool PeakRefiner::TakeEndPulse(int count, const float* unfiltered, DspPeak& primary,
+                               DspPeak& secondary, double* sigma) const {
+    // The filter's rows at a line's ends are cut, and a cut row of a
+    // zero-mean template reads a wide pulse's flank as almost flat: a wide
+    // finger within a sample or two of the end reads a few counts there,
+    // less than the noise peaks elsewhere on the line, and is neither
+    // candidate. The end of the unfiltered line still shows it whole on one
+    // side; the matched filter of the learned width over the samples the
+    // line has tells a finger there from the noise peak the filter ranked
+    // first. Beyond the end the samples count as missing, not as zero: the
+    // template is renormalised over the samples it covers (normalized
+    // convolution, Knutsson and Westin, CVPR 1993), so the height reads
+    // alike at the end and inside.
+    if (!(fingerHeight > 0.0) || !(valuePerHeight > 0.0) || count < 2 * kEndSamples + 2)
+        return false;
+    const float fingerTop = static_cast<float>(kFingerTopShare * fingerHeight);
+    if (TopAround(count, unfiltered, primary.index) >= fingerTop) return false;
+    double best = 0.0;
+    int bestIndex = -1;
+    double bestSigma = 0.0;
+    for (int end = 0; end < 2; ++end) {
+        const int from = end == 0 ? 0 : count - kEndSamples;
+        const int to = from + kEndSamples - 1;
+        if (primary.index >= from && primary.index <= to) continue;
+        if (TopOf(unfiltered, from, to) < fingerTop) continue;
+        const double endSigma = SigmaAt(end == 0 ? 0.0 : count - 1.0, count);
+        const int half = HalfWindow(endSigma);
+        double g[2 * kMaxHalfWindow + 1];
+        PulseFit::CentredGaussian(endSigma, half, g);
+        for (int at = from; at <= to; ++at) {
+            const double e = CutEvidence(count, unfiltered, at, half, g);
+            if (e > best) {
+                best = e;
+                bestIndex = at;
+                bestSigma = endSigma;
+            }
+        }
+    }
+    if (bestIndex < 0) return false;
+    // The primary's evidence at its own sample and beside it only: further
+    // towards the end its window would take in the finger's flank.
+    const double primarySigma = SigmaAt(Centre(primary, count), count);
+    const double primaryEvidence = PulseEvidence(count, unfiltered, primary.index, 1, primarySigma);
+    if (!(primaryEvidence < kNoiseEvidenceShare * best)) return false;
+    // The primary becomes the secondary, as when a noise primary gives way
+    // to the secondary; the pulse at the end takes the level a pulse of its
+    // height has where the filter's rows are whole.
+    secondary.Set(primary);
+    primary.Set(bestIndex, 0.0f, static_cast<float>(best * valuePerHeight));
+    SetCentre(primary, count, bestIndex);
+    *sigma = bestSigma;
+    return true;
 }
 
 int PeakRefiner::HalfWindow(double sigma) {
@@ -221,7 +293,12 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     pairNearby =
         senseMode == 2 && (showedTwo || (otherRefiner != nullptr && otherRefiner->showedTwo));
     showedTwo = false;
-    if (mode != 1 || unfiltered == nullptr || count < 2 || primary.index < 0) return;
+    if (mode != 1 || unfiltered == nullptr || count < 2 || primary.index < 0) {
+        narrowFrames = 0;
+        return;
+    }
+    // A line without a touch starts the next one afresh.
+    if (!(filtered[primary.index] >= threshold)) narrowFrames = 0;
     if (!(filtered[primary.index] >= kLevelShare * threshold)) return;
     // Two candidates above the threshold: the unfiltered line tells which
     // of them is a pulse. A primary without one gives way to the secondary;
@@ -231,7 +308,9 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     // The width at the primary peak, once looked up; nothing is learned
     // before the primary's own fit, so it stays what SigmaAt would give.
     double sigma = 0.0;
-    if (secondary.index >= 0 && filtered[secondary.index] >= threshold) {
+    if (TakeEndPulse(count, unfiltered, primary, secondary, &sigma)) {
+        secondaryPulse = false;
+    } else if (secondary.index >= 0 && filtered[secondary.index] >= threshold) {
         const double primarySigma = SigmaAt(Centre(primary, count), count);
         sigma = primarySigma;
         if (NeedsEvidence(count, unfiltered, primary.index, secondary.index, primarySigma)) {
@@ -308,9 +387,14 @@ bool PeakRefiner::Split(int count, const float* unfiltered, DspPeak& primary, Ds
     const double sigma = SigmaAt(centre, count);
     double wide = sigma + result.widthStep;
     // The width is weighed only where it has been learned from a few
-    // lessons: a zone's first lessons may be well off it, and a pulse split
-    // teaches nothing, so a width too narrow would split every touch there.
-    const bool weighWidth = widths.LessonsAt(centre, count) >= kEarlyLessons;
+    // lessons (a zone's first lessons may be well off it, and a pulse split
+    // teaches nothing, so a width too narrow would split every touch there)
+    // and only once the line's touch has shown a pulse of about that width:
+    // a second finger widens what was one finger, while a wider finger
+    // lands wide and stays one.
+    if (wide < kNarrowWidening * sigma && narrowFrames < kNarrowFrames) ++narrowFrames;
+    const bool weighWidth =
+        narrowFrames >= kNarrowFrames && widths.LessonsAt(centre, count) >= kEarlyLessons;
     const double widening = weighWidth ? kSplitWidening : kUnlearnedSplitWidening;
     if (!again && !(wide > widening * sigma)) return false;
     if (wide < sigma) wide = sigma;
@@ -334,24 +418,25 @@ bool PeakRefiner::Split(int count, const float* unfiltered, DspPeak& primary, Ds
     // width implies.
     PulseFit::Result two;
     bool twoFits = false;
-    if (oneFits) {
-        wide = wren::detail::clampToRange(wide, sigma, kMaxSigma);
+    // Two narrow pulses about three widths apart show a flat top that no
+    // single pulse fits: its free width runs away and gives no starts, and
+    // one pulse of the learned width is what two are compared with then.
+    // Gauss-Newton on narrow pulses finds them only from starts within about
+    // a width: where the width's starts give none, a few spreads in turn.
+    const bool runaway = !oneFits || !(wide < kMaxSigma);
+    if (!runaway) {
+        if (wide < sigma) wide = sigma;
         const double apart = 2.0 * std::sqrt(std::max(wide * wide - sigma * sigma, 0.25));
         const double starts[2] = {centre - 0.5 * apart, centre + 0.5 * apart};
         twoFits = FitPulses(unfiltered, first, last, sigma, 2, starts, &two);
     }
-    // Two narrow pulses about three widths apart show a flat top that no
-    // single pulse fits (its free width runs away) and that gives no starts;
-    // Gauss-Newton on narrow pulses finds them only from starts within about
-    // a width: a few spreads in turn.
     for (int k = 0; !twoFits && k < kSplitSpreads; ++k) {
         const double spread = kSplitSpread[k] * sigma;
         const double starts[2] = {centre - spread, centre + spread};
         twoFits = FitPulses(unfiltered, first, last, sigma, 2, starts, &two);
     }
     if (!twoFits) return false;
-    if (!oneFits) {
-        // One pulse of the learned width, then, with no width to weigh.
+    if (runaway) {
         if (!FitPulses(unfiltered, first, last, sigma, 1, &centre, &one)) return false;
         wide = sigma;
     }

@@ -53,12 +53,25 @@ inline __attribute__((always_inline)) void FillGaussian(double mu, const Gaussia
     // which at i = m is q2 over the first.
     double up = std::exp(-k * (2.0 * u + 1.0));
     double down = q2 / up;
-    for (int i = m; i < last; ++i) {
-        g[i + 1 - first] = g[i - first] * up;
+    // The two sides' recurrences step together as far as both go (two
+    // chains of products side by side), then the longer one alone.
+    double* centre = g + (m - first);
+    const int above = last - m;
+    const int below = m - first;
+    const int both = above < below ? above : below;
+    int j = 1;
+    for (; j <= both; ++j) {
+        centre[j] = centre[j - 1] * up;
+        up *= q2;
+        centre[-j] = centre[1 - j] * down;
+        down *= q2;
+    }
+    for (int i = j; i <= above; ++i) {
+        centre[i] = centre[i - 1] * up;
         up *= q2;
     }
-    for (int i = m; i > first; --i) {
-        g[i - 1 - first] = g[i - first] * down;
+    for (int i = j; i <= below; ++i) {
+        centre[-i] = centre[1 - i] * down;
         down *= q2;
     }
 }

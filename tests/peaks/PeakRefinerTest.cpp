@@ -445,6 +445,26 @@ TEST_F(PeakRefinerTest, SplitsPairsShownAsOneTop) {
     }
 }
 
+// A finger wider than the learned width that lands on an untouched line is
+// one finger: only a touch that showed one finger of about the learned
+// width and then widened is weighed by its width.
+TEST_F(PeakRefinerSplitTest, KeepsAWiderFingerThatLandsWideWhole) {
+    for (double fwhm : {3.6, 4.2}) {
+        for (int i = 0; i < 5; ++i) Primary(LineMaker().Make({}));
+        LineMaker wide = maker;
+        wide.fwhm = fwhm;
+        int split = 0;
+        for (int i = 0; i < 200; ++i) {
+            Primary(wide.Make({18.3}));
+            const DspPeak& second = filter->GetPeakFinder().GetSecondary();
+            if (second.index >= 0 && second.value >= 10.0f) ++split;
+        }
+        // While the line learns the wider width a frame may still split; a
+        // second finger needs many frames running to become a touch.
+        EXPECT_LE(split, 2) << "fwhm " << fwhm;
+    }
+}
+
 TEST_F(PeakRefinerSplitTest, SplitsNothingOnTheSingleTouchPath) {
     Memory::getInstance()->senseMode = 1;
     filter->PollSlow();
@@ -562,6 +582,29 @@ TEST_F(PeakRefinerTest, AWideFingerInHeavyNoiseKeepsNoTail) {
                 << "fwhm " << fwhm << " phase " << phase;
         }
         EXPECT_LE(outside, frames / 1000) << "fwhm " << fwhm;
+    }
+}
+
+// The filter's rows at a line's ends are cut: a wide finger within a sample
+// or two of an end reads a few counts there and, at 4 counts of noise, was
+// often neither candidate (finger 0.9 samples from the end, FWHM 4: about
+// 3 % of frames 10 to 30 samples off). It stays the primary peak.
+TEST_F(PeakRefinerTest, AWideFingerAtALinesEndStaysThePrimary) {
+    const double noise = 4.0;
+    for (double fwhm : {3.0, 4.0}) {
+        for (double inset : {0.0, 0.9, 1.6}) {
+            for (bool farEnd : {false, true}) {
+                LineMaker maker = Taught(fwhm, noise);
+                const double centre = farEnd ? kCount - 1.0 - inset : inset;
+                int off = 0;
+                const int frames = 2000;
+                for (int f = 0; f < frames; ++f) {
+                    if (std::fabs(Primary(maker.Make({centre})) - centre) > 3.0) ++off;
+                }
+                EXPECT_LE(off, frames / 1000)
+                    << "fwhm " << fwhm << " centre " << centre << ": " << off << " frames off";
+            }
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -156,6 +157,45 @@ TEST(PulseFitGaussian, CentredFormGivesTheSameBits) {
                 EXPECT_EQ(centred[i], plain[i])
                     << "sigma " << sigma << " half " << half << " i " << i;
             }
+        }
+    }
+}
+
+// The recurrence as it is written down: outwards from the sample nearest mu,
+// first every sample above it, then every sample below. Gaussian steps the
+// two sides together; each side must keep its own chain of products.
+TEST(PulseFitGaussian, BothSidesStepAsThePlainRecurrenceDoes) {
+    struct Case {
+        double mu, sigma;
+        int first, last;
+    };
+    // Windows centred, cut on either side, and with mu beyond either end.
+    const Case cases[] = {
+        {17.3, 1.2739, 13, 21}, {17.5, 1.2739, 12, 21}, {0.35, 1.2739, 0, 4},
+        {38.8, 1.7, 33, 39},    {2.6, 0.64, 0, 9},      {30.02, 4.0, 22, 39},
+        {-0.7, 1.0, 0, 6},      {41.2, 2.5, 30, 39},    {9.5, 0.35, 9, 9},
+    };
+    for (const Case& c : cases) {
+        const double k = 1.0 / (2.0 * c.sigma * c.sigma);
+        const double q2 = std::exp(-2.0 * k);
+        const int m = std::min(std::max(static_cast<int>(std::lround(c.mu)), c.first), c.last);
+        std::vector<double> plain(static_cast<std::size_t>(c.last - c.first + 1));
+        const double u = m - c.mu;
+        plain[m - c.first] = std::exp(-k * u * u);
+        double up = std::exp(-k * (2.0 * u + 1.0));
+        double down = q2 / up;
+        for (int i = m; i < c.last; ++i) {
+            plain[i + 1 - c.first] = plain[i - c.first] * up;
+            up *= q2;
+        }
+        for (int i = m; i > c.first; --i) {
+            plain[i - 1 - c.first] = plain[i - c.first] * down;
+            down *= q2;
+        }
+        std::vector<double> stepped(plain.size());
+        PulseFit::Gaussian(c.mu, c.sigma, c.first, c.last, stepped.data());
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            EXPECT_EQ(stepped[i], plain[i]) << "mu " << c.mu << " sample " << c.first + i;
         }
     }
 }

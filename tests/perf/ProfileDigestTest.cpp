@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xc4a943771d273c0bull},
-    {"quality_seed2_width30_noise10", 0x1af22d4f06ed0fb8ull},
-    {"quality_seed3_width15_noise20", 0xc7748b7c8cf8f1e2ull},
-    {"quality_seed4_width40_noise20", 0xe314170b356a35abull},
-    {"robust_seed1_width30_noise10", 0x4bce57ec2c51600full},
-    {"robust_seed2_width30_noise10", 0x6afddcef25002fb4ull},
-    {"robust_seed3_width15_noise20", 0x647c75b54c5d09d7ull},
-    {"robust_seed4_width40_noise20", 0x5ad0ed5727f849c1ull},
+    {"quality_seed1_width30_noise10", 0x177f3ad45449449ull},
+    {"quality_seed2_width30_noise10", 0x50dfd5cb818a7824ull},
+    {"quality_seed3_width15_noise20", 0x3ed62a1e1b983a36ull},
+    {"quality_seed4_width40_noise20", 0x5d9d2d26c5d40b31ull},
+    {"robust_seed1_width30_noise10", 0x410f834a2b6b2dd2ull},
+    {"robust_seed2_width30_noise10", 0x312bb7c941e71c24ull},
+    {"robust_seed3_width15_noise20", 0x62945c4073711217ull},
+    {"robust_seed4_width40_noise20", 0x2029629b9277ace3ull},
 };
 
 struct ProfileRun {
