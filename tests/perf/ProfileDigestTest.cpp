@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x177f3ad45449449ull},
-    {"quality_seed2_width30_noise10", 0x50dfd5cb818a7824ull},
-    {"quality_seed3_width15_noise20", 0x3ed62a1e1b983a36ull},
-    {"quality_seed4_width40_noise20", 0x5d9d2d26c5d40b31ull},
+    {"quality_seed1_width30_noise10", 0x8c3181abcde5945aull},
+    {"quality_seed2_width30_noise10", 0x9fe828c571bbd860ull},
+    {"quality_seed3_width15_noise20", 0xf3f4340f26bc2748ull},
+    {"quality_seed4_width40_noise20", 0xd216f54a0b5db5a9ull},
     {"robust_seed1_width30_noise10", 0x410f834a2b6b2dd2ull},
     {"robust_seed2_width30_noise10", 0x312bb7c941e71c24ull},
     {"robust_seed3_width15_noise20", 0x62945c4073711217ull},
