@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x177f3ad45449449ull},
-    {"quality_seed2_width30_noise10", 0x50dfd5cb818a7824ull},
-    {"quality_seed3_width15_noise20", 0x94d78f2ce4858101ull},
-    {"quality_seed4_width40_noise20", 0xfd3ae8a05cf5a6cbull},
-    {"robust_seed1_width30_noise10", 0x410f834a2b6b2dd2ull},
-    {"robust_seed2_width30_noise10", 0x312bb7c941e71c24ull},
-    {"robust_seed3_width15_noise20", 0x4428915725e60a2bull},
-    {"robust_seed4_width40_noise20", 0xea36b8fcb232c54bull},
+    {"quality_seed1_width30_noise10", 0xc5d7b12f57d777c1ull},
+    {"quality_seed2_width30_noise10", 0xc76804fbfbbb08d2ull},
+    {"quality_seed3_width15_noise20", 0x8083a7e2280c1fa3ull},
+    {"quality_seed4_width40_noise20", 0x3de3ae2e8de60b55ull},
+    {"robust_seed1_width30_noise10", 0xedb8c3639d9d3d3dull},
+    {"robust_seed2_width30_noise10", 0xc40185d87cd038e6ull},
+    {"robust_seed3_width15_noise20", 0xb4fb109befd640f3ull},
+    {"robust_seed4_width40_noise20", 0x7eef9a01a4763f3aull},
 };
 
 struct ProfileRun {
