@@ -168,18 +168,16 @@ class DspHistoryWideObjects {
         int topFrames = 0;
         float curvatureSum = 0;
         float curvatureSquares = 0;
-        float twoTopsT = 0;  // their t statistic, kept once it is a finger
     };
     // The t statistic of an object's top curvature (0 under 3 frames).
     static float TopCurvatureT(const Object& object);
     // The verdict once a waiting object has its frames.
-    Verdict Decide(const Object& object, const Shape& shape, float minWidthSamples) const;
+    Verdict Decide(const Object& object, const Shape& shape, float minWidthSamples);
 
     // What the objects of the last frame that a bump's span meets were.
     struct Followed {
         bool palm = false;
         bool finger = false;
-        float fingerTwoTopsT = 0;         // the largest of the fingers'
         const Object* waiting = nullptr;  // the first still waiting
     };
     Followed Follow(const Shape& shape) const;
@@ -208,5 +206,9 @@ class DspHistoryWideObjects {
     bool showedHeld = false;
     bool showedCut = false;
     bool showedNarrow = false;
-    float showedTwoTopsT = 0;  // the largest twoTopsT of its bumps but palms
+    // The largest TopCurvatureT of this frame's waiting bumps, or of two
+    // fingers found so (kept while the line shows any bump: the other line
+    // may still be judging its side of them).
+    float showedTwoTopsT = 0;
+    float fingersTwoTopsT = 0;
 };
