@@ -94,15 +94,16 @@ void DspHistoryWideObjects::MeasureWidths(const float* values, int from, int to,
     shape->widthSamples = Crossing(values, last + 1, last, to, half) - shape->leftSamples;
     if (shape->widthSamples < topFromSamples) return;
     const float flat = kFlatLevel * top;
+    // Up to kFlatGapSamples samples low in the noise do not end a flat top
+    // when one at the level follows (a finger's flanks only fall).
     int left = peak;
-    // One sample low in the noise does not end a flat top.
-    while (left > first &&
-           (values[left - 1] >= flat || (left - 2 >= first && values[left - 2] >= flat)))
-        left -= values[left - 1] >= flat ? 1 : 2;
+    for (int step = FlatStep(values, left, -1, first, flat); step > 0;
+         step = FlatStep(values, left, -1, first, flat))
+        left -= step;
     int right = peak;
-    while (right < last &&
-           (values[right + 1] >= flat || (right + 2 <= last && values[right + 2] >= flat)))
-        right += values[right + 1] >= flat ? 1 : 2;
+    for (int step = FlatStep(values, right, 1, last, flat); step > 0;
+         step = FlatStep(values, right, 1, last, flat))
+        right += step;
     shape->flatSamples =
         Crossing(values, right + 1, right, to, flat) - Crossing(values, left - 1, left, from, flat);
     const float shoulder = kShoulderLevel * top;
@@ -303,6 +304,16 @@ bool DspHistoryWideObjects::Judge(const Shape& shape, const Followed& followed,
         }
     }
     return removed;
+}
+
+int DspHistoryWideObjects::FlatStep(const float* values, int from, int direction, int bound,
+                                    float flat) {
+    for (int step = 1; step <= kFlatGapSamples + 1; ++step) {
+        const int k = from + direction * step;
+        if (direction < 0 ? k < bound : k > bound) return 0;
+        if (values[k] >= flat) return step;
+    }
+    return 0;
 }
 
 int DspHistoryWideObjects::FlankStart(const float* values, int first, float tolerance) {

@@ -35,12 +35,12 @@ using wren_test::Digest;
 const std::map<std::string, std::uint64_t> kRecorded = {
     {"quality_seed1_width30_noise10", 0x7a4e282f00204583ull},
     {"quality_seed2_width30_noise10", 0x760296ea1a3438a0ull},
-    {"quality_seed3_width15_noise20", 0x88e3ffa137093633ull},
-    {"quality_seed4_width40_noise20", 0x325a737f8857c7c1ull},
+    {"quality_seed3_width15_noise20", 0xa5ec16318a8ebc90ull},
+    {"quality_seed4_width40_noise20", 0x222d594bcacd833eull},
     {"robust_seed1_width30_noise10", 0x4bce57ec2c51600full},
     {"robust_seed2_width30_noise10", 0x6afddcef25002fb4ull},
-    {"robust_seed3_width15_noise20", 0x647c75b54c5d09d7ull},
-    {"robust_seed4_width40_noise20", 0x5ad0ed5727f849c1ull},
+    {"robust_seed3_width15_noise20", 0x27756d5579a01382ull},
+    {"robust_seed4_width40_noise20", 0xefdcc55f6d167e20ull},
 };
 
 struct ProfileRun {
