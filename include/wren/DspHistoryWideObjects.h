@@ -39,7 +39,16 @@
 //    together side by side are wide on one line only;
 //  - a bump cut by the line's end that shows too little of itself to be
 //    called wide on its own (a palm over the screen's edge or corner) is
-//    wide when flat and the other line shows a wide object.
+//    wide when flat and the other line shows a wide object;
+//  - two fingers landing together diagonally are wide on both lines, but
+//    each line shows two tops with a dip between them, where a palm's top
+//    is flat or rounded: a new wide bump whose top curves up at its middle
+//    (a least-squares parabola over the middle of the bump, in each frame)
+//    on both lines, by a t statistic over the frames of the verdict, is no
+//    palm; while that evidence is neither clear nor absent the verdict
+//    waits, held off, for up to kMaxDecisionFrames frames (a sequential
+//    test). Two fingers close enough to leave no valley between them are
+//    at most twice the width limit wide; a wider bump is a palm.
 class DspHistoryWideObjects {
   public:
     static constexpr int kMaxObjects = 16;      // followed per line; more are judged frame by frame
@@ -74,6 +83,23 @@ class DspHistoryWideObjects {
     // Frames in a row in which the other line showed only narrow bumps that
     // end a new bump's hold-off.
     static constexpr int kReleaseFrames = 3;
+    // Two tops: the parabola is fitted to the samples within this share of
+    // the width from the bump's middle (1.5 samples at least); the sum of
+    // both lines' t statistics of its curvature (over the frames of the
+    // verdict, with their own spread) that tells two fingers, and the sum
+    // under which a flat bump is a palm at once. Noise-free, two fingers of
+    // FWHM 3 or 4 as far apart as they are wide give 2 to 6.5 standard
+    // errors a line at 1 count over 8 frames, whatever the sampling phase;
+    // the flat top of a palm 0.
+    static constexpr float kTopRadiusShare = 0.3f;
+    static constexpr float kTwoTopsT = 6.0f;
+    static constexpr float kFlatTopT = 2.0f;
+    static constexpr int kMaxDecisionFrames = 24;
+    // The least curvature of two tops, of the top per sample squared (two
+    // fingers as far apart as they are wide: 0.007 to 0.1 with the phase and
+    // FWHM 2.5 to 4.5), tested for: a flat top that curves a little is no
+    // pair however little noise there is.
+    static constexpr float kTwoTopsCurvature = 0.003f;
 
     // Removes every palm from the n values of this frame (line units).
     // minWidthSamples: the smallest width at half height a palm has (<= 0
@@ -96,7 +122,12 @@ class DspHistoryWideObjects {
         float shoulderSamples = 0;  // at kShoulderLevel of the top or more, likewise
         float top = 0;              // mean of the two highest samples (line units)
         bool cut = false;           // reaches the line's first or last sample
+        float leftSamples = 0;      // crossing of half height on the left
+        float curvature = 0;        // of the top's parabola, of the top per sample squared
     };
+    // The curvature (second coefficient) of the least-squares parabola
+    // through values[from..to] against (index - centre); 0 for fewer than 3.
+    static float TopCurvature(const float* values, int from, int to, float centre);
     // Measures the bump whose top is values[peak], within samples
     // from..to (0 <= from <= peak <= to < the line's length); its flat top
     // and shoulder only when it is topFromSamples wide or more (else 0).
@@ -132,12 +163,23 @@ class DspHistoryWideObjects {
         int narrowElsewhere =
             0;              // of those frames, in which the other line showed only narrow bumps
         int narrowRun = 0;  // frames in a row it has (ends the hold-off at kReleaseFrames)
+        // Of the frames in which it was wide and not cut: the curvature of
+        // its top, summed and squared.
+        int topFrames = 0;
+        float curvatureSum = 0;
+        float curvatureSquares = 0;
+        float twoTopsT = 0;  // their t statistic, kept once it is a finger
     };
+    // The t statistic of an object's top curvature (0 under 3 frames).
+    static float TopCurvatureT(const Object& object);
+    // The verdict once a waiting object has its frames.
+    Verdict Decide(const Object& object, const Shape& shape, float minWidthSamples) const;
 
     // What the objects of the last frame that a bump's span meets were.
     struct Followed {
         bool palm = false;
         bool finger = false;
+        float fingerTwoTopsT = 0;         // the largest of the fingers'
         const Object* waiting = nullptr;  // the first still waiting
     };
     Followed Follow(const Shape& shape) const;
@@ -166,4 +208,5 @@ class DspHistoryWideObjects {
     bool showedHeld = false;
     bool showedCut = false;
     bool showedNarrow = false;
+    float showedTwoTopsT = 0;  // the largest twoTopsT of its bumps but palms
 };

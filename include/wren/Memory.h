@@ -167,9 +167,13 @@ class WREN_API Memory {
     // end that shows at least 0.55 of this width, flat over 0.6 of it, is
     // wide while the other line shows a wide object (a palm over the
     // screen's edge or in a corner). Two fingers landing together apart on
-    // both lines (diagonally) as far apart as they are wide still look like
-    // a palm and are removed; a finger at the line's end may be held off in
-    // the frame it lands in, and while a palm on the other line is judged.
+    // both lines (diagonally), as wide as a palm on both, are told by their
+    // tops: each line's dips in its middle, by a t statistic over the frames
+    // of the verdict on both lines together, where a palm's is flat or
+    // rounded (the verdict waits, held off, for up to 24 frames while that
+    // is unclear; a bump wider than twice this width is no pair). A finger
+    // at the line's end may be held off in the frame it lands in, and while
+    // a palm on the other line is judged.
     int wideObjectSamples = 0;
 
     // First-frame touch-down in the single-touch merge (opt-in; not in the

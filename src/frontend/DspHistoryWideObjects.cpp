@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "DspHistoryWideObjects.h"
 
+#include <cmath>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -33,6 +35,7 @@ void DspHistoryWideObjects::Reset() {
     showedHeld = false;
     showedCut = false;
     showedNarrow = false;
+    showedTwoTopsT = 0;
 }
 
 bool DspHistoryWideObjects::OnlyNarrowElsewhere() const {
@@ -86,8 +89,8 @@ void DspHistoryWideObjects::MeasureWidths(const float* values, int from, int to,
     const int last = shape->last;
     const float top = shape->top;
     const float half = 0.5f * top;
-    shape->widthSamples =
-        Crossing(values, last + 1, last, to, half) - Crossing(values, first - 1, first, from, half);
+    shape->leftSamples = Crossing(values, first - 1, first, from, half);
+    shape->widthSamples = Crossing(values, last + 1, last, to, half) - shape->leftSamples;
     if (shape->widthSamples < topFromSamples) return;
     const float flat = kFlatLevel * top;
     int left = peak;
@@ -116,6 +119,7 @@ void DspHistoryWideObjects::Remove(float* values, int n, float minWidthSamples, 
     showedHeld = false;
     showedCut = false;
     showedNarrow = false;
+    showedTwoTopsT = 0;
     int i = 0;
     while ((i = NextAbove(values, i, n, minHeight)) < n) {
         // The bump that starts rising here: walk up to its top and on while
@@ -153,6 +157,18 @@ void DspHistoryWideObjects::Remove(float* values, int n, float minWidthSamples, 
         if (!followed.palm && !followed.finger) {
             const float share = shape.cut ? kSliverWidthShare : kCutWidthShare;
             MeasureWidths(values, i, to, peak, share * minWidthSamples, &shape);
+        }
+        const bool twoTopsWide =
+            shape.widthSamples >= minWidthSamples && shape.widthSamples <= 2.0f * minWidthSamples;
+        if (!followed.palm && !followed.finger && !shape.cut && twoTopsWide && shape.top > 0.0f) {
+            const float middle = shape.leftSamples + 0.5f * shape.widthSamples;
+            float radius = kTopRadiusShare * shape.widthSamples;
+            if (radius < 1.5f) radius = 1.5f;
+            const int from = static_cast<int>(std::ceil(middle - radius));
+            const int to = static_cast<int>(std::floor(middle + radius));
+            shape.curvature =
+                TopCurvature(values, from < 0 ? 0 : from, to > n - 1 ? n - 1 : to, middle) /
+                shape.top;
         }
         if (Judge(shape, followed, minWidthSamples, decideHeight)) {
             const float tolerance = kFlankTolerance * values[peak];
@@ -198,6 +214,8 @@ DspHistoryWideObjects::Followed DspHistoryWideObjects::Follow(const Shape& shape
             continue;
         followed.palm = followed.palm || o.verdict == Verdict::Palm;
         followed.finger = followed.finger || o.verdict == Verdict::Finger;
+        if (o.verdict == Verdict::Finger && o.twoTopsT > followed.fingerTwoTopsT)
+            followed.fingerTwoTopsT = o.twoTopsT;
         if (o.verdict == Verdict::Waiting && followed.waiting == nullptr) followed.waiting = &o;
     }
     return followed;
@@ -237,9 +255,16 @@ bool DspHistoryWideObjects::Judge(const Shape& shape, const Followed& followed,
         object.verdict = Verdict::Palm;
     } else if (finger) {
         object.verdict = Verdict::Finger;
+        object.twoTopsT = followed.fingerTwoTopsT;
     } else if (counts) {
         object.frames += 1;
         if (wide) object.flatShareSum += share;
+        if (wide && !shape.cut && shape.widthSamples <= 2.0f * minWidthSamples) {
+            object.topFrames += 1;
+            object.curvatureSum += shape.curvature;
+            object.curvatureSquares += shape.curvature * shape.curvature;
+            object.twoTopsT = TopCurvatureT(object);
+        }
         // Two fingers side by side are wide on one line only; a palm shows
         // on the other line too, wide, or cut by its end.
         if (OnlyNarrowElsewhere()) {
@@ -248,14 +273,12 @@ bool DspHistoryWideObjects::Judge(const Shape& shape, const Followed& followed,
         } else {
             object.narrowRun = 0;
         }
-        if (object.frames >= kDecisionFrames) {
-            const float mean = object.flatShareSum / static_cast<float>(object.frames);
-            const bool flat = mean >= kFlatShare;
-            const bool elsewhere = 2 * object.narrowElsewhere <= object.frames;
-            object.verdict = flat && elsewhere ? Verdict::Palm : Verdict::Finger;
-        }
+        if (object.frames >= kDecisionFrames)
+            object.verdict = Decide(object, shape, minWidthSamples);
     }
     if (nextCount < kMaxObjects) next[nextCount++] = object;
+    if (object.verdict != Verdict::Palm && object.twoTopsT > showedTwoTopsT)
+        showedTwoTopsT = object.twoTopsT;
     // Held off while waiting only when square-shouldered too (a finger
     // landing, low and noisy, may measure wide for a frame, but its shoulder
     // stays narrower) and tall enough to count (else noise, or a touch
@@ -298,4 +321,61 @@ int DspHistoryWideObjects::FlankEnd(const float* values, int n, int last, float 
     while (k < n - 1 && values[k + 1] > 0.0f && values[k + 1] <= values[k] + tolerance) ++k;
     if (k < n - 1 && k > last && values[k + 1] > values[k] + tolerance) --k;
     return k;
+}
+
+DspHistoryWideObjects::Verdict DspHistoryWideObjects::Decide(const Object& object,
+                                                             const Shape& shape,
+                                                             float minWidthSamples) const {
+    const float mean = object.flatShareSum / static_cast<float>(object.frames);
+    const bool flat = mean >= kFlatShare;
+    const bool elsewhere = 2 * object.narrowElsewhere <= object.frames;
+    if (!flat || !elsewhere) return Verdict::Finger;
+    // Wide on both lines: two tops on both lines are two fingers landing
+    // diagonally; a flat top on either is a palm.
+    const bool both = otherLine != nullptr && otherLine->showedTwoTopsT > 0.0f &&
+                      object.topFrames >= 3 && !shape.cut &&
+                      shape.widthSamples <= 2.0f * minWidthSamples;
+    if (!both) return Verdict::Palm;
+    const float t = object.twoTopsT + otherLine->showedTwoTopsT;
+    if (t >= kTwoTopsT) return Verdict::Finger;
+    if (t >= kFlatTopT && object.frames < kMaxDecisionFrames) return Verdict::Waiting;
+    return Verdict::Palm;
+}
+
+float DspHistoryWideObjects::TopCurvatureT(const Object& object) {
+    if (object.topFrames < 3) return 0.0f;
+    const float frames = static_cast<float>(object.topFrames);
+    const float mean = object.curvatureSum / frames;
+    // The spread's floor keeps a noise-free top's t finite and its sign.
+    constexpr float kSpreadFloor = 1e-6f;
+    float spread = (object.curvatureSquares - frames * mean * mean) / (frames - 1.0f);
+    if (spread < kSpreadFloor) spread = kSpreadFloor;
+    return (mean - kTwoTopsCurvature) / std::sqrt(spread / frames);
+}
+
+float DspHistoryWideObjects::TopCurvature(const float* values, int from, int to, float centre) {
+    // Normal equations of y = a + b u + c u^2, u = index - centre; c by
+    // Cramer's rule. In double: the sums of u^4 and the determinant lose
+    // too much in float.
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0;
+    double t0 = 0.0, t1 = 0.0, t2 = 0.0;
+    for (int i = from; i <= to; ++i) {
+        const double u = static_cast<double>(i) - static_cast<double>(centre);
+        const double uu = u * u;
+        const double y = static_cast<double>(values[i]);
+        s0 += 1.0;
+        s1 += u;
+        s2 += uu;
+        s3 += uu * u;
+        s4 += uu * uu;
+        t0 += y;
+        t1 += u * y;
+        t2 += uu * y;
+    }
+    if (to - from < 2) return 0.0f;
+    const double det =
+        s0 * (s2 * s4 - s3 * s3) - s1 * (s1 * s4 - s3 * s2) + s2 * (s1 * s3 - s2 * s2);
+    if (!(std::fabs(det) > 1e-9)) return 0.0f;
+    const double c = s0 * (s2 * t2 - t1 * s3) - s1 * (s1 * t2 - t1 * s2) + t0 * (s1 * s3 - s2 * s2);
+    return static_cast<float>(c / det);
 }

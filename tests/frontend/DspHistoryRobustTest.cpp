@@ -5,6 +5,7 @@
 // interference and a palm, and that each leaves an ordinary finger alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -186,6 +187,49 @@ TEST_F(RobustHistory, AFingerHeldStillIsNotAbsorbedAndLeavesNothingBehind) {
         line[11] = 136;
         push();
         EXPECT_EQ(value(11), 30);
+    }
+}
+
+TEST_F(RobustHistory, AFingerDraggedSlowlyPastIsNotHeldAndLeavesNothingBehind) {
+    // A wide finger (4 samples at half height) dragged along the line: its
+    // span covers a pixel for several polls, but only a peak that stays
+    // within kStillSamples in a poll is a finger held still. Held, a pixel
+    // restarts its baseline under the finger's flank when the reading falls
+    // and reads below zero once the finger has gone.
+    struct Case {
+        int framesPerSample;  // the drag's pace
+        bool held;
+    };
+    const Case cases[] = {
+        {kFramesPerPoll * 4, true},  // a quarter of a sample a poll: still
+        {1, false},                  // a sample a frame: each pixel covered for 9 frames
+    };
+    const double sigma = 4.0 / 2.3548200450309493;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.framesPerSample);
+        history = std::make_unique<DspHistory>();
+        Memory::getInstance()->touchBaselineHoldS = 900.0f;
+        start();
+        int heldPolls = 0;
+        const int frames = 14 * c.framesPerSample;
+        for (int f = 0; f < frames; ++f) {
+            const double centre = 4.0 + static_cast<double>(f) / c.framesPerSample;
+            for (int i = 0; i < kPixels; ++i) {
+                const double u = (i - centre) / sigma;
+                line[i] = 100 + static_cast<int>(std::lround(40.0 * std::exp(-0.5 * u * u)));
+            }
+            push();
+            if (f % kFramesPerPoll == kFramesPerPoll - 1) {
+                history->PollSlow();
+                for (int i = 0; i < kPixels; ++i)
+                    heldPolls = std::max(heldPolls, history->GetTouchHold().GetHeldPolls(i));
+            }
+        }
+        EXPECT_EQ(heldPolls > 0, c.held);
+        if (c.held) continue;
+        // The finger is at sample 18 now: far behind it the line reads the
+        // background.
+        for (int i = 0; i <= 10; ++i) EXPECT_EQ(value(i), 0) << "sample " << i;
     }
 }
 
@@ -375,13 +419,14 @@ TEST_F(RobustHistory, BesideANarrowFingerADeadFlankIsFoundAndALiveOneIsNot) {
 TEST_F(RobustHistory, ADeadFlankIsSuspectUntilItsVerdictAndALiveOneIsNever) {
     // A finger 1.5 samples wide on a sample, with the flank beside its peak
     // dead: a fit through the flank reading 0 would learn the pulse far too
-    // narrow. Until the curvature is learnt the judge cannot condemn the
-    // flank (and this line, whose only other triple reaches into the noise,
-    // teaches none): it stays suspect. Once the curvature is learnt (from
-    // the live fingers, on and between samples, whose flanks are never
-    // suspect) the judge's own evidence makes it suspect until its verdict,
-    // and repaired it is suspect no longer. The curvature is shared by the
-    // stages, so the cases run in this order, each in a fresh stage.
+    // narrow. Until the curvature is learnt (this line, whose only other
+    // triple reaches into the noise, teaches none) the narrow-finger rule
+    // cannot judge the flank: it is suspect until the neighbours' mean
+    // condemns it. Once the curvature is learnt (from the live fingers, on
+    // and between samples, whose flanks are never suspect) the judge's own
+    // evidence makes it suspect until its verdict; repaired, it is suspect
+    // no longer. The curvature is shared by the stages, so the cases run in
+    // this order, each in a fresh stage.
     struct Case {
         const char* what;
         double centre;
@@ -389,10 +434,8 @@ TEST_F(RobustHistory, ADeadFlankIsSuspectUntilItsVerdictAndALiveOneIsNever) {
         int frames;  // of the finger
         bool found;  // a verdict of dead within them
     };
-    // (The first line's noise teaches a curvature in the end, a wrong one,
-    // too wide for the narrow-finger rule: its frames end before that.)
     const Case cases[] = {
-        {"dead flank, nothing learnt", 11.0, 12, 40, false},
+        {"dead flank, nothing learnt", 11.0, 12, 40, true},
         {"no fault, finger between two samples", 11.5, -1, 200, false},
         {"no fault, finger off its sample", 11.3, -1, 200, false},
         {"dead flank below the peak, the curvature learnt", 11.0, 10, 200, true},
@@ -772,7 +815,9 @@ TEST(DspHistoryWideObjects, FollowsObjectsFromFrameToFrame) {
 // line's end is wide when the other line shows the rest of it.
 TEST(DspHistoryWideObjects, ReadsWhatTheOtherLineShows) {
     const std::vector<float> pair = {0, 0, 0, 1, 12, 30, 42, 41, 41, 42, 30, 12, 1, 0, 0, 0};
-    const std::vector<float> palm = {0, 0, 1, 10, 30, 40, 41, 40, 39, 40, 41, 30, 10, 1, 0, 0};
+    // Flat or rounded on top, where two fingers apart on both lines dip in
+    // the middle of each.
+    const std::vector<float> palm = {0, 0, 1, 10, 30, 40, 40, 41, 41, 40, 40, 30, 10, 1, 0, 0};
     const std::vector<float> narrow = {0, 0, 0, 0, 1, 12, 30, 60, 30, 12, 1, 0, 0, 0, 0, 0};
     // Half a palm at the line's end: too little of it to be wide alone.
     const std::vector<float> cut = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 10, 30, 40, 41, 40};
@@ -816,6 +861,80 @@ TEST(DspHistoryWideObjects, ReadsWhatTheOtherLineShows) {
         }
         EXPECT_EQ(a.GetPalmCount(), c.removedA ? 1 : 0) << c.what;
     }
+}
+
+TEST(DspHistoryWideObjects, TwoFingersLandingDiagonallyAreNoPalm) {
+    // Two fingers of FWHM 3, 3 samples apart on both lines, against a palm
+    // 6 samples wide on both: the same width, both flat within 6 %; the
+    // pair's top dips in the middle, the palm's does not.
+    constexpr int kSamples = 24;
+    auto pair = [](int i, double centre) {
+        const double sigma = 3.0 / 2.3548;
+        const double a = (i - centre + 1.5) / sigma;
+        const double b = (i - centre - 1.5) / sigma;
+        return 40.0 * (std::exp(-0.5 * a * a) + std::exp(-0.5 * b * b));
+    };
+    auto palm = [](int i, double centre) {
+        const double edgeSigma = 2.0 / 2.3548;
+        const double beyond = std::fabs(i - centre) - (3.0 - edgeSigma * 1.1774);
+        return beyond <= 0.0 ? 40.0 : 40.0 * std::exp(-0.5 * std::pow(beyond / edgeSigma, 2));
+    };
+    for (bool twoFingers : {true, false}) {
+        for (double noiseCounts : {0.0, 1.0}) {
+            for (std::uint64_t seed = 1; seed <= (noiseCounts > 0.0 ? 6 : 1); ++seed) {
+                SCOPED_TRACE(testing::Message() << (twoFingers ? "two fingers" : "palm")
+                                                << ", noise " << noiseCounts << ", seed " << seed);
+                wren::sim::GaussianNoise noise(seed);
+                DspHistoryWideObjects a;
+                DspHistoryWideObjects b;
+                a.SetOtherLine(&b);
+                b.SetOtherLine(&a);
+                int shownFrames = 0;
+                constexpr int kFrames = 2 * DspHistoryWideObjects::kMaxDecisionFrames;
+                for (int frame = 0; frame < kFrames; ++frame) {
+                    float valuesA[kSamples];
+                    float valuesB[kSamples];
+                    // Sampled at two phases, a quarter of a sample apart.
+                    for (int i = 0; i < kSamples; ++i) {
+                        valuesA[i] =
+                            static_cast<float>((twoFingers ? pair(i, 11.0) : palm(i, 11.0)) +
+                                               noiseCounts * noise.next());
+                        valuesB[i] =
+                            static_cast<float>((twoFingers ? pair(i, 12.25) : palm(i, 12.25)) +
+                                               noiseCounts * noise.next());
+                    }
+                    a.Remove(valuesA, kSamples, 5.0f, 4.5f, 9.0f);
+                    b.Remove(valuesB, kSamples, 5.0f, 4.5f, 9.0f);
+                    const bool shown = valuesA[11] > 0.0f && valuesB[12] > 0.0f;
+                    if (!twoFingers) {
+                        EXPECT_FALSE(shown) << "frame " << frame;
+                    }
+                    shownFrames += shown ? 1 : 0;
+                }
+                if (twoFingers) {
+                    // Held off while the verdict waits, then shown for good.
+                    EXPECT_GE(shownFrames, kFrames - DspHistoryWideObjects::kMaxDecisionFrames);
+                    EXPECT_EQ(a.GetPalmCount() + b.GetPalmCount(), 0);
+                } else {
+                    EXPECT_EQ(a.GetPalmCount(), 1);
+                    EXPECT_EQ(b.GetPalmCount(), 1);
+                }
+            }
+        }
+    }
+}
+
+TEST(DspHistoryWideObjects, TopCurvatureIsTheLeastSquaresParabolasCoefficient) {
+    // y = 3 + 0.5 u - 0.2 u^2 with u = i - 4.3 is fitted exactly, whatever
+    // the samples (three or more) and the centre's phase.
+    float values[10];
+    for (int i = 0; i < 10; ++i) {
+        const double u = i - 4.3;
+        values[i] = static_cast<float>(3.0 + 0.5 * u - 0.2 * u * u);
+    }
+    EXPECT_NEAR(DspHistoryWideObjects::TopCurvature(values, 2, 6, 4.3f), -0.2f, 1e-4f);
+    EXPECT_NEAR(DspHistoryWideObjects::TopCurvature(values, 3, 5, 4.3f), -0.2f, 1e-4f);
+    EXPECT_EQ(DspHistoryWideObjects::TopCurvature(values, 3, 4, 4.3f), 0.0f);
 }
 
 TEST(DspHistoryWideObjects, MeasuresWidthAndFlatTopBetweenInterpolatedCrossings) {

@@ -342,17 +342,10 @@ class FaultySample
 
 // Where the targets (error 1.5 mm at the 95th percentile, jitter 0.5 mm)
 // are not reached, held at the measured figures with a margin of about a
-// third:
-//  - a pulse 1.5 samples wide (seeds 1 and 5) with the dead sample beside
-//    its peak: the flank there is a few counts and the far neighbour in the
-//    noise, so the sample is found (against the flank the learnt curvature
-//    extrapolates from the peak's side) only some frames into the hold, and
-//    the report moves when it is (the quality profile's fit learns no width
-//    from a window holding a sample with a verdict pending, and meets the
-//    targets there);
-//  - a pulse 4 samples wide (seed 6) in the robust profile: the default
-//    estimator's own jitter there is 0.54 mm with no fault at all; one
-//    sample below a finger on line B at FWHM 2.2 (seed 3) shakes it by 0.6 mm.
+// third: a pulse 4 samples wide (seed 6) in the robust profile, where the
+// default estimator's own jitter is 0.54 mm with no fault near the finger
+// (deadFarFromTheFingerA); a sample repaired under or beside it adds up to
+// 0.14 mm.
 struct Shortfall {
     const char* name;
     std::uint64_t seed;
@@ -362,11 +355,8 @@ struct Shortfall {
 };
 const Shortfall kShortfalls[] = {
     {"deadFarFromTheFingerA", 6, "robust", 1.5, 0.8},
-    {"deadBesideTheFingerA", 5, "robust", 2.0, 0.8},
     {"deadBesideTheFingerA", 6, "robust", 1.5, 0.8},
     {"deadOnTheOtherSideOfTheFingerA", 6, "robust", 1.5, 0.7},
-    {"deadBelowTheFingerB", 1, "robust", 1.5, 0.9},
-    {"deadBelowTheFingerB", 3, "robust", 1.5, 0.8},
     {"deadUnderTheFingerB", 6, "robust", 1.5, 0.9},
     {"stuckAt255UnderTheFingerB", 6, "robust", 1.5, 0.9},
     {"stuckAt0BesideTheFingerA", 6, "robust", 1.5, 0.8},
@@ -648,16 +638,21 @@ namespace {
 // two-finger tap, the start of a pinch) make one bump as wide as a palm on
 // each line they lie apart on, flat-topped within a few percent. Held 2 s in
 // dual-touch mode, they must be reported as two as often as without the
-// robust front end.
+// robust front end. Apart on both lines (diagonally), two equal fingers
+// landing together give each line the same sum as their ghost pair, the
+// other diagonal: two lines cannot tell which pairing is true, so either
+// counts as two fingers reported (the defaults take the ghosts in 5 of the
+// 12 cases, in every frame).
 struct PairFigures {
     int heldFrames = 0;     // frames both were down, after their settling
     int bothFrames = 0;     // ... in which each had a report of its own near it
-    int phantomFrames = 0;  // reports near neither finger, or after the lift
+    int ghostFrames = 0;    // ... in which each lay near a ghost of the pair instead
+    int phantomFrames = 0;  // reports near neither finger nor ghost, or after the lift
 };
 
 std::ostream& operator<<(std::ostream& out, const PairFigures& f) {
-    return out << "held " << f.heldFrames << " both reported " << f.bothFrames << " phantom "
-               << f.phantomFrames;
+    return out << "held " << f.heldFrames << " both reported " << f.bothFrames << " as ghosts "
+               << f.ghostFrames << " phantom " << f.phantomFrames;
 }
 
 struct PairCase {
@@ -675,6 +670,7 @@ const PairCase kPairCases[] = {
     {"sideBySide", {0.45, 0.55}, 1.0, 0.0},
     {"oneAboveTheOther", {0.4, 0.5}, 0.0, 1.0},
     {"sideBySideWider", {0.55, 0.4}, 1.2, 0.0},
+    {"diagonally", {0.5, 0.5}, 1.0, 1.0},
 };
 
 PairFigures replayPair(const PairCase& c, double fingerWidth, const std::string& profile,
@@ -685,6 +681,8 @@ PairFigures replayPair(const PairCase& c, double fingerWidth, const std::string&
     const double dy = c.alongB * fingerWidth / (layout.lineBLength() - 1);
     const ScreenPoint at[2] = {{c.centre.x - dx / 2, c.centre.y - dy / 2},
                                {c.centre.x + dx / 2, c.centre.y + dy / 2}};
+    const ScreenPoint ghosts[2] = {{at[0].x, at[1].y}, {at[1].x, at[0].y}};
+    const bool diagonal = c.alongA > 0.0 && c.alongB > 0.0;
     const double gateMm = 0.5 * distanceMm(at[0].x, at[0].y, at[1].x, at[1].y);
     Scenario scenario;
     scenario.name = "two-down";
@@ -719,17 +717,25 @@ PairFigures replayPair(const PairCase& c, double fingerWidth, const std::string&
         const ScreenPoint reports[2] = {{out.x1, out.y1}, {out.x2, out.y2}};
         const bool shown[2] = {out.touchCount > 0 && out.state1 > 0,
                                out.touchCount > 1 && out.state2 > 0};
-        // Which finger each report lies near (-1: neither).
+        // Which finger (or ghost) each report lies near (-1: neither).
         int near[2] = {-1, -1};
+        int nearGhost[2] = {-1, -1};
         for (int r = 0; r < 2; ++r) {
             if (!shown[r]) continue;
-            for (int f = 0; f < 2; ++f)
+            for (int f = 0; f < 2; ++f) {
                 if (distanceMm(reports[r].x, reports[r].y, at[f].x, at[f].y) <= gateMm) near[r] = f;
-            if (lifted || (tS >= kDownS && near[r] < 0)) ++figures.phantomFrames;
+                if (diagonal &&
+                    distanceMm(reports[r].x, reports[r].y, ghosts[f].x, ghosts[f].y) <= gateMm)
+                    nearGhost[r] = f;
+            }
+            if (lifted || (tS >= kDownS && near[r] < 0 && nearGhost[r] < 0))
+                ++figures.phantomFrames;
         }
         if (held) {
             ++figures.heldFrames;
             if (near[0] >= 0 && near[1] >= 0 && near[0] != near[1]) ++figures.bothFrames;
+            if (nearGhost[0] >= 0 && nearGhost[1] >= 0 && nearGhost[0] != nearGhost[1])
+                ++figures.ghostFrames;
         }
     }
     return figures;
@@ -785,7 +791,7 @@ class TwoFingersLandingTogether
 TEST_P(TwoFingersLandingTogether, AreReportedAsTwo) {
     const auto& [c, fingerWidth, seed, profile] = GetParam();
     const PairFigures f = replayPair(c, fingerWidth, profile, seed);
-    EXPECT_GE(f.bothFrames, 0.95 * f.heldFrames) << f;
+    EXPECT_GE(f.bothFrames + f.ghostFrames, 0.95 * f.heldFrames) << f;
     EXPECT_EQ(f.phantomFrames, 0) << f;
 }
 
