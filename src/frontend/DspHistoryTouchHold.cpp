@@ -25,14 +25,30 @@ void DspHistoryTouchHold::Mark(DspHistorySensor* pixels, int n, const DspPeak& p
     if (first > last || secondFirst > secondLast || secondFirst > last + 1 ||
         secondLast < first - 1) {
         // Apart (or one of them none): each span on its own.
-        for (int i = first; i <= last; ++i) ++touchedFrames[i];
-        for (int i = secondFirst; i <= secondLast; ++i) ++touchedFrames[i];
+        for (int i = first; i <= last; ++i) Touch(i, primary.index);
+        for (int i = secondFirst; i <= secondLast; ++i) Touch(i, secondary.index);
         return;
     }
-    // Overlapping or side by side: their union is one span.
+    // Overlapping or side by side: their union is one span, each pixel
+    // under the nearer peak.
     const int from = first < secondFirst ? first : secondFirst;
     const int to = last > secondLast ? last : secondLast;
-    for (int i = from; i <= to; ++i) ++touchedFrames[i];
+    for (int i = from; i <= to; ++i) {
+        const int toPrimary = i > primary.index ? i - primary.index : primary.index - i;
+        const int toSecondary = i > secondary.index ? i - secondary.index : secondary.index - i;
+        Touch(i, toPrimary <= toSecondary ? primary.index : secondary.index);
+    }
+}
+
+void DspHistoryTouchHold::Touch(int i, int peakIndex) {
+    if (touchedFrames[i]++ == 0) {
+        peakLow[i] = peakIndex;
+        peakHigh[i] = peakIndex;
+    } else if (peakIndex < peakLow[i]) {
+        peakLow[i] = peakIndex;
+    } else if (peakIndex > peakHigh[i]) {
+        peakHigh[i] = peakIndex;
+    }
 }
 
 void DspHistoryTouchHold::FollowFalls(DspHistorySensor* pixels, int last, int* lineValues) {
@@ -106,10 +122,15 @@ void DspHistoryTouchHold::Update(DspHistorySensor* pixels, int n, int maxPolls) 
 void DspHistoryTouchHold::Close(DspHistorySensor* pixels, int n, int maxPolls) {
     for (int i = 0; i < n; ++i) {
         DspHistorySensor& pixel = pixels[i];
-        // Held only under a touch in every frame of the period: a finger
-        // that holds still. One that lands, lifts or moves on within it is
-        // learnt as always.
-        const bool wasTouched = touchedFrames[i] > 0 && touchedFrames[i] >= pixel.GetPeriodCount();
+        // Held only under a touch in every frame of the period, whose peak
+        // stayed within kStillSamples: a finger that holds still. One that
+        // lands, lifts or moves on within it is learnt as always; so is one
+        // dragged slowly past, whose span covers a pixel for seconds (a
+        // wide finger at 20 mm/s) and whose release would restart the
+        // baseline under its flank.
+        const bool wasTouched = touchedFrames[i] > 0 &&
+                                touchedFrames[i] >= pixel.GetPeriodCount() &&
+                                peakHigh[i] - peakLow[i] <= kStillSamples;
         touchedFrames[i] = 0;
         if (wasTouched && heldPolls[i] < maxPolls && pixel.IsBaselineValid()) {
             const int mean = pixel.PeriodMean();
@@ -162,6 +183,8 @@ void DspHistoryTouchHold::FollowDrift(DspHistorySensor& pixel, int i) {
 void DspHistoryTouchHold::Reset() {
     for (int i = 0; i < kMaxPixels; ++i) {
         touchedFrames[i] = 0;
+        peakLow[i] = 0;
+        peakHigh[i] = 0;
         heldPolls[i] = 0;
         holdLevel[i] = 0;
         releaseBelow[i] = 0;

@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x7a4e282f00204583ull},
-    {"quality_seed2_width30_noise10", 0x760296ea1a3438a0ull},
-    {"quality_seed3_width15_noise20", 0xa5ec16318a8ebc90ull},
-    {"quality_seed4_width40_noise20", 0x222d594bcacd833eull},
-    {"robust_seed1_width30_noise10", 0x4bce57ec2c51600full},
-    {"robust_seed2_width30_noise10", 0x6afddcef25002fb4ull},
-    {"robust_seed3_width15_noise20", 0x27756d5579a01382ull},
-    {"robust_seed4_width40_noise20", 0xefdcc55f6d167e20ull},
+    {"quality_seed1_width30_noise10", 0x8c3181abcde5945aull},
+    {"quality_seed2_width30_noise10", 0x9fe828c571bbd860ull},
+    {"quality_seed3_width15_noise20", 0xf3f4340f26bc2748ull},
+    {"quality_seed4_width40_noise20", 0xd216f54a0b5db5a9ull},
+    {"robust_seed1_width30_noise10", 0x410f834a2b6b2dd2ull},
+    {"robust_seed2_width30_noise10", 0x312bb7c941e71c24ull},
+    {"robust_seed3_width15_noise20", 0x62945c4073711217ull},
+    {"robust_seed4_width40_noise20", 0x2029629b9277ace3ull},
 };
 
 struct ProfileRun {
