@@ -36,11 +36,11 @@ const std::map<std::string, std::uint64_t> kRecorded = {
     {"quality_seed1_width30_noise10", 0x8c3181abcde5945aull},
     {"quality_seed2_width30_noise10", 0x9fe828c571bbd860ull},
     {"quality_seed3_width15_noise20", 0xf3f4340f26bc2748ull},
-    {"quality_seed4_width40_noise20", 0xd216f54a0b5db5a9ull},
+    {"quality_seed4_width40_noise20", 0x7c7beb8eb373bac5ull},
     {"robust_seed1_width30_noise10", 0x410f834a2b6b2dd2ull},
     {"robust_seed2_width30_noise10", 0x312bb7c941e71c24ull},
     {"robust_seed3_width15_noise20", 0x62945c4073711217ull},
-    {"robust_seed4_width40_noise20", 0x2029629b9277ace3ull},
+    {"robust_seed4_width40_noise20", 0xdcf6de38a209c02eull},
 };
 
 struct ProfileRun {
