@@ -419,13 +419,14 @@ TEST_F(RobustHistory, BesideANarrowFingerADeadFlankIsFoundAndALiveOneIsNot) {
 TEST_F(RobustHistory, ADeadFlankIsSuspectUntilItsVerdictAndALiveOneIsNever) {
     // A finger 1.5 samples wide on a sample, with the flank beside its peak
     // dead: a fit through the flank reading 0 would learn the pulse far too
-    // narrow. Until the curvature is learnt the judge cannot condemn the
-    // flank (and this line, whose only other triple reaches into the noise,
-    // teaches none): it stays suspect. Once the curvature is learnt (from
-    // the live fingers, on and between samples, whose flanks are never
-    // suspect) the judge's own evidence makes it suspect until its verdict,
-    // and repaired it is suspect no longer. The curvature is shared by the
-    // stages, so the cases run in this order, each in a fresh stage.
+    // narrow. Until the curvature is learnt (this line, whose only other
+    // triple reaches into the noise, teaches none) the narrow-finger rule
+    // cannot judge the flank: it is suspect until the neighbours' mean
+    // condemns it. Once the curvature is learnt (from the live fingers, on
+    // and between samples, whose flanks are never suspect) the judge's own
+    // evidence makes it suspect until its verdict; repaired, it is suspect
+    // no longer. The curvature is shared by the stages, so the cases run in
+    // this order, each in a fresh stage.
     struct Case {
         const char* what;
         double centre;
@@ -433,10 +434,8 @@ TEST_F(RobustHistory, ADeadFlankIsSuspectUntilItsVerdictAndALiveOneIsNever) {
         int frames;  // of the finger
         bool found;  // a verdict of dead within them
     };
-    // (The first line's noise teaches a curvature in the end, a wrong one,
-    // too wide for the narrow-finger rule: its frames end before that.)
     const Case cases[] = {
-        {"dead flank, nothing learnt", 11.0, 12, 40, false},
+        {"dead flank, nothing learnt", 11.0, 12, 40, true},
         {"no fault, finger between two samples", 11.5, -1, 200, false},
         {"no fault, finger off its sample", 11.3, -1, 200, false},
         {"dead flank below the peak, the curvature learnt", 11.0, 10, 200, true},
@@ -947,6 +946,28 @@ TEST(DspHistoryWideObjects, MeasuresWidthAndFlatTopBetweenInterpolatedCrossings)
     EXPECT_FLOAT_EQ(shape.top, 40.0f);
     EXPECT_FLOAT_EQ(shape.widthSamples, 5.0f);  // 2.0 .. 7.0
     EXPECT_FLOAT_EQ(shape.flatSamples, 3.4f);   // 2.8 .. 6.2 at 36
+}
+
+TEST(DspHistoryWideObjects, NoiseLowInAFlatTopDoesNotEndIt) {
+    // A plateau at 40 from sample 2 to 11 with up to two samples in a row
+    // low in the noise (below 36, 90 % of the top) keeps its whole flat top,
+    // 1.9 .. 11.1 at 36; three in a row end it (1.9 .. 5.8).
+    struct Case {
+        const char* what;
+        std::vector<float> values;
+        float flatSamples;
+    };
+    const Case cases[] = {
+        {"flat", {0, 0, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 0, 0}, 9.2f},
+        {"one low", {0, 0, 40, 40, 40, 40, 35, 40, 40, 40, 40, 40, 0, 0}, 9.2f},
+        {"two low", {0, 0, 40, 40, 40, 40, 35, 34, 40, 40, 40, 40, 0, 0}, 9.2f},
+        {"three low", {0, 0, 40, 40, 40, 40, 35, 34, 35, 40, 40, 40, 0, 0}, 3.9f},
+    };
+    for (const Case& c : cases) {
+        const DspHistoryWideObjects::Shape shape =
+            DspHistoryWideObjects::Measure(c.values.data(), 0, 13, 2);
+        EXPECT_NEAR(shape.flatSamples, c.flatSamples, 1e-4f) << c.what;
+    }
 }
 
 // The bump search skips the quiet line four samples a step where the

@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xc5d7b12f57d777c1ull},
-    {"quality_seed2_width30_noise10", 0xc76804fbfbbb08d2ull},
-    {"quality_seed3_width15_noise20", 0x8083a7e2280c1fa3ull},
-    {"quality_seed4_width40_noise20", 0x3de3ae2e8de60b55ull},
-    {"robust_seed1_width30_noise10", 0xedb8c3639d9d3d3dull},
-    {"robust_seed2_width30_noise10", 0xc40185d87cd038e6ull},
-    {"robust_seed3_width15_noise20", 0xb4fb109befd640f3ull},
-    {"robust_seed4_width40_noise20", 0x7eef9a01a4763f3aull},
+    {"quality_seed1_width30_noise10", 0x8c3181abcde5945aull},
+    {"quality_seed2_width30_noise10", 0x9fe828c571bbd860ull},
+    {"quality_seed3_width15_noise20", 0xf3f4340f26bc2748ull},
+    {"quality_seed4_width40_noise20", 0x7c7beb8eb373bac5ull},
+    {"robust_seed1_width30_noise10", 0x410f834a2b6b2dd2ull},
+    {"robust_seed2_width30_noise10", 0x312bb7c941e71c24ull},
+    {"robust_seed3_width15_noise20", 0x62945c4073711217ull},
+    {"robust_seed4_width40_noise20", 0xdcf6de38a209c02eull},
 };
 
 struct ProfileRun {
