@@ -109,6 +109,21 @@ float TopOf(const float* unfiltered, int from, int to) {
     return top;
 }
 
+// Whether any of the one-byte flags flags[first..last] is not zero, eight
+// at a time.
+bool AnyFlagSet(const unsigned char* flags, int first, int last) {
+    int i = first;
+    for (; i + 8 <= last + 1; i += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, flags + i, sizeof eight);
+        if (eight != 0) return true;
+    }
+    for (; i <= last; ++i) {
+        if (flags[i] != 0) return true;
+    }
+    return false;
+}
+
 double Centre(const DspPeak& peak, int count) {
     return static_cast<double>(peak.pos) * (count - 1);
 }
@@ -582,26 +597,13 @@ void PeakRefiner::Learn(const DspPeak& peak, int count, double sigma, double pri
 }
 
 bool PeakRefiner::HoldsRepaired(int first, int last) const {
-    if (repaired == nullptr) return false;
-    // Eight flags at a time: a bool is one byte, zero when false.
-    int i = first;
-    for (; i + 8 <= last + 1; i += 8) {
-        std::uint64_t flags = 0;
-        std::memcpy(&flags, repaired + i, sizeof flags);
-        if (flags != 0) return true;
-    }
-    for (; i <= last; ++i) {
-        if (repaired[i]) return true;
-    }
-    return false;
+    // A bool is one byte, zero when false.
+    return repaired != nullptr &&
+           AnyFlagSet(reinterpret_cast<const unsigned char*>(repaired), first, last);
 }
 
 bool PeakRefiner::HoldsSuspect(int first, int last) const {
-    if (suspect == nullptr) return false;
-    for (int i = first; i <= last; ++i) {
-        if (suspect[i] != 0) return true;
-    }
-    return false;
+    return suspect != nullptr && AnyFlagSet(suspect, first, last);
 }
 
 bool PeakRefiner::FitPulses(const float* unfiltered, int first, int last, double sigma, int pulses,
