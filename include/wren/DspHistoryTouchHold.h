@@ -15,8 +15,8 @@
 // stays the one from before the touch.
 //
 // Per pixel:
-//   free --(every frame of a period under a touch, mean >= kMinLevel above
-//           baseline)--> held
+//   free --(every frame of a period under a touch whose peak stayed within
+//           kStillSamples, mean >= kMinLevel above baseline)--> held
 //   held --(reading falls kReleaseFrames frames in a row below the held
 //           mean by max(kMinDrop, half the touch's level))--> settling
 //   held --(maxPolls periods held)--> free (learns again: a stuck object is
@@ -43,6 +43,9 @@ class DspHistoryTouchHold {
     static constexpr int kMinDrop = 3;        // counts, three times the sensor noise
     static constexpr int kReleaseFrames = 3;  // a fall must last, noise does not
     static constexpr int kSettleFrames = 10;  // a lift ramp takes a few frames
+    // Samples a held touch's peak may wander in a period (noise moves it by
+    // a sample or so; a drag at 20 mm/s moves it 3.6 samples on line B).
+    static constexpr int kStillSamples = 2;
     static constexpr int kFollowCountsPerMinute = 6;
     // ... per slow poll of DspHistoryOptions::kPollS (2 s), in 1/256 counts.
     static constexpr int kFollowStepQ8 = kFollowCountsPerMinute * 256 * 2 / 60;
@@ -70,6 +73,11 @@ class DspHistoryTouchHold {
     // The pixels near a peak above touchLevel into first..last; left as
     // they are for a peak that is not a touch.
     static void Around(const DspPeak& peak, int n, float touchLevel, int* first, int* last);
+    // Follows a touch's peak at peakIndex over the period (see tracks).
+    void Track(int peakIndex);
+    // Whether pixel i lies within kRadius of a track that stayed within
+    // kStillSamples all period.
+    bool UnderStillTouch(int i) const;
     // True when it moved the pixel's baseline.
     bool FollowRelease(DspHistorySensor& pixel, int i, bool inBurst);
     // FollowRelease of the pixels activeFirst..last when none is settling
@@ -83,8 +91,15 @@ class DspHistoryTouchHold {
     void FollowDrift(DspHistorySensor& pixel, int i);
 
     int touchedFrames[kMaxPixels] = {};  // frames of this period under a touch
-    int heldPolls[kMaxPixels] = {};      // periods held in a row
-    int holdLevel[kMaxPixels] = {};      // counts above the baseline when the hold began
+    // The touches' peaks this period, each followed from frame to frame as
+    // a track: the lowest and highest index it took and the last.
+    static constexpr int kTracks = 4;
+    int tracks = 0;
+    int trackLow[kTracks] = {};
+    int trackHigh[kTracks] = {};
+    int trackLast[kTracks] = {};
+    int heldPolls[kMaxPixels] = {};  // periods held in a row
+    int holdLevel[kMaxPixels] = {};  // counts above the baseline when the hold began
     // A held pixel's running value below this is falling: the mean of the
     // last held period less max(kMinDrop, holdLevel / 2).
     std::int64_t releaseBelow[kMaxPixels] = {};

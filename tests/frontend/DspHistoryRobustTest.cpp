@@ -5,6 +5,7 @@
 // interference and a palm, and that each leaves an ordinary finger alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -186,6 +187,49 @@ TEST_F(RobustHistory, AFingerHeldStillIsNotAbsorbedAndLeavesNothingBehind) {
         line[11] = 136;
         push();
         EXPECT_EQ(value(11), 30);
+    }
+}
+
+TEST_F(RobustHistory, AFingerDraggedSlowlyPastIsNotHeldAndLeavesNothingBehind) {
+    // A wide finger (4 samples at half height) dragged along the line: its
+    // span covers a pixel for several polls, but only a peak that stays
+    // within kStillSamples in a poll is a finger held still. Held, a pixel
+    // restarts its baseline under the finger's flank when the reading falls
+    // and reads below zero once the finger has gone.
+    struct Case {
+        int framesPerSample;  // the drag's pace
+        bool held;
+    };
+    const Case cases[] = {
+        {kFramesPerPoll * 4, true},  // a quarter of a sample a poll: still
+        {1, false},                  // a sample a frame: each pixel covered for 9 frames
+    };
+    const double sigma = 4.0 / 2.3548200450309493;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.framesPerSample);
+        history = std::make_unique<DspHistory>();
+        Memory::getInstance()->touchBaselineHoldS = 900.0f;
+        start();
+        int heldPolls = 0;
+        const int frames = 14 * c.framesPerSample;
+        for (int f = 0; f < frames; ++f) {
+            const double centre = 4.0 + static_cast<double>(f) / c.framesPerSample;
+            for (int i = 0; i < kPixels; ++i) {
+                const double u = (i - centre) / sigma;
+                line[i] = 100 + static_cast<int>(std::lround(40.0 * std::exp(-0.5 * u * u)));
+            }
+            push();
+            if (f % kFramesPerPoll == kFramesPerPoll - 1) {
+                history->PollSlow();
+                for (int i = 0; i < kPixels; ++i)
+                    heldPolls = std::max(heldPolls, history->GetTouchHold().GetHeldPolls(i));
+            }
+        }
+        EXPECT_EQ(heldPolls > 0, c.held);
+        if (c.held) continue;
+        // The finger is at sample 18 now: far behind it the line reads the
+        // background.
+        for (int i = 0; i <= 10; ++i) EXPECT_EQ(value(i), 0) << "sample " << i;
     }
 }
 
@@ -375,13 +419,14 @@ TEST_F(RobustHistory, BesideANarrowFingerADeadFlankIsFoundAndALiveOneIsNot) {
 TEST_F(RobustHistory, ADeadFlankIsSuspectUntilItsVerdictAndALiveOneIsNever) {
     // A finger 1.5 samples wide on a sample, with the flank beside its peak
     // dead: a fit through the flank reading 0 would learn the pulse far too
-    // narrow. Until the curvature is learnt the judge cannot condemn the
-    // flank (and this line, whose only other triple reaches into the noise,
-    // teaches none): it stays suspect. Once the curvature is learnt (from
-    // the live fingers, on and between samples, whose flanks are never
-    // suspect) the judge's own evidence makes it suspect until its verdict,
-    // and repaired it is suspect no longer. The curvature is shared by the
-    // stages, so the cases run in this order, each in a fresh stage.
+    // narrow. Until the curvature is learnt (this line, whose only other
+    // triple reaches into the noise, teaches none) the narrow-finger rule
+    // cannot judge the flank: it is suspect until the neighbours' mean
+    // condemns it. Once the curvature is learnt (from the live fingers, on
+    // and between samples, whose flanks are never suspect) the judge's own
+    // evidence makes it suspect until its verdict; repaired, it is suspect
+    // no longer. The curvature is shared by the stages, so the cases run in
+    // this order, each in a fresh stage.
     struct Case {
         const char* what;
         double centre;
@@ -389,10 +434,8 @@ TEST_F(RobustHistory, ADeadFlankIsSuspectUntilItsVerdictAndALiveOneIsNever) {
         int frames;  // of the finger
         bool found;  // a verdict of dead within them
     };
-    // (The first line's noise teaches a curvature in the end, a wrong one,
-    // too wide for the narrow-finger rule: its frames end before that.)
     const Case cases[] = {
-        {"dead flank, nothing learnt", 11.0, 12, 40, false},
+        {"dead flank, nothing learnt", 11.0, 12, 40, true},
         {"no fault, finger between two samples", 11.5, -1, 200, false},
         {"no fault, finger off its sample", 11.3, -1, 200, false},
         {"dead flank below the peak, the curvature learnt", 11.0, 10, 200, true},
@@ -903,6 +946,28 @@ TEST(DspHistoryWideObjects, MeasuresWidthAndFlatTopBetweenInterpolatedCrossings)
     EXPECT_FLOAT_EQ(shape.top, 40.0f);
     EXPECT_FLOAT_EQ(shape.widthSamples, 5.0f);  // 2.0 .. 7.0
     EXPECT_FLOAT_EQ(shape.flatSamples, 3.4f);   // 2.8 .. 6.2 at 36
+}
+
+TEST(DspHistoryWideObjects, NoiseLowInAFlatTopDoesNotEndIt) {
+    // A plateau at 40 from sample 2 to 11 with up to two samples in a row
+    // low in the noise (below 36, 90 % of the top) keeps its whole flat top,
+    // 1.9 .. 11.1 at 36; three in a row end it (1.9 .. 5.8).
+    struct Case {
+        const char* what;
+        std::vector<float> values;
+        float flatSamples;
+    };
+    const Case cases[] = {
+        {"flat", {0, 0, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 0, 0}, 9.2f},
+        {"one low", {0, 0, 40, 40, 40, 40, 35, 40, 40, 40, 40, 40, 0, 0}, 9.2f},
+        {"two low", {0, 0, 40, 40, 40, 40, 35, 34, 40, 40, 40, 40, 0, 0}, 9.2f},
+        {"three low", {0, 0, 40, 40, 40, 40, 35, 34, 35, 40, 40, 40, 0, 0}, 3.9f},
+    };
+    for (const Case& c : cases) {
+        const DspHistoryWideObjects::Shape shape =
+            DspHistoryWideObjects::Measure(c.values.data(), 0, 13, 2);
+        EXPECT_NEAR(shape.flatSamples, c.flatSamples, 1e-4f) << c.what;
+    }
 }
 
 // The bump search skips the quiet line four samples a step where the

@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x1f64531ece5a740full},
-    {"quality_seed2_width30_noise10", 0x3677bbb50224bba7ull},
-    {"quality_seed3_width15_noise20", 0x45802f3c6372d8e1ull},
-    {"quality_seed4_width40_noise20", 0xf0735ed8d8863cd4ull},
-    {"robust_seed1_width30_noise10", 0x4bce57ec2c51600full},
-    {"robust_seed2_width30_noise10", 0x6afddcef25002fb4ull},
-    {"robust_seed3_width15_noise20", 0x647c75b54c5d09d7ull},
-    {"robust_seed4_width40_noise20", 0x5ad0ed5727f849c1ull},
+    {"quality_seed1_width30_noise10", 0x661f76beec7f64e3ull},
+    {"quality_seed2_width30_noise10", 0x161f9465e8a4a4aull},
+    {"quality_seed3_width15_noise20", 0x9795d7b68e6f04a4ull},
+    {"quality_seed4_width40_noise20", 0x14c08079659da83full},
+    {"robust_seed1_width30_noise10", 0x8586f83e2e087c34ull},
+    {"robust_seed2_width30_noise10", 0xad8935a3754ef396ull},
+    {"robust_seed3_width15_noise20", 0x615dd477d62e133aull},
+    {"robust_seed4_width40_noise20", 0xf298ea46a5adb48full},
 };
 
 struct ProfileRun {
