@@ -65,6 +65,12 @@ class DspHistoryTouchHold {
 
     // Inspection.
     int GetHeldPolls(int i) const { return heldPolls[i]; }
+    // Frames of this period pixel i was under a touch, and the lowest and
+    // highest index of that touch's peak in them (valid when the frames are
+    // more than 0).
+    int GetTouchedFrames(int i) const { return touchedFrames[i]; }
+    int GetPeakLow(int i) const { return peakLow[i]; }
+    int GetPeakHigh(int i) const { return peakHigh[i]; }
     // Counts the baseline of pixel i has followed since its hold began.
     int GetFollowedCounts(int i) const { return followApplied[i]; }
     bool IsSettling(int i) const { return settleFrames[i] > 0; }

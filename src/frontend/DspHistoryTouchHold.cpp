@@ -33,22 +33,31 @@ void DspHistoryTouchHold::Mark(DspHistorySensor* pixels, int n, const DspPeak& p
     // under the nearer peak.
     const int from = first < secondFirst ? first : secondFirst;
     const int to = last > secondLast ? last : secondLast;
-    for (int i = from; i <= to; ++i) {
-        const int toPrimary = i > primary.index ? i - primary.index : primary.index - i;
-        const int toSecondary = i > secondary.index ? i - secondary.index : secondary.index - i;
-        Touch(i, toPrimary <= toSecondary ? primary.index : secondary.index);
+    // The nearer peak changes once, halfway between the two (a pixel as
+    // near to both is the primary's; the indices are 0 or more).
+    const int p = primary.index;
+    const int q = secondary.index;
+    if (p <= q) {
+        const int primaryLast = (p + q) / 2;
+        for (int i = from; i <= primaryLast && i <= to; ++i) Touch(i, p);
+        for (int i = primaryLast + 1 > from ? primaryLast + 1 : from; i <= to; ++i) Touch(i, q);
+    } else {
+        const int primaryFirst = (p + q + 1) / 2;
+        for (int i = from; i < primaryFirst && i <= to; ++i) Touch(i, q);
+        for (int i = primaryFirst > from ? primaryFirst : from; i <= to; ++i) Touch(i, p);
     }
 }
 
 void DspHistoryTouchHold::Touch(int i, int peakIndex) {
-    if (touchedFrames[i]++ == 0) {
-        peakLow[i] = peakIndex;
-        peakHigh[i] = peakIndex;
-    } else if (peakIndex < peakLow[i]) {
-        peakLow[i] = peakIndex;
-    } else if (peakIndex > peakHigh[i]) {
-        peakHigh[i] = peakIndex;
-    }
+    // Without branches (a pixel's peak moves now and then, unpredictably):
+    // the first frame of a period starts both ends at the peak, a later one
+    // widens them (low <= high, so only one of them moves).
+    const bool firstFrame = touchedFrames[i] == 0;
+    const int low = peakLow[i] < peakIndex ? peakLow[i] : peakIndex;
+    const int high = peakHigh[i] > peakIndex ? peakHigh[i] : peakIndex;
+    peakLow[i] = firstFrame ? peakIndex : low;
+    peakHigh[i] = firstFrame ? peakIndex : high;
+    touchedFrames[i] += 1;
 }
 
 void DspHistoryTouchHold::FollowFalls(DspHistorySensor* pixels, int last, int* lineValues) {

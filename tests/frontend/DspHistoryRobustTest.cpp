@@ -949,6 +949,60 @@ TEST(DspHistoryWideObjects, MeasuresWidthAndFlatTopBetweenInterpolatedCrossings)
     EXPECT_FLOAT_EQ(shape.flatSamples, 3.4f);   // 2.8 .. 6.2 at 36
 }
 
+// A pixel under two touches whose spans meet counts under the nearer peak
+// (the primary's when both are as near), and its peak range over the period
+// is the lowest and highest of those peaks: against that rule worked out
+// pixel by pixel, over pairs of peaks apart, side by side, overlapping and
+// at one index, either one the primary, at the line's ends too, while they
+// move from frame to frame.
+TEST(DspHistoryTouchHold, CountsEachPixelUnderTheNearerPeak) {
+    constexpr int kLine = 30;
+    constexpr float kLevel = 10.0f;
+    DspHistorySensor pixels[kLine];
+    int lineValues[kLine] = {};
+    std::uint32_t state = 5;
+    auto pick = [&state](int count) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(count));
+    };
+    for (int trial = 0; trial < 200; ++trial) {
+        DspHistoryTouchHold hold;
+        int low[kLine], high[kLine], frames[kLine] = {};
+        const int a = pick(kLine);
+        const int b = pick(4) == 0 ? a : pick(kLine);
+        for (int frame = 0; frame < 6; ++frame) {
+            DspPeak primary;
+            DspPeak secondary;
+            // Each peak moves by a sample or two now and then; a low one is
+            // no touch.
+            const int p = std::clamp(a + pick(5) - 2, 0, kLine - 1);
+            const int q = std::clamp(b + pick(5) - 2, 0, kLine - 1);
+            primary.Set(p, 0.5f, pick(6) == 0 ? kLevel - 1.0f : kLevel + 1.0f);
+            secondary.Set(q, 0.5f, pick(6) == 0 ? kLevel - 1.0f : kLevel + 1.0f);
+            hold.Mark(pixels, kLine, primary, secondary, kLevel, lineValues);
+            for (int i = 0; i < kLine; ++i) {
+                const int r = DspHistoryTouchHold::kRadius;
+                const bool underP = primary.value > kLevel && i >= p - r && i <= p + r;
+                const bool underQ = secondary.value > kLevel && i >= q - r && i <= q + r;
+                // A pixel under one span only lies nearer its peak.
+                int peak = underP ? p : underQ ? q : -1;
+                if (underP && underQ) peak = std::abs(i - p) <= std::abs(i - q) ? p : q;
+                if (peak < 0) continue;
+                low[i] = frames[i] == 0 ? peak : std::min(low[i], peak);
+                high[i] = frames[i] == 0 ? peak : std::max(high[i], peak);
+                ++frames[i];
+            }
+            for (int i = 0; i < kLine; ++i) {
+                ASSERT_EQ(hold.GetTouchedFrames(i), frames[i])
+                    << "trial " << trial << " frame " << frame << " pixel " << i;
+                if (frames[i] == 0) continue;
+                ASSERT_EQ(hold.GetPeakLow(i), low[i]) << "trial " << trial << " pixel " << i;
+                ASSERT_EQ(hold.GetPeakHigh(i), high[i]) << "trial " << trial << " pixel " << i;
+            }
+        }
+    }
+}
+
 // The bump search skips the quiet line four samples a step where the
 // machine can: from every start on lines of every length up to 21 samples
 // (whole steps, a tail, both), with samples at the level, just above it,
