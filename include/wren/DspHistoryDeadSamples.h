@@ -25,6 +25,10 @@
 //    the two samples on the peak's side (dead: below kDeadRatio of it,
 //    kFlankCounts under it and below the far neighbour; live again above
 //    kLiveRatio of it).
+// Where the lower neighbour is in the noise (below kFlankCounts), a frame in
+// which the sample reads far below what the rule expects but not below that
+// neighbour is neither evidence nor doubt: a dead sample reads the noise as
+// the neighbour does, above it about half the time.
 // The counts above are those of a quiet line. The line's noise is measured
 // (the frame-to-frame change of its untouched readings); where it exceeds
 // kQuietNoise the counts grow with it, and the touched frames a verdict of

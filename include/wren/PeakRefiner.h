@@ -160,6 +160,14 @@ class PeakRefiner {
     // two fingers too close for the filtered line to show two peaks, and if
     // so puts them into primary (the stronger) and secondary.
     bool Split(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary);
+    // Learns the width from the single-pulse fit just made with width sigma
+    // (result, its width step and information), and with it the noise and
+    // the height scale; prior (0: none) is the width learned elsewhere that
+    // a zone with no lesson of its own starts from.
+    void Learn(const DspPeak& peak, int count, double sigma, double prior);
+    // The deviation (samples) of the width the last single-pulse fit asks
+    // for; HUGE_VAL when it tells nothing of it.
+    double WidthSpread() const;
     // Learns the noise and the filtered height per fitted height from a lesson.
     void LearnScale(const DspPeak& peak, const PulseFit::Result& fit);
     // What a joint fit of two candidates found: two pulses (both refined),
@@ -173,7 +181,8 @@ class PeakRefiner {
     float threshold = 10.0f;  // copy of Threshold, filtered-line units
     int senseMode = 1;        // copy of senseMode: secondaries are refined in mode 2 only
     // Fits near each zone of the width map until its next lesson: a zone
-    // learns from its first fit and then from every kLearnEvery-th.
+    // learns from every fit until it knows its width, then from every
+    // kLearnEvery-th.
     int fitsToLesson[PulseWidthMap::kZones] = {};
     int noiseLessons = 0;         // lessons behind the two figures below
     double noiseVariance = 0.0;   // scatter of the samples about good fits, squared

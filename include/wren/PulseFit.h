@@ -35,8 +35,14 @@ class PulseFit {
         double height[kMaxPulses] = {0.0, 0.0};  // A_k, line units
         double offset = 0.0;                     // c, line units
         double widthStep = 0.0;                  // Gauss-Newton step on sigma, samples (one pulse)
-        double residualRms = 0.0;                // scatter of the samples about the fit, line units
-        int iterations = 0;                      // Gauss-Newton steps taken
+        // What the samples tell about sigma once the centre, height and
+        // constant are fitted with it (with widthStep; one pulse): the
+        // Schur complement of sigma in the normal matrix, line units squared
+        // per sample squared. noise variance / widthInformation is the
+        // variance of sigma + widthStep (the Cramer-Rao bound of the width).
+        double widthInformation = 0.0;
+        double residualRms = 0.0;  // scatter of the samples about the fit, line units
+        int iterations = 0;        // Gauss-Newton steps taken
     };
 
     // Fits `pulses` (1 or 2) pulses of standard deviation sigma (samples,

@@ -9,16 +9,23 @@
 // kZones zones sit evenly along the line, the first on sample 0 and the last
 // on the last sample; a width in between is interpolated linearly from the
 // two zones around it, and a zone that has learned nothing yet takes the
-// width of the nearest zone that has. Each lesson moves the two zones around
-// its position towards the measured width, each by its share of the
-// interpolation weight times a rate that starts at 1 (the first lesson is
-// taken as it is) and falls as 1 / lessons to kSlowestRate: an average of
-// the first lessons, then an exponential average over about 1 / kSlowestRate
-// of them.
+// width of the nearest zone that has. Each lesson comes with its weight, the
+// information it carries about the width (the inverse of its relative
+// variance, 1 / (sd / sigma)^2): a narrow pulse halfway between two samples,
+// or one that the end of the line cuts, tells far less than one centred on
+// a sample. A zone keeps the inverse-variance weighted mean of its lessons
+// (each shared between the two zones around it by the interpolation
+// weights), starting from a prior when it is given one, and counts their
+// information up to kFullInformation: from there on it is an exponential
+// average whose memory holds that much information, so that it still
+// follows a slow change.
 class PulseWidthMap {
   public:
     static constexpr int kZones = 8;
-    static constexpr double kSlowestRate = 1.0 / 32.0;
+    // The width known to 0.5 %: about 30 lessons of a pulse centred in the
+    // line at 1 count of noise, 1 / kFullInformation of a unit weight.
+    static constexpr double kFullInformation = 1.0 / (0.005 * 0.005);
+    static constexpr int kMaxLessons = 32;  // lessons are counted up to this
 
     // Forgets everything.
     void Reset();
@@ -27,16 +34,28 @@ class PulseWidthMap {
     // been learned.
     double At(double position, int count) const;
     // Learns that the pulse at position has standard deviation sigma
-    // (samples, above 0; anything else is ignored).
-    void Learn(double position, int count, double sigma);
+    // (samples) with the information weight (above 0). A zone that has
+    // learned nothing starts from prior (samples) with priorWeight, or,
+    // without a prior (either not above 0), from the lesson itself. A sigma
+    // or weight that is not positive and finite is ignored.
+    void Learn(double position, int count, double sigma, double weight, double prior = 0.0,
+               double priorWeight = 0.0);
     // The mean of the widths the zones have learned (samples); 0 while none has.
     double Typical() const;
-    // Lessons the zone nearest position has taken, up to 1 / kSlowestRate.
+    // The information (1 / relative variance) behind At(position, count),
+    // interpolated as the width is; 0 while nothing has been learned.
+    double InformationAt(double position, int count) const;
+    // The mean information of the zones that have learned; 0 while none has.
+    double TypicalInformation() const;
+    // Lessons the zone nearest position has taken, up to kMaxLessons.
     int LessonsAt(double position, int count) const {
         return lessons[NearestZone(position, count)];
     }
     // Lessons zone (0..kZones - 1) has taken.
     int LessonsIn(int zone) const { return lessons[zone]; }
+    // Information zone (0..kZones - 1) holds about its width, prior
+    // included, up to kFullInformation.
+    double InformationIn(int zone) const { return information[zone]; }
     // Whether the zone nearest position has learned a width of its own.
     bool HasLearned(double position, int count) const {
         return lessons[NearestZone(position, count)] > 0;
@@ -47,8 +66,11 @@ class PulseWidthMap {
   private:
     // Zone coordinate of position: 0 at sample 0, kZones - 1 at the last sample.
     static double ZoneOf(double position, int count);
+    // The nearest zone that has learned (zone itself first; -1: none).
+    int LearnedZone(int zone) const;
     double Learned(int zone) const;
 
-    double sigma[kZones] = {};  // samples; 0 = not learned yet
-    int lessons[kZones] = {};   // lessons taken, counted up to 1 / kSlowestRate
+    double sigma[kZones] = {};        // samples; 0 = not learned yet
+    double information[kZones] = {};  // 1 / relative variance of sigma, up to kFullInformation
+    int lessons[kZones] = {};         // lessons taken, counted up to kMaxLessons
 };

@@ -216,7 +216,11 @@ void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int
         // (JudgeResponse's verdict, in integers and without the call: both
         // of its rules for a live sample want it at or below that).
         const int low = left < right ? left : right;
-        if (!dead[i] && !(lineValues[i] <= low)) {
+        // Unless the lower neighbour is in the noise and evidence is held:
+        // a dead sample lifted above it by the noise is then no evidence
+        // either way (JudgeResponse).
+        const bool lowInTheNoise = low < flankCounts && evidence[i] > 0;
+        if (!dead[i] && !(lineValues[i] <= low) && !lowInTheNoise) {
             const int high = left < right ? right : left;
             if (!(low < flankCounts && high < 2 * touchCounts)) Doubt(i);
             continue;
@@ -273,16 +277,25 @@ bool DspHistoryDeadSamples::JudgeResponse(const int* lineValues, int n, int i) {
         // below both neighbours, as under a finger.
         const int lost = valley ? touchCounts : flankCounts;
         const int below = valley ? low - belowCounts : low + 1;
-        against = dead[i] ? reading > kLiveRatio * expected
-                          : reading < kDeadRatio * expected &&
-                                reading < expected - static_cast<float>(lost) && value < below;
+        const bool farBelow =
+            reading < kDeadRatio * expected && reading < expected - static_cast<float>(lost);
+        // Far below the flank but not below the far neighbour: the noise
+        // lifts a dead sample above that as often as not, and a live flank
+        // reads that low hardly ever: neither evidence nor doubt (a doubt
+        // here made the verdict wait for a run of frames in which the noise
+        // kept the far neighbour up, tens of frames into the touch).
+        if (!dead[i] && !valley && farBelow && !(value < below)) return false;
+        against = dead[i] ? reading > kLiveRatio * expected : farBelow && value < below;
     } else {
         // A flank a few counts high that reads a few counts low is the
         // baseline's error, not a dead sample: what a dead one loses is
         // a touch's worth at least.
-        against = dead[i] ? reading > kLiveRatio * mean
-                          : reading < kDeadRatio * mean && value < low - belowCounts &&
-                                mean - reading >= static_cast<float>(touchCounts);
+        const bool farBelow =
+            reading < kDeadRatio * mean && mean - reading >= static_cast<float>(touchCounts);
+        // The same where the lower neighbour is in the noise: a dead sample
+        // reads below it less often than not.
+        if (!dead[i] && low < flankCounts && farBelow && !(value < low - belowCounts)) return false;
+        against = dead[i] ? reading > kLiveRatio * mean : farBelow && value < low - belowCounts;
     }
     // A stuck neighbour's value is no evidence.
     if (!against || IsStuck(i - 1, n) || IsStuck(i + 1, n)) {

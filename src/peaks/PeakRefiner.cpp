@@ -18,16 +18,36 @@ using wren::detail::Double4;
 constexpr double kFwhmPerSigma = 2.3548200450309493;  // 2 sqrt(2 ln 2)
 
 // A width lesson is taken only from a pulse this many times above the fit's
-// residual scatter, and only when the width the fit asks for is within this
-// share of the one it used: a palm, two fingers or a glitch teach nothing.
+// residual scatter: noise that happens to peak teaches nothing.
 constexpr double kLearnSignalToNoise = 8.0;
+// The step towards the width a fit asks for that one lesson takes at most,
+// as a share of the width in use: one fit from a width far off overshoots
+// (Gauss-Newton from there is far from linear), and a lesson bounded so
+// still pulls the right way. A step beyond the bound by more than
+// kMismatchDeviations of the lesson's own deviation is no noise: a palm,
+// two fingers or a glitch, which teach nothing.
 constexpr double kLearnLargestStep = 0.3;
-// Fits one pulse may take while it walks towards its width.
+constexpr double kMismatchDeviations = 3.0;
+// Largest deviation of a lesson, as a share of the width in use: a fit that
+// tells less teaches nothing (the battery's rows are about the same from 0.3
+// to 0.5; a finger held beside a dead sample on line A, seed 5, keeps its
+// jitter under 0.5 mm with 0.5, not with 0.3).
+constexpr double kLearnLargestSpread = 0.5;
+// The information (1 / relative variance) that a width learned elsewhere,
+// on this line or the other, brings to a zone's first lesson: known to
+// about 10 %. A panel's width changes across the screen, so a zone's own
+// lessons soon outweigh it.
+constexpr double kPriorInformation = 1.0 / (0.1 * 0.1);
+// Fits one pulse may take while it walks towards its width in a zone that
+// has learned nothing.
 constexpr int kWidthSearches = 4;
 constexpr int kLearnEvery = 4;
-// A zone with fewer lessons than this learns from every fit: the first
-// touches of a fresh library are often at an edge, where a width still
-// unsettled moves the position most.
+// A zone whose width is known to less than this (relative deviation) learns
+// from every fit: the first touches of a fresh library are often at an edge,
+// where a width still unsettled moves the position most, and the lessons of
+// a pulse that the line's end cuts carry a third of a whole one's.
+constexpr double kEarlyInformation = 1.0 / (0.015 * 0.015);
+// Lessons a zone has taken before a split weighs the width against it.
 constexpr int kEarlyLessons = 8;
 // Lessons over which the noise and the height scale are averaged.
 constexpr int kFullNoiseLessons = 32;
@@ -87,6 +107,21 @@ float TopOf(const float* unfiltered, int from, int to) {
     float top = unfiltered[from];
     for (int i = from + 1; i <= to; ++i) top = std::max(top, unfiltered[i]);
     return top;
+}
+
+// Whether any of the one-byte flags flags[first..last] is not zero, eight
+// at a time.
+bool AnyFlagSet(const unsigned char* flags, int first, int last) {
+    int i = first;
+    for (; i + 8 <= last + 1; i += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, flags + i, sizeof eight);
+        if (eight != 0) return true;
+    }
+    for (; i <= last; ++i) {
+        if (flags[i] != 0) return true;
+    }
+    return false;
 }
 
 double Centre(const DspPeak& peak, int count) {
@@ -457,28 +492,33 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
     const int centre = peak.index;
     // A window that the line does not cut is symmetric about the pulse,
     // where the width does not trade against the centre. A cut one still
-    // teaches it while the peak lies inside the line (not on its first or
-    // last sample): the fit then sees the top and one flank whole, and the
-    // joint step on width and centre (PulseFit's widthStep) separates the
-    // two. Without these lessons a line touched only near one end, as along
-    // an edge, would never learn its width there.
+    // teaches it, by what it tells (the width's information after the
+    // joint step on width and centre, PulseFit's widthStep): a peak on the
+    // line's last sample shows the top and one flank whole, one whose
+    // centre lies beyond the end almost nothing. Without these lessons a
+    // line touched only near one end, as along an edge, would learn its
+    // width there late or never.
     const bool learn = fixedFwhm <= 0.0f && touch;
-    const bool inside = centre >= 1 && centre <= count - 2;
+    // What the width in use rests on: learned somewhere on either line (a
+    // prior for a zone's first lesson), or nothing but kStartSigma.
+    const double prior = sigma;
+    const bool informed =
+        widths.Typical() > 0.0 || (otherLine != nullptr && otherLine->Typical() > 0.0);
     for (int search = 0;; ++search) {
         const int half = HalfWindow(sigma);
         const int first = centre - half < 0 ? 0 : centre - half;
         const int last = centre + half > count - 1 ? count - 1 : centre + half;
-        const bool teaches = (centre - half >= 0 && centre + half <= count - 1) || inside;
-        // The width is learned from every kLearnEvery-th fit: it changes
-        // slowly, and a lesson costs a larger solve.
+        // The width is learned from every kLearnEvery-th fit once the zone
+        // knows it: it changes slowly, and a lesson costs a larger solve.
         bool lesson = false;
         // A sample that may be dead reads the noise where the pulse has a
         // flank: the width it would teach is far too narrow, and once learnt
-        // it stays (a sudden change teaches nothing).
-        if (learn && teaches && !HoldsSuspect(first, last)) {
+        // it stays (a sudden change teaches nothing). A repaired one is an
+        // estimate that the width's information would count as a reading.
+        if (learn && !HoldsSuspect(first, last) && !HoldsRepaired(first, last)) {
             const int zone = PulseWidthMap::NearestZone(start, count);
             int& wait = fitsToLesson[zone];
-            lesson = search > 0 || wait == 0 || widths.LessonsIn(zone) < kEarlyLessons;
+            lesson = search > 0 || wait == 0 || widths.InformationIn(zone) < kEarlyInformation;
             if (search == 0) wait = wait == 0 ? kLearnEvery - 1 : wait - 1;
         }
         if (!FitPulses(unfiltered, first, last, sigma, 1, &start, &result,
@@ -498,49 +538,72 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
         // close together widens the width it is split against until it no
         // longer splits.
         if (pairNearby && splitInto != nullptr && step > (kSplitWidening - 1.0) * sigma) break;
-        if (std::fabs(step) < kLearnLargestStep * sigma) {
-            if (result.height[0] > kLearnSignalToNoise * result.residualRms) {
-                widths.Learn(result.centre[0], count, sigma + step);
-                LearnScale(peak, result);
-            }
-            break;
-        }
-        // The width in use is far off and nothing has been learned here yet:
+        const double bound = kLearnLargestStep * sigma;
+        // Nothing learned in this zone yet and the width in use far off:
         // walk towards the width the fit asks for and fit again, a width fit
-        // by alternation, as long as the walk lasts. Where a width has been
-        // learned a sudden change teaches nothing (two fingers close
-        // together look like one wider finger); a gradual one is followed.
-        if (search + 1 >= kWidthSearches || widths.HasLearned(start, count)) break;
-        const double limited = step > 0.0 ? kLearnLargestStep * sigma : -kLearnLargestStep * sigma;
-        const double walked = wren::detail::clampToRange(sigma + limited, kMinSigma, kMaxSigma);
-        if (walked == sigma) break;
-        sigma = walked;
+        // by alternation, as long as the walk lasts. Once the zone has a
+        // lesson, a bounded step is all one fit teaches.
+        if (!widths.HasLearned(start, count) && !(std::fabs(step) < bound) &&
+            search + 1 < kWidthSearches) {
+            const double walked = wren::detail::clampToRange(sigma + (step > 0.0 ? bound : -bound),
+                                                             kMinSigma, kMaxSigma);
+            if (walked != sigma) {
+                sigma = walked;
+                continue;
+            }
+        }
+        Learn(peak, count, sigma, informed ? prior : 0.0);
+        break;
     }
     SetCentre(peak, count, result.centre[0]);
     return true;
 }
 
+double PeakRefiner::WidthSpread() const {
+    // The lesson's variance is the noise variance over the width's
+    // information (its Cramer-Rao bound); the line's noise once learned,
+    // else this fit's own scatter.
+    const double noise = noiseLessons > 0 ? noiseVariance : result.residualRms * result.residualRms;
+    if (!(noise > 0.0) || !(result.widthInformation > 0.0)) return HUGE_VAL;
+    return std::sqrt(noise / result.widthInformation);
+}
+
+void PeakRefiner::Learn(const DspPeak& peak, int count, double sigma, double prior) {
+    if (!(result.height[0] > kLearnSignalToNoise * result.residualRms)) return;
+    // A fit that tells the width to no better than half of it teaches
+    // nothing: noise that happens to peak, a pulse whose centre lies beyond
+    // the line's end, a pulse in heavy noise.
+    const double spread = WidthSpread();
+    if (!(spread < kLearnLargestSpread * sigma)) return;
+    const double step = result.widthStep;
+    const double bound = kLearnLargestStep * sigma;
+    if (!(std::fabs(step) < bound + kMismatchDeviations * spread)) return;
+    const double taken = step > bound ? bound : (step < -bound ? -bound : step);
+    // Its weight: 1 / its relative variance.
+    const double weight = sigma * sigma / (spread * spread);
+    // A prior is worth what its zones know, and never more than
+    // kPriorInformation.
+    double priorWeight = 0.0;
+    if (prior > 0.0) {
+        const double own = widths.InformationAt(result.centre[0], count);
+        priorWeight =
+            own > 0.0 ? own : (otherLine != nullptr ? otherLine->TypicalInformation() : 0.0);
+        priorWeight = std::min(priorWeight, kPriorInformation);
+    }
+    widths.Learn(result.centre[0], count,
+                 wren::detail::clampToRange(sigma + taken, kMinSigma, kMaxSigma), weight, prior,
+                 priorWeight);
+    LearnScale(peak, result);
+}
+
 bool PeakRefiner::HoldsRepaired(int first, int last) const {
-    if (repaired == nullptr) return false;
-    // Eight flags at a time: a bool is one byte, zero when false.
-    int i = first;
-    for (; i + 8 <= last + 1; i += 8) {
-        std::uint64_t flags = 0;
-        std::memcpy(&flags, repaired + i, sizeof flags);
-        if (flags != 0) return true;
-    }
-    for (; i <= last; ++i) {
-        if (repaired[i]) return true;
-    }
-    return false;
+    // A bool is one byte, zero when false.
+    return repaired != nullptr &&
+           AnyFlagSet(reinterpret_cast<const unsigned char*>(repaired), first, last);
 }
 
 bool PeakRefiner::HoldsSuspect(int first, int last) const {
-    if (suspect == nullptr) return false;
-    for (int i = first; i <= last; ++i) {
-        if (suspect[i] != 0) return true;
-    }
-    return false;
+    return suspect != nullptr && AnyFlagSet(suspect, first, last);
 }
 
 bool PeakRefiner::FitPulses(const float* unfiltered, int first, int last, double sigma, int pulses,

@@ -309,7 +309,11 @@ WREN_INLINE bool FitSinglePulseWith(const float* samples, int first, int last, d
             a[3][0] = a[0][3];
             a[3][1] = a[1][3];
             a[3][2] = a[2][3];
-            out->widthStep = Solve(a, b, 4) ? b[3] : 0.0;
+            // Elimination leaves the Schur complement of the width in the
+            // last pivot.
+            const bool solved = Solve(a, b, 4);
+            out->widthStep = solved ? b[3] : 0.0;
+            out->widthInformation = solved ? a[3][3] : 0.0;
         }
         mu += step;
         height += heightStep;
@@ -475,6 +479,7 @@ bool PulseFit::Fit(const float* samples, int first, int last, double sigma, int 
         count < pulses + 2 || !(sigma > 0.0) || !std::isfinite(sigma))
         return false;
     out->widthStep = 0.0;
+    out->widthInformation = 0.0;
     for (int k = 0; k < pulses; ++k) {
         if (!std::isfinite(centres[k])) return false;
     }

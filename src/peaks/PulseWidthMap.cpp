@@ -2,17 +2,13 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "PulseWidthMap.h"
 
+#include <algorithm>
 #include <cmath>
-
-namespace {
-
-constexpr int kFullLessons = static_cast<int>(1.0 / PulseWidthMap::kSlowestRate);
-
-}  // namespace
 
 void PulseWidthMap::Reset() {
     for (int z = 0; z < kZones; ++z) {
         sigma[z] = 0.0;
+        information[z] = 0.0;
         lessons[z] = 0;
     }
 }
@@ -28,14 +24,41 @@ int PulseWidthMap::NearestZone(double position, int count) {
     return static_cast<int>(ZoneOf(position, count) + 0.5);
 }
 
-double PulseWidthMap::Learned(int zone) const {
-    if (lessons[zone] > 0) return sigma[zone];
+int PulseWidthMap::LearnedZone(int zone) const {
+    if (lessons[zone] > 0) return zone;
     for (int d = 1; d < kZones; ++d) {
         // The nearer neighbour first; on a tie the one towards sample 0.
-        if (zone - d >= 0 && lessons[zone - d] > 0) return sigma[zone - d];
-        if (zone + d < kZones && lessons[zone + d] > 0) return sigma[zone + d];
+        if (zone - d >= 0 && lessons[zone - d] > 0) return zone - d;
+        if (zone + d < kZones && lessons[zone + d] > 0) return zone + d;
     }
-    return 0.0;
+    return -1;
+}
+
+double PulseWidthMap::Learned(int zone) const {
+    const int learned = LearnedZone(zone);
+    return learned >= 0 ? sigma[learned] : 0.0;
+}
+
+double PulseWidthMap::InformationAt(double position, int count) const {
+    if (count < 2) return 0.0;
+    const double z = ZoneOf(position, count);
+    const int low = static_cast<int>(z) < kZones - 1 ? static_cast<int>(z) : kZones - 2;
+    const double f = z - low;
+    const int a = LearnedZone(low);
+    const int b = LearnedZone(low + 1);
+    if (a < 0 || b < 0) return 0.0;
+    return information[a] * (1.0 - f) + information[b] * f;
+}
+
+double PulseWidthMap::TypicalInformation() const {
+    double sum = 0.0;
+    int learned = 0;
+    for (int z = 0; z < kZones; ++z) {
+        if (lessons[z] == 0) continue;
+        sum += information[z];
+        ++learned;
+    }
+    return learned > 0 ? sum / learned : 0.0;
 }
 
 double PulseWidthMap::Typical() const {
@@ -57,21 +80,31 @@ double PulseWidthMap::At(double position, int count) const {
     return Learned(low) * (1.0 - f) + Learned(low + 1) * f;
 }
 
-void PulseWidthMap::Learn(double position, int count, double measured) {
-    if (count < 2 || !(measured > 0.0) || !std::isfinite(measured)) return;
+void PulseWidthMap::Learn(double position, int count, double measured, double weight, double prior,
+                          double priorWeight) {
+    if (count < 2 || !(measured > 0.0) || !std::isfinite(measured) || !(weight > 0.0) ||
+        !std::isfinite(weight))
+        return;
+    const bool hasPrior =
+        prior > 0.0 && std::isfinite(prior) && priorWeight > 0.0 && std::isfinite(priorWeight);
     const double z = ZoneOf(position, count);
     const int low = static_cast<int>(z) < kZones - 1 ? static_cast<int>(z) : kZones - 2;
     const double f = z - low;
     const int zones[2] = {low, low + 1};
-    const double weights[2] = {1.0 - f, f};
+    const double shares[2] = {1.0 - f, f};
     for (int k = 0; k < 2; ++k) {
         const int zone = zones[k];
-        if (weights[k] <= 0.0) continue;
-        // A zone learns its first width at once, from whichever lesson comes.
-        if (lessons[zone] == 0) sigma[zone] = measured;
-        const double rate =
-            lessons[zone] + 1 < kFullLessons ? 1.0 / (lessons[zone] + 1) : kSlowestRate;
-        sigma[zone] += weights[k] * rate * (measured - sigma[zone]);
-        if (lessons[zone] < kFullLessons) ++lessons[zone];
+        if (shares[k] <= 0.0) continue;
+        if (lessons[zone] == 0) {
+            sigma[zone] = hasPrior ? prior : measured;
+            information[zone] = hasPrior ? std::min(priorWeight, kFullInformation) : 0.0;
+        }
+        // Inverse-variance weighting: the lesson moves the zone by its share
+        // of the information the two hold together.
+        const double taught = shares[k] * weight;
+        const double held = information[zone] + taught;
+        sigma[zone] += taught / held * (measured - sigma[zone]);
+        information[zone] = std::min(held, kFullInformation);
+        if (lessons[zone] < kMaxLessons) ++lessons[zone];
     }
 }

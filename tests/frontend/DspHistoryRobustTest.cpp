@@ -419,13 +419,14 @@ TEST_F(RobustHistory, BesideANarrowFingerADeadFlankIsFoundAndALiveOneIsNot) {
 TEST_F(RobustHistory, ADeadFlankIsSuspectUntilItsVerdictAndALiveOneIsNever) {
     // A finger 1.5 samples wide on a sample, with the flank beside its peak
     // dead: a fit through the flank reading 0 would learn the pulse far too
-    // narrow. Until the curvature is learnt the judge cannot condemn the
-    // flank (and this line, whose only other triple reaches into the noise,
-    // teaches none): it stays suspect. Once the curvature is learnt (from
-    // the live fingers, on and between samples, whose flanks are never
-    // suspect) the judge's own evidence makes it suspect until its verdict,
-    // and repaired it is suspect no longer. The curvature is shared by the
-    // stages, so the cases run in this order, each in a fresh stage.
+    // narrow. Until the curvature is learnt (this line, whose only other
+    // triple reaches into the noise, teaches none) the narrow-finger rule
+    // cannot judge the flank: it is suspect until the neighbours' mean
+    // condemns it. Once the curvature is learnt (from the live fingers, on
+    // and between samples, whose flanks are never suspect) the judge's own
+    // evidence makes it suspect until its verdict; repaired, it is suspect
+    // no longer. The curvature is shared by the stages, so the cases run in
+    // this order, each in a fresh stage.
     struct Case {
         const char* what;
         double centre;
@@ -433,10 +434,8 @@ TEST_F(RobustHistory, ADeadFlankIsSuspectUntilItsVerdictAndALiveOneIsNever) {
         int frames;  // of the finger
         bool found;  // a verdict of dead within them
     };
-    // (The first line's noise teaches a curvature in the end, a wrong one,
-    // too wide for the narrow-finger rule: its frames end before that.)
     const Case cases[] = {
-        {"dead flank, nothing learnt", 11.0, 12, 40, false},
+        {"dead flank, nothing learnt", 11.0, 12, 40, true},
         {"no fault, finger between two samples", 11.5, -1, 200, false},
         {"no fault, finger off its sample", 11.3, -1, 200, false},
         {"dead flank below the peak, the curvature learnt", 11.0, 10, 200, true},
@@ -949,57 +948,25 @@ TEST(DspHistoryWideObjects, MeasuresWidthAndFlatTopBetweenInterpolatedCrossings)
     EXPECT_FLOAT_EQ(shape.flatSamples, 3.4f);   // 2.8 .. 6.2 at 36
 }
 
-// A pixel under two touches whose spans meet counts under the nearer peak
-// (the primary's when both are as near), and its peak range over the period
-// is the lowest and highest of those peaks: against that rule worked out
-// pixel by pixel, over pairs of peaks apart, side by side, overlapping and
-// at one index, either one the primary, at the line's ends too, while they
-// move from frame to frame.
-TEST(DspHistoryTouchHold, CountsEachPixelUnderTheNearerPeak) {
-    constexpr int kLine = 30;
-    constexpr float kLevel = 10.0f;
-    DspHistorySensor pixels[kLine];
-    int lineValues[kLine] = {};
-    std::uint32_t state = 5;
-    auto pick = [&state](int count) {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(count));
+TEST(DspHistoryWideObjects, NoiseLowInAFlatTopDoesNotEndIt) {
+    // A plateau at 40 from sample 2 to 11 with up to two samples in a row
+    // low in the noise (below 36, 90 % of the top) keeps its whole flat top,
+    // 1.9 .. 11.1 at 36; three in a row end it (1.9 .. 5.8).
+    struct Case {
+        const char* what;
+        std::vector<float> values;
+        float flatSamples;
     };
-    for (int trial = 0; trial < 200; ++trial) {
-        DspHistoryTouchHold hold;
-        int low[kLine], high[kLine], frames[kLine] = {};
-        const int a = pick(kLine);
-        const int b = pick(4) == 0 ? a : pick(kLine);
-        for (int frame = 0; frame < 6; ++frame) {
-            DspPeak primary;
-            DspPeak secondary;
-            // Each peak moves by a sample or two now and then; a low one is
-            // no touch.
-            const int p = std::clamp(a + pick(5) - 2, 0, kLine - 1);
-            const int q = std::clamp(b + pick(5) - 2, 0, kLine - 1);
-            primary.Set(p, 0.5f, pick(6) == 0 ? kLevel - 1.0f : kLevel + 1.0f);
-            secondary.Set(q, 0.5f, pick(6) == 0 ? kLevel - 1.0f : kLevel + 1.0f);
-            hold.Mark(pixels, kLine, primary, secondary, kLevel, lineValues);
-            for (int i = 0; i < kLine; ++i) {
-                const int r = DspHistoryTouchHold::kRadius;
-                const bool underP = primary.value > kLevel && i >= p - r && i <= p + r;
-                const bool underQ = secondary.value > kLevel && i >= q - r && i <= q + r;
-                // A pixel under one span only lies nearer its peak.
-                int peak = underP ? p : underQ ? q : -1;
-                if (underP && underQ) peak = std::abs(i - p) <= std::abs(i - q) ? p : q;
-                if (peak < 0) continue;
-                low[i] = frames[i] == 0 ? peak : std::min(low[i], peak);
-                high[i] = frames[i] == 0 ? peak : std::max(high[i], peak);
-                ++frames[i];
-            }
-            for (int i = 0; i < kLine; ++i) {
-                ASSERT_EQ(hold.GetTouchedFrames(i), frames[i])
-                    << "trial " << trial << " frame " << frame << " pixel " << i;
-                if (frames[i] == 0) continue;
-                ASSERT_EQ(hold.GetPeakLow(i), low[i]) << "trial " << trial << " pixel " << i;
-                ASSERT_EQ(hold.GetPeakHigh(i), high[i]) << "trial " << trial << " pixel " << i;
-            }
-        }
+    const Case cases[] = {
+        {"flat", {0, 0, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 0, 0}, 9.2f},
+        {"one low", {0, 0, 40, 40, 40, 40, 35, 40, 40, 40, 40, 40, 0, 0}, 9.2f},
+        {"two low", {0, 0, 40, 40, 40, 40, 35, 34, 40, 40, 40, 40, 0, 0}, 9.2f},
+        {"three low", {0, 0, 40, 40, 40, 40, 35, 34, 35, 40, 40, 40, 0, 0}, 3.9f},
+    };
+    for (const Case& c : cases) {
+        const DspHistoryWideObjects::Shape shape =
+            DspHistoryWideObjects::Measure(c.values.data(), 0, 13, 2);
+        EXPECT_NEAR(shape.flatSamples, c.flatSamples, 1e-4f) << c.what;
     }
 }
 

@@ -342,17 +342,10 @@ class FaultySample
 
 // Where the targets (error 1.5 mm at the 95th percentile, jitter 0.5 mm)
 // are not reached, held at the measured figures with a margin of about a
-// third:
-//  - a pulse 1.5 samples wide (seeds 1 and 5) with the dead sample beside
-//    its peak: the flank there is a few counts and the far neighbour in the
-//    noise, so the sample is found (against the flank the learnt curvature
-//    extrapolates from the peak's side) only some frames into the hold, and
-//    the report moves when it is (the quality profile's fit learns no width
-//    from a window holding a sample with a verdict pending, and meets the
-//    targets there);
-//  - a pulse 4 samples wide (seed 6) in the robust profile: the default
-//    estimator's own jitter there is 0.54 mm with no fault at all; one
-//    sample below a finger on line B at FWHM 2.2 (seed 3) shakes it by 0.6 mm.
+// third: a pulse 4 samples wide (seed 6) in the robust profile, where the
+// default estimator's own jitter is 0.54 mm with no fault near the finger
+// (deadFarFromTheFingerA); a sample repaired under or beside it adds up to
+// 0.14 mm.
 struct Shortfall {
     const char* name;
     std::uint64_t seed;
@@ -362,11 +355,8 @@ struct Shortfall {
 };
 const Shortfall kShortfalls[] = {
     {"deadFarFromTheFingerA", 6, "robust", 1.5, 0.8},
-    {"deadBesideTheFingerA", 5, "robust", 2.0, 0.8},
     {"deadBesideTheFingerA", 6, "robust", 1.5, 0.8},
     {"deadOnTheOtherSideOfTheFingerA", 6, "robust", 1.5, 0.7},
-    {"deadBelowTheFingerB", 1, "robust", 1.5, 0.9},
-    {"deadBelowTheFingerB", 3, "robust", 1.5, 0.8},
     {"deadUnderTheFingerB", 6, "robust", 1.5, 0.9},
     {"stuckAt255UnderTheFingerB", 6, "robust", 1.5, 0.9},
     {"stuckAt0BesideTheFingerA", 6, "robust", 1.5, 0.8},

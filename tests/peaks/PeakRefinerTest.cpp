@@ -474,15 +474,16 @@ TEST_F(PeakRefinerSplitTest, SplitsNothingOnTheSingleTouchPath) {
     }
 }
 
-TEST_F(PeakRefinerTest, ATouchAtAnEndTeachesItsWidthWhileItsPeakIsInsideTheLine) {
-    // Held where the end of the line cuts the window: a peak on the second
-    // sample teaches the width (of a pulse narrower than the start guess and
-    // of a wider one); a peak on the first sample teaches nothing.
+TEST_F(PeakRefinerTest, ATouchAtAnEndTeachesItsWidth) {
+    // Held where the end of the line cuts the window, from a fresh library
+    // (a pulse narrower than the start guess and wider ones): the cut fit
+    // teaches the width by what it tells of it, also with the peak on the
+    // line's first or last sample (the battery's holds 0.5 mm from an edge),
+    // and the touch is then placed where it is.
     struct Case {
         double fwhm, centre;
-        bool learns;
     };
-    const Case cases[] = {{1.5, 1.2, true}, {4.0, 1.3, true}, {3.0, 37.8, true}, {2.0, 0.2, false}};
+    const Case cases[] = {{1.5, 1.2}, {4.0, 1.3}, {3.0, 37.8}, {2.5, 0.09}, {3.0, 38.9}};
     for (const Case& c : cases) {
         Configure(1);
         LineMaker maker;
@@ -490,12 +491,47 @@ TEST_F(PeakRefinerTest, ATouchAtAnEndTeachesItsWidthWhileItsPeakIsInsideTheLine)
         maker.noise = 0.5;
         for (int i = 0; i < 60; ++i) Primary(maker.Make({c.centre}));
         const double learned = Refiner().GetWidths().At(c.centre, kCount);
-        if (c.learns) {
-            EXPECT_NEAR(learned * kFwhmPerSigma, c.fwhm, 0.05 * c.fwhm) << c.centre;
-            EXPECT_NEAR(Primary(maker.Make({c.centre})), c.centre, 0.05) << c.centre;
-        } else {
-            EXPECT_EQ(learned, 0.0) << c.centre;
+        EXPECT_NEAR(learned * kFwhmPerSigma, c.fwhm, 0.05 * c.fwhm) << c.centre;
+        EXPECT_NEAR(Primary(maker.Make({c.centre})), c.centre, 0.05) << c.centre;
+    }
+}
+
+TEST_F(PeakRefinerTest, ANarrowPulseBetweenTwoSamplesKeepsItsWidth) {
+    // FWHM 1.5 held halfway between two samples at 2 counts tells little
+    // about its width (a lesson's deviation is a fifth of the width), and
+    // one fit from a width far off asks for a step far too large. The other
+    // line has learned the width; this one's first lessons once took the
+    // zone to two thirds of it, where every lesson that asked for the true
+    // width was refused as too large a step, and the positions split
+    // between two values (the battery's estimator at FWHM 1.5, seed 3:
+    // 2.1 times the Cramer-Rao bound). Each hold of a few hundred frames
+    // keeps the width within 8 % and the jitter at the bound.
+    const double fwhm = 1.5;
+    const double sigma = fwhm / kFwhmPerSigma;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        Configure(1);
+        PulseWidthMap other;
+        other.Learn(10.0, 24, sigma, 400.0);
+        filter->GetPeakFinder().GetRefiner().SetOtherLine(&other);
+        LineMaker maker;
+        maker.fwhm = fwhm;
+        maker.noise = 2.0;
+        maker.random.seed(seed);
+        for (double centre : {17.5, 17.6, 18.0}) {
+            std::vector<double> found;
+            for (int f = 0; f < 300; ++f) found.push_back(Primary(maker.Make({centre})));
+            EXPECT_NEAR(Refiner().SigmaAt(centre, kCount), sigma, 0.08 * sigma)
+                << "seed " << seed << " centre " << centre;
+            double mean = 0.0;
+            for (std::size_t f = 100; f < found.size(); ++f) mean += found[f] / 200.0;
+            double variance = 0.0;
+            for (std::size_t f = 100; f < found.size(); ++f)
+                variance += (found[f] - mean) * (found[f] - mean) / 199.0;
+            const double bound =
+                std::sqrt((4.0 + 1.0 / 12.0) / CentreInformation(fwhm, maker.height, centre));
+            EXPECT_LT(std::sqrt(variance), 1.15 * bound) << "seed " << seed << " centre " << centre;
         }
+        filter->GetPeakFinder().GetRefiner().SetOtherLine(nullptr);
     }
 }
 
@@ -503,8 +539,8 @@ TEST_F(PeakRefinerTest, ALineThatLearnedNothingTakesTheOtherLinesWidth) {
     Configure(1);
     EXPECT_NEAR(Refiner().SigmaAt(5.0, kCount), PeakRefiner::kStartSigma, 1e-12);
     PulseWidthMap other;
-    other.Learn(2.0, 24, 1.0);
-    other.Learn(20.0, 24, 2.0);
+    other.Learn(2.0, 24, 1.0, 1.0);
+    other.Learn(20.0, 24, 2.0, 1.0);
     EXPECT_NEAR(other.Typical(), 1.5, 1e-12) << "the mean of the zones that learned";
     filter->GetPeakFinder().GetRefiner().SetOtherLine(&other);
     EXPECT_NEAR(Refiner().SigmaAt(5.0, kCount), 1.5, 1e-12);

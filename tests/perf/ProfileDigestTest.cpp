@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x177f3ad45449449ull},
-    {"quality_seed2_width30_noise10", 0x50dfd5cb818a7824ull},
-    {"quality_seed3_width15_noise20", 0x94d78f2ce4858101ull},
-    {"quality_seed4_width40_noise20", 0xfd3ae8a05cf5a6cbull},
-    {"robust_seed1_width30_noise10", 0x410f834a2b6b2dd2ull},
-    {"robust_seed2_width30_noise10", 0x312bb7c941e71c24ull},
-    {"robust_seed3_width15_noise20", 0x4428915725e60a2bull},
-    {"robust_seed4_width40_noise20", 0xea36b8fcb232c54bull},
+    {"quality_seed1_width30_noise10", 0x661f76beec7f64e3ull},
+    {"quality_seed2_width30_noise10", 0x161f9465e8a4a4aull},
+    {"quality_seed3_width15_noise20", 0x9795d7b68e6f04a4ull},
+    {"quality_seed4_width40_noise20", 0x14c08079659da83full},
+    {"robust_seed1_width30_noise10", 0x8586f83e2e087c34ull},
+    {"robust_seed2_width30_noise10", 0xad8935a3754ef396ull},
+    {"robust_seed3_width15_noise20", 0x615dd477d62e133aull},
+    {"robust_seed4_width40_noise20", 0xf298ea46a5adb48full},
 };
 
 struct ProfileRun {
