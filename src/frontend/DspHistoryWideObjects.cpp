@@ -67,12 +67,14 @@ DspHistoryWideObjects::Shape DspHistoryWideObjects::MeasureSpan(const float* val
     while (first > from && values[first - 1] >= 0.5f * peakValue) --first;
     int last = peak;
     while (last < to && values[last + 1] >= 0.5f * peakValue) ++last;
+    // The highest of the others, taken in order as a running maximum (a
+    // larger one replaces it): on both sides of the peak, without a branch.
+    const bool haveSecond = last > first;
     float second = 0.0f;
-    bool haveSecond = false;
-    for (int k = first; k <= last; ++k) {
-        if (k == peak) continue;
-        if (!haveSecond || values[k] > second) second = values[k];
-        haveSecond = true;
+    if (haveSecond) {
+        second = values[first < peak ? first : peak + 1];
+        for (int k = first; k < peak; ++k) second = values[k] > second ? values[k] : second;
+        for (int k = peak + 1; k <= last; ++k) second = values[k] > second ? values[k] : second;
     }
     const float top = haveSecond ? 0.5f * (peakValue + second) : peakValue;
     shape.top = top;

@@ -1070,6 +1070,28 @@ TEST(DspHistoryDeadSamples, StillnessPassCountsWhatItSays) {
     EXPECT_EQ(readings[2], 7);
 }
 
+// Over every span of lines up to 40 samples, with one value set anywhere
+// (inside the span, just outside it at either end, nowhere), the vector
+// form of the evidence test answers as the plain loop does.
+TEST(DspHistoryDeadSamples, AnyNonZeroMatchesThePlainForm) {
+    using Dead = DspHistoryDeadSamples;
+    for (int n = 1; n <= 40; ++n) {
+        for (int set = -1; set < n; ++set) {
+            std::vector<int> values(n, 0);
+            if (set >= 0) values[set] = set % 2 == 0 ? 1 : -7;
+            for (int first = 0; first < n; ++first) {
+                for (int last = first; last < n; ++last) {
+                    ASSERT_EQ(Dead::AnyNonZero(values.data(), first, last),
+                              Dead::AnyNonZeroPlain(values.data(), first, last))
+                        << n << " " << set << " " << first << ".." << last;
+                    ASSERT_EQ(Dead::AnyNonZeroPlain(values.data(), first, last),
+                              set >= first && set <= last);
+                }
+            }
+        }
+    }
+}
+
 // The verdicts' screen takes four samples a step where the machine can: on
 // lines of touched and untouched samples, with values at touch and one
 // below, equal neighbours (at or below both counts), over every span of the
