@@ -55,7 +55,12 @@ class DspHistoryWideObjects {
     static constexpr int kDecisionFrames = 8;   // frames of a new bump's verdict
     static constexpr float kFlatShare = 0.58f;  // mean flat share of a palm
     static constexpr float kFlatLevel =
-        0.9f;  // of the top: the flat top's samples (one below may bridge)
+        0.9f;  // of the top: the flat top's samples (kFlatGapSamples below may bridge)
+    // Samples below kFlatLevel in a row that do not end a flat top when one
+    // at the level follows: at 2 counts of noise (5 % of a palm's top a
+    // sample, and the top, the mean of its two highest samples, biased up)
+    // two in a row are common on a palm 12 samples wide.
+    static constexpr int kFlatGapSamples = 2;
     // A waiting bump is held off in a frame in which it is wide and its
     // shoulder (the samples at kShoulderLevel of the top or more) spans this
     // share of its width or more: a palm's does even while it lands, low and
@@ -168,18 +173,16 @@ class DspHistoryWideObjects {
         int topFrames = 0;
         float curvatureSum = 0;
         float curvatureSquares = 0;
-        float twoTopsT = 0;  // their t statistic, kept once it is a finger
     };
     // The t statistic of an object's top curvature (0 under 3 frames).
     static float TopCurvatureT(const Object& object);
     // The verdict once a waiting object has its frames.
-    Verdict Decide(const Object& object, const Shape& shape, float minWidthSamples) const;
+    Verdict Decide(const Object& object, const Shape& shape, float minWidthSamples);
 
     // What the objects of the last frame that a bump's span meets were.
     struct Followed {
         bool palm = false;
         bool finger = false;
-        float fingerTwoTopsT = 0;         // the largest of the fingers'
         const Object* waiting = nullptr;  // the first still waiting
     };
     Followed Follow(const Shape& shape) const;
@@ -192,6 +195,10 @@ class DspHistoryWideObjects {
     static Shape MeasureSpan(const float* values, int from, int to, int peak);
     static void MeasureWidths(const float* values, int from, int to, int peak, float topFromSamples,
                               Shape* shape);
+    // Samples from index from, in direction (-1 or 1), to the next one at
+    // flat or more, bridging at most kFlatGapSamples below it and not past
+    // bound; 0 when there is none.
+    static int FlatStep(const float* values, int from, int direction, int bound, float flat);
     // First index of the flank left of first (values falling away from it).
     static int FlankStart(const float* values, int first, float tolerance);
     static int FlankEnd(const float* values, int n, int last, float tolerance);
@@ -208,5 +215,9 @@ class DspHistoryWideObjects {
     bool showedHeld = false;
     bool showedCut = false;
     bool showedNarrow = false;
-    float showedTwoTopsT = 0;  // the largest twoTopsT of its bumps but palms
+    // The largest TopCurvatureT of this frame's waiting bumps, or of two
+    // fingers found so (kept while the line shows any bump: the other line
+    // may still be judging its side of them).
+    float showedTwoTopsT = 0;
+    float fingersTwoTopsT = 0;
 };

@@ -36,6 +36,7 @@ void DspHistoryWideObjects::Reset() {
     showedCut = false;
     showedNarrow = false;
     showedTwoTopsT = 0;
+    fingersTwoTopsT = 0;
 }
 
 bool DspHistoryWideObjects::OnlyNarrowElsewhere() const {
@@ -93,15 +94,16 @@ void DspHistoryWideObjects::MeasureWidths(const float* values, int from, int to,
     shape->widthSamples = Crossing(values, last + 1, last, to, half) - shape->leftSamples;
     if (shape->widthSamples < topFromSamples) return;
     const float flat = kFlatLevel * top;
+    // Up to kFlatGapSamples samples low in the noise do not end a flat top
+    // when one at the level follows (a finger's flanks only fall).
     int left = peak;
-    // One sample low in the noise does not end a flat top.
-    while (left > first &&
-           (values[left - 1] >= flat || (left - 2 >= first && values[left - 2] >= flat)))
-        left -= values[left - 1] >= flat ? 1 : 2;
+    for (int step = FlatStep(values, left, -1, first, flat); step > 0;
+         step = FlatStep(values, left, -1, first, flat))
+        left -= step;
     int right = peak;
-    while (right < last &&
-           (values[right + 1] >= flat || (right + 2 <= last && values[right + 2] >= flat)))
-        right += values[right + 1] >= flat ? 1 : 2;
+    for (int step = FlatStep(values, right, 1, last, flat); step > 0;
+         step = FlatStep(values, right, 1, last, flat))
+        right += step;
     shape->flatSamples =
         Crossing(values, right + 1, right, to, flat) - Crossing(values, left - 1, left, from, flat);
     const float shoulder = kShoulderLevel * top;
@@ -119,7 +121,7 @@ void DspHistoryWideObjects::Remove(float* values, int n, float minWidthSamples, 
     showedHeld = false;
     showedCut = false;
     showedNarrow = false;
-    showedTwoTopsT = 0;
+    showedTwoTopsT = fingersTwoTopsT;
     int i = 0;
     while ((i = NextAbove(values, i, n, minHeight)) < n) {
         // The bump that starts rising here: walk up to its top and on while
@@ -186,6 +188,7 @@ void DspHistoryWideObjects::Remove(float* values, int n, float minWidthSamples, 
     }
     for (int k = 0; k < nextCount; ++k) objects[k] = next[k];
     count = nextCount;
+    if (count == 0) fingersTwoTopsT = 0;
 }
 
 int DspHistoryWideObjects::NextAbovePlain(const float* values, int i, int n, float level) {
@@ -214,8 +217,6 @@ DspHistoryWideObjects::Followed DspHistoryWideObjects::Follow(const Shape& shape
             continue;
         followed.palm = followed.palm || o.verdict == Verdict::Palm;
         followed.finger = followed.finger || o.verdict == Verdict::Finger;
-        if (o.verdict == Verdict::Finger && o.twoTopsT > followed.fingerTwoTopsT)
-            followed.fingerTwoTopsT = o.twoTopsT;
         if (o.verdict == Verdict::Waiting && followed.waiting == nullptr) followed.waiting = &o;
     }
     return followed;
@@ -255,7 +256,6 @@ bool DspHistoryWideObjects::Judge(const Shape& shape, const Followed& followed,
         object.verdict = Verdict::Palm;
     } else if (finger) {
         object.verdict = Verdict::Finger;
-        object.twoTopsT = followed.fingerTwoTopsT;
     } else if (counts) {
         object.frames += 1;
         if (wide) object.flatShareSum += share;
@@ -263,7 +263,8 @@ bool DspHistoryWideObjects::Judge(const Shape& shape, const Followed& followed,
             object.topFrames += 1;
             object.curvatureSum += shape.curvature;
             object.curvatureSquares += shape.curvature * shape.curvature;
-            object.twoTopsT = TopCurvatureT(object);
+            const float t = TopCurvatureT(object);
+            if (t > showedTwoTopsT) showedTwoTopsT = t;
         }
         // Two fingers side by side are wide on one line only; a palm shows
         // on the other line too, wide, or cut by its end.
@@ -277,8 +278,6 @@ bool DspHistoryWideObjects::Judge(const Shape& shape, const Followed& followed,
             object.verdict = Decide(object, shape, minWidthSamples);
     }
     if (nextCount < kMaxObjects) next[nextCount++] = object;
-    if (object.verdict != Verdict::Palm && object.twoTopsT > showedTwoTopsT)
-        showedTwoTopsT = object.twoTopsT;
     // Held off while waiting only when square-shouldered too (a finger
     // landing, low and noisy, may measure wide for a frame, but its shoulder
     // stays narrower) and tall enough to count (else noise, or a touch
@@ -307,6 +306,16 @@ bool DspHistoryWideObjects::Judge(const Shape& shape, const Followed& followed,
     return removed;
 }
 
+int DspHistoryWideObjects::FlatStep(const float* values, int from, int direction, int bound,
+                                    float flat) {
+    for (int step = 1; step <= kFlatGapSamples + 1; ++step) {
+        const int k = from + direction * step;
+        if (direction < 0 ? k < bound : k > bound) return 0;
+        if (values[k] >= flat) return step;
+    }
+    return 0;
+}
+
 int DspHistoryWideObjects::FlankStart(const float* values, int first, float tolerance) {
     int k = first;
     while (k > 0 && values[k - 1] > 0.0f && values[k - 1] <= values[k] + tolerance) --k;
@@ -325,19 +334,28 @@ int DspHistoryWideObjects::FlankEnd(const float* values, int n, int last, float 
 
 DspHistoryWideObjects::Verdict DspHistoryWideObjects::Decide(const Object& object,
                                                              const Shape& shape,
-                                                             float minWidthSamples) const {
+                                                             float minWidthSamples) {
     const float mean = object.flatShareSum / static_cast<float>(object.frames);
     const bool flat = mean >= kFlatShare;
     const bool elsewhere = 2 * object.narrowElsewhere <= object.frames;
-    if (!flat || !elsewhere) return Verdict::Finger;
+    // What a bump judged a finger showed of two tops stays shown: the
+    // other line may still be judging its side of them.
+    const float own = TopCurvatureT(object);
+    if (!flat || !elsewhere) {
+        if (own > fingersTwoTopsT) fingersTwoTopsT = own;
+        return Verdict::Finger;
+    }
     // Wide on both lines: two tops on both lines are two fingers landing
     // diagonally; a flat top on either is a palm.
     const bool both = otherLine != nullptr && otherLine->showedTwoTopsT > 0.0f &&
                       object.topFrames >= 3 && !shape.cut &&
                       shape.widthSamples <= 2.0f * minWidthSamples;
     if (!both) return Verdict::Palm;
-    const float t = object.twoTopsT + otherLine->showedTwoTopsT;
-    if (t >= kTwoTopsT) return Verdict::Finger;
+    const float t = own + otherLine->showedTwoTopsT;
+    if (t >= kTwoTopsT) {
+        if (own > fingersTwoTopsT) fingersTwoTopsT = own;
+        return Verdict::Finger;
+    }
     if (t >= kFlatTopT && object.frames < kMaxDecisionFrames) return Verdict::Waiting;
     return Verdict::Palm;
 }

@@ -467,7 +467,13 @@ bool PeakRefiner::Split(int count, const float* unfiltered, DspPeak& primary, Ds
     const double evidence = (oneSquares - twoSquares) / noiseVariance + excess * excess;
     const double averaged =
         again ? splitEvidence + kHeldSplitRate * (evidence - splitEvidence) : evidence;
-    if (!(averaged > (again ? kHeldSplitEvidence : kSplitEvidence))) return false;
+    // Where the other line shows two fingers and this one a single pulse,
+    // both fingers are in it: less evidence is needed (kPairSplitEvidence).
+    const bool pairInPulse = otherRefiner != nullptr && otherRefiner->showedTwo;
+    const double needed = again         ? kHeldSplitEvidence
+                          : pairInPulse ? kPairSplitEvidence
+                                        : kSplitEvidence;
+    if (!(averaged > needed)) return false;
     if (!(std::fabs(two.centre[0] - two.centre[1]) >= kMinSplitSamples)) return false;
     const int strong = two.height[0] >= two.height[1] ? 0 : 1;
     if (!(two.height[1 - strong] >= kSplitShare * two.height[strong])) return false;

@@ -948,6 +948,28 @@ TEST(DspHistoryWideObjects, MeasuresWidthAndFlatTopBetweenInterpolatedCrossings)
     EXPECT_FLOAT_EQ(shape.flatSamples, 3.4f);   // 2.8 .. 6.2 at 36
 }
 
+TEST(DspHistoryWideObjects, NoiseLowInAFlatTopDoesNotEndIt) {
+    // A plateau at 40 from sample 2 to 11 with up to two samples in a row
+    // low in the noise (below 36, 90 % of the top) keeps its whole flat top,
+    // 1.9 .. 11.1 at 36; three in a row end it (1.9 .. 5.8).
+    struct Case {
+        const char* what;
+        std::vector<float> values;
+        float flatSamples;
+    };
+    const Case cases[] = {
+        {"flat", {0, 0, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 0, 0}, 9.2f},
+        {"one low", {0, 0, 40, 40, 40, 40, 35, 40, 40, 40, 40, 40, 0, 0}, 9.2f},
+        {"two low", {0, 0, 40, 40, 40, 40, 35, 34, 40, 40, 40, 40, 0, 0}, 9.2f},
+        {"three low", {0, 0, 40, 40, 40, 40, 35, 34, 35, 40, 40, 40, 0, 0}, 3.9f},
+    };
+    for (const Case& c : cases) {
+        const DspHistoryWideObjects::Shape shape =
+            DspHistoryWideObjects::Measure(c.values.data(), 0, 13, 2);
+        EXPECT_NEAR(shape.flatSamples, c.flatSamples, 1e-4f) << c.what;
+    }
+}
+
 // The bump search skips the quiet line four samples a step where the
 // machine can: from every start on lines of every length up to 21 samples
 // (whole steps, a tail, both), with samples at the level, just above it,
