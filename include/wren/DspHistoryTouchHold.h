@@ -73,8 +73,11 @@ class DspHistoryTouchHold {
     // The pixels near a peak above touchLevel into first..last; left as
     // they are for a peak that is not a touch.
     static void Around(const DspPeak& peak, int n, float touchLevel, int* first, int* last);
-    // Counts pixel i under the touch whose peak is at peakIndex this frame.
-    void Touch(int i, int peakIndex);
+    // Follows a touch's peak at peakIndex over the period (see tracks).
+    void Track(int peakIndex);
+    // Whether pixel i lies within kRadius of a track that stayed within
+    // kStillSamples all period.
+    bool UnderStillTouch(int i) const;
     // True when it moved the pixel's baseline.
     bool FollowRelease(DspHistorySensor& pixel, int i, bool inBurst);
     // FollowRelease of the pixels activeFirst..last when none is settling
@@ -88,9 +91,13 @@ class DspHistoryTouchHold {
     void FollowDrift(DspHistorySensor& pixel, int i);
 
     int touchedFrames[kMaxPixels] = {};  // frames of this period under a touch
-    // The lowest and highest index of the peak it was under in those frames.
-    int peakLow[kMaxPixels] = {};
-    int peakHigh[kMaxPixels] = {};
+    // The touches' peaks this period, each followed from frame to frame as
+    // a track: the lowest and highest index it took and the last.
+    static constexpr int kTracks = 4;
+    int tracks = 0;
+    int trackLow[kTracks] = {};
+    int trackHigh[kTracks] = {};
+    int trackLast[kTracks] = {};
     int heldPolls[kMaxPixels] = {};  // periods held in a row
     int holdLevel[kMaxPixels] = {};  // counts above the baseline when the hold began
     // A held pixel's running value below this is falling: the mean of the

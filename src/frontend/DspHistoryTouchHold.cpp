@@ -22,33 +22,58 @@ void DspHistoryTouchHold::Mark(DspHistorySensor* pixels, int n, const DspPeak& p
     int secondFirst = 0;
     int secondLast = -1;
     Around(secondary, n, touchLevel, &secondFirst, &secondLast);
+    if (first <= last) Track(primary.index);
+    if (secondFirst <= secondLast) Track(secondary.index);
     if (first > last || secondFirst > secondLast || secondFirst > last + 1 ||
         secondLast < first - 1) {
         // Apart (or one of them none): each span on its own.
-        for (int i = first; i <= last; ++i) Touch(i, primary.index);
-        for (int i = secondFirst; i <= secondLast; ++i) Touch(i, secondary.index);
+        for (int i = first; i <= last; ++i) ++touchedFrames[i];
+        for (int i = secondFirst; i <= secondLast; ++i) ++touchedFrames[i];
         return;
     }
-    // Overlapping or side by side: their union is one span, each pixel
-    // under the nearer peak.
+    // Overlapping or side by side: their union is one span.
     const int from = first < secondFirst ? first : secondFirst;
     const int to = last > secondLast ? last : secondLast;
-    for (int i = from; i <= to; ++i) {
-        const int toPrimary = i > primary.index ? i - primary.index : primary.index - i;
-        const int toSecondary = i > secondary.index ? i - secondary.index : secondary.index - i;
-        Touch(i, toPrimary <= toSecondary ? primary.index : secondary.index);
-    }
+    for (int i = from; i <= to; ++i) ++touchedFrames[i];
 }
 
-void DspHistoryTouchHold::Touch(int i, int peakIndex) {
-    if (touchedFrames[i]++ == 0) {
-        peakLow[i] = peakIndex;
-        peakHigh[i] = peakIndex;
-    } else if (peakIndex < peakLow[i]) {
-        peakLow[i] = peakIndex;
-    } else if (peakIndex > peakHigh[i]) {
-        peakHigh[i] = peakIndex;
+void DspHistoryTouchHold::Track(int peakIndex) {
+    // The period's track nearest to the peak takes it when it lies within
+    // kStillSamples of where that track was last, so a track follows a
+    // moving finger and its range grows; else a free track starts there (a
+    // second finger, a side lobe above the touch level), or (none free) the
+    // nearest widens, which then holds nothing. O(1) a frame: the pixels
+    // under each track are found once a period, at its close.
+    int nearest = -1;
+    int nearestDistance = 0;
+    for (int t = 0; t < tracks; ++t) {
+        const int d =
+            peakIndex > trackLast[t] ? peakIndex - trackLast[t] : trackLast[t] - peakIndex;
+        if (nearest < 0 || d < nearestDistance) {
+            nearest = t;
+            nearestDistance = d;
+        }
     }
+    if ((nearest < 0 || nearestDistance > kStillSamples) && tracks < kTracks) {
+        trackLow[tracks] = peakIndex;
+        trackHigh[tracks] = peakIndex;
+        trackLast[tracks] = peakIndex;
+        ++tracks;
+        return;
+    }
+    if (peakIndex < trackLow[nearest]) trackLow[nearest] = peakIndex;
+    if (peakIndex > trackHigh[nearest]) trackHigh[nearest] = peakIndex;
+    trackLast[nearest] = peakIndex;
+}
+
+bool DspHistoryTouchHold::UnderStillTouch(int i) const {
+    for (int t = 0; t < tracks; ++t) {
+        if (trackHigh[t] - trackLow[t] <= kStillSamples && i >= trackHigh[t] - kRadius &&
+            i <= trackLow[t] + kRadius) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void DspHistoryTouchHold::FollowFalls(DspHistorySensor* pixels, int last, int* lineValues) {
@@ -107,6 +132,7 @@ void DspHistoryTouchHold::Release(DspHistorySensor& pixel, int i) {
 
 void DspHistoryTouchHold::Update(DspHistorySensor* pixels, int n, int maxPolls) {
     Close(pixels, n, maxPolls);
+    tracks = 0;
     // Held and settling pixels lie in one span; releases only shrink it.
     heldPixels = 0;
     activeFirst = kMaxPixels;
@@ -129,8 +155,7 @@ void DspHistoryTouchHold::Close(DspHistorySensor* pixels, int n, int maxPolls) {
         // wide finger at 20 mm/s) and whose release would restart the
         // baseline under its flank.
         const bool wasTouched = touchedFrames[i] > 0 &&
-                                touchedFrames[i] >= pixel.GetPeriodCount() &&
-                                peakHigh[i] - peakLow[i] <= kStillSamples;
+                                touchedFrames[i] >= pixel.GetPeriodCount() && UnderStillTouch(i);
         touchedFrames[i] = 0;
         if (wasTouched && heldPolls[i] < maxPolls && pixel.IsBaselineValid()) {
             const int mean = pixel.PeriodMean();
@@ -183,8 +208,6 @@ void DspHistoryTouchHold::FollowDrift(DspHistorySensor& pixel, int i) {
 void DspHistoryTouchHold::Reset() {
     for (int i = 0; i < kMaxPixels; ++i) {
         touchedFrames[i] = 0;
-        peakLow[i] = 0;
-        peakHigh[i] = 0;
         heldPolls[i] = 0;
         holdLevel[i] = 0;
         releaseBelow[i] = 0;
@@ -198,4 +221,5 @@ void DspHistoryTouchHold::Reset() {
     settlingPixels = 0;
     activeFirst = 0;
     activeLast = -1;
+    tracks = 0;
 }

@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x8c3181abcde5945aull},
-    {"quality_seed2_width30_noise10", 0x9fe828c571bbd860ull},
-    {"quality_seed3_width15_noise20", 0xf3f4340f26bc2748ull},
-    {"quality_seed4_width40_noise20", 0x7c7beb8eb373bac5ull},
-    {"robust_seed1_width30_noise10", 0x410f834a2b6b2dd2ull},
-    {"robust_seed2_width30_noise10", 0x312bb7c941e71c24ull},
-    {"robust_seed3_width15_noise20", 0x62945c4073711217ull},
-    {"robust_seed4_width40_noise20", 0xdcf6de38a209c02eull},
+    {"quality_seed1_width30_noise10", 0x661f76beec7f64e3ull},
+    {"quality_seed2_width30_noise10", 0xf12edc34c547b25full},
+    {"quality_seed3_width15_noise20", 0xc012c2842fe38339ull},
+    {"quality_seed4_width40_noise20", 0x34f2b8f7914b7e03ull},
+    {"robust_seed1_width30_noise10", 0x8586f83e2e087c34ull},
+    {"robust_seed2_width30_noise10", 0xad8935a3754ef396ull},
+    {"robust_seed3_width15_noise20", 0x615dd477d62e133aull},
+    {"robust_seed4_width40_noise20", 0xf298ea46a5adb48full},
 };
 
 struct ProfileRun {
