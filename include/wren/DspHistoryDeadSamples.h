@@ -162,6 +162,7 @@ class DspHistoryDeadSamples {
     // pulse that would otherwise be narrower than any). A fit should not
     // learn the pulse's width from it.
     const std::uint8_t* GetSuspect() const { return suspectFrames; }
+    bool AnySuspect() const { return suspectSamples > 0; }
     // The line's measured noise, standard deviation in counts (0 before two frames).
     float GetNoiseCounts() const { return noiseCounts; }
     static float GetLogCurvature() { return logCurvature; }

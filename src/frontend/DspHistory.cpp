@@ -79,7 +79,9 @@ void DspHistory::PushRobust(int* samples, int lineIndex, bool lastLine) {
     }
     PeakRefiner& refiner = convolve.GetPeakFinder().GetRefiner();
     refiner.SetRepairedSamples(options.deadSampleRepair ? deadSamples.GetRepaired() : nullptr);
-    refiner.SetSuspectSamples(options.deadSampleRepair ? deadSamples.GetSuspect() : nullptr);
+    // None suspect (nearly every frame): the fits need not look.
+    const bool suspects = options.deadSampleRepair && deadSamples.AnySuspect();
+    refiner.SetSuspectSamples(suspects ? deadSamples.GetSuspect() : nullptr);
     convolve.push(n, lineIndex, lastLine, scaledValues);
 }
 
