@@ -55,12 +55,16 @@ class PeakRefiner {
     // the evidence averaged over the frames (weight kHeldSplitRate for the
     // newest) stays above kHeldSplitEvidence: a pair that flickers between
     // one finger and two loses its tracks, and one wider finger split by
-    // chance is whole again within a few frames.
+    // chance is whole again within a few frames. Where the other line shows
+    // two fingers in its latest frame and this line one pulse, both fingers
+    // lie in that pulse, and kPairSplitEvidence is enough (two fingers
+    // crossing on one line separate again a frame or two sooner).
     static constexpr double kSplitWidening = 1.1;
     static constexpr double kUnlearnedSplitWidening = 1.2;
     static constexpr double kWidthSpread = 0.06;
     static constexpr double kSplitEvidence = 4.0;
     static constexpr double kHeldSplitEvidence = 1.5;
+    static constexpr double kPairSplitEvidence = 2.5;
     static constexpr double kHeldSplitRate = 0.25;
     static constexpr double kMinSplitSamples = 1.2;
     static constexpr double kSplitShare = 0.3;

@@ -55,7 +55,7 @@ TEST(MergedCoordinateEndToEnd, FingersResolvedFrom16MmCentresInEveryDirection) {
 
 // Wide pulses on the diagonal: 16 mm apart the fingers are 2 samples apart
 // on each line, 1.2 widths at FWHM 4, one top on both lines; split on the
-// pulse's width against the learned one. Measured at seeds 1 to 6: 4, 3, 2,
+// pulse's width against the learned one. Measured at seeds 1 to 6: 4, 4, 2,
 // 4, 5, 5 mm (FWHM 3.5) and 6, 5, 3, 5, 6, 6 mm (FWHM 4); 8 to 12 mm before.
 TEST(MergedCoordinateEndToEnd, WideDiagonalPairsResolvedFrom16MmCentres) {
     for (double width : {3.5, 4.0})
@@ -67,19 +67,14 @@ TEST(MergedCoordinateEndToEnd, WideDiagonalPairsResolvedFrom16MmCentres) {
 // Fingers crossing on line A are one bump there for a few frames; when the
 // bump is read as one finger to its end, both reports sit at its middle,
 // half the fingers' gap from each, the last frames nearer the ghost. Split
-// on its width the bump ends sooner. Measured at seeds 2 and 5 (FWHM 3,
-// 3.5, 4): 0, 0, 0 and 0, 0, 1 frames; 1, 3, 5 and 3, 3, 4 before. The frame
-// left at FWHM 4 is the last before the split, the fingers 1.74 samples
-// (one width) apart, the report 5.1 mm from each.
+// on its width the bump ends sooner, and sooner still while line B shows
+// both fingers. Measured at seeds 2 and 5 (FWHM 3, 3.5, 4): 0 frames; 1, 3,
+// 5 and 3, 3, 4 before.
 TEST(MergedCoordinateEndToEnd, CrossingFingersLeaveNoGhost) {
-    const struct {
-        std::uint64_t seed;
-        double width;
-        double most;
-    } cases[] = {{2, 3.0, 0}, {2, 3.5, 0}, {2, 4.0, 0}, {5, 3.0, 0}, {5, 3.5, 0}, {5, 4.0, 1}};
-    for (const auto& c : cases)
-        EXPECT_LE(rowOf(c.seed, "two-finger", "ghosts", {}, c.width), c.most)
-            << "seed " << c.seed << " width " << c.width;
+    for (double width : {3.0, 3.5, 4.0})
+        for (std::uint64_t seed : {2u, 5u})
+            EXPECT_EQ(rowOf(seed, "two-finger", "ghosts", {}, width), 0.0)
+                << "seed " << seed << " width " << width;
 }
 
 // Fingers that cross on one line are not held apart there (the tracks'
