@@ -505,11 +505,9 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
     // line touched only near one end, as along an edge, would learn its
     // width there late or never.
     const bool learn = fixedFwhm <= 0.0f && touch;
-    // What the width in use rests on: learned somewhere on either line (a
-    // prior for a zone's first lesson), or nothing but kStartSigma.
+    // The width in use, a prior for a zone's first lesson when it rests on
+    // what either line has learned (see the lesson below).
     const double prior = sigma;
-    const bool informed =
-        widths.Typical() > 0.0 || (otherLine != nullptr && otherLine->Typical() > 0.0);
     for (int search = 0;; ++search) {
         const int half = HalfWindow(sigma);
         const int first = centre - half < 0 ? 0 : centre - half;
@@ -558,6 +556,11 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
                 continue;
             }
         }
+        // What the width in use rests on: learned somewhere on either line,
+        // or nothing but kStartSigma. Nothing above has taught either map
+        // since the fit began, so this reads what it read then.
+        const bool informed =
+            widths.Typical() > 0.0 || (otherLine != nullptr && otherLine->Typical() > 0.0);
         Learn(peak, count, sigma, informed ? prior : 0.0);
         break;
     }
