@@ -144,6 +144,12 @@ class DspHistoryDeadSamples {
     static int LowBesideTouchPlain(const int* lineValues, int first, int last, int touch,
                                    int* found);
 
+    // Whether any of values[first..last] is not 0 (first <= last): the
+    // evidence held on a span. Four a step where the machine can;
+    // AnyNonZeroPlain is what it must give.
+    static bool AnyNonZero(const int* values, int first, int last);
+    static bool AnyNonZeroPlain(const int* values, int first, int last);
+
     bool IsFaulty(int i, int n) const;
     bool IsStuck(int i, int n) const;
     bool IsDead(int i) const { return dead[i]; }

@@ -176,6 +176,8 @@ class DspHistoryWideObjects {
     };
     // The t statistic of an object's top curvature (0 under 3 frames).
     static float TopCurvatureT(const Object& object);
+    // Keeps what a bump judged a finger showed of two tops (t > 0).
+    void KeepFingersTwoTops(float t);
     // The verdict once a waiting object has its frames.
     Verdict Decide(const Object& object, const Shape& shape, float minWidthSamples);
 
@@ -216,8 +218,10 @@ class DspHistoryWideObjects {
     bool showedCut = false;
     bool showedNarrow = false;
     // The largest TopCurvatureT of this frame's waiting bumps, or of two
-    // fingers found so (kept while the line shows any bump: the other line
-    // may still be judging its side of them).
+    // fingers found so (kept for kMaxDecisionFrames frames while the line
+    // shows any bump: the other line may still be judging its side of them,
+    // and no later palm).
     float showedTwoTopsT = 0;
     float fingersTwoTopsT = 0;
+    int fingersTwoTopsFrames = 0;  // frames it is still kept
 };

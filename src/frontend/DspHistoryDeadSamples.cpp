@@ -122,6 +122,27 @@ DspHistoryDeadSamples::StillnessPass DspHistoryDeadSamples::TrackStillness(const
 #endif
 }
 
+bool DspHistoryDeadSamples::AnyNonZeroPlain(const int* values, int first, int last) {
+    int seen = 0;
+    for (int i = first; i <= last; ++i) seen |= values[i];
+    return seen != 0;
+}
+
+bool DspHistoryDeadSamples::AnyNonZero(const int* values, int first, int last) {
+#if defined(__SSE2__)
+    if (last - first < 3) return AnyNonZeroPlain(values, first, last);
+    // Four a step; the last four end at last (a value seen twice changes
+    // nothing).
+    __m128i seen = _mm_setzero_si128();
+    for (int i = first; i + 3 <= last; i += 4)
+        seen = _mm_or_si128(seen, _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i)));
+    seen = _mm_or_si128(seen, _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + last - 3)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(seen, _mm_setzero_si128())) != 0xffff;
+#else
+    return AnyNonZeroPlain(values, first, last);
+#endif
+}
+
 int DspHistoryDeadSamples::LowBesideTouchPlain(const int* lineValues, int first, int last,
                                                int touch, int* found) {
     int count = 0;
@@ -195,9 +216,7 @@ void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int
     // falls off towards it, so they are judged by the stuck rule alone.
     const int first = touchedFirst > 1 ? touchedFirst - 1 : 1;
     const int last = touchedLast < n - 2 ? touchedLast + 1 : n - 2;
-    int evidenceSeen = 0;
-    for (int i = first; i <= last; ++i) evidenceSeen |= evidence[i];
-    if (deadCount == 0 && evidenceSeen == 0) {
+    if (deadCount == 0 && !AnyNonZero(evidence, first, last)) {
         // Nothing dead and no evidence held: the doubt of a live sample
         // above the lower of its neighbours takes nothing back, so only
         // those at or below it are judged (the same verdicts, fewer steps).

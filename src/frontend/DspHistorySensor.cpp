@@ -152,8 +152,10 @@ int DspHistorySensor::StepWithin(DspHistorySensor* pixels, int n, const int* sam
         return reinterpret_cast<__m128i*>(reinterpret_cast<char*>(&pixel) + offset);
     };
     int listed = 0;
-    const int groups = n / 4 * 4;
-    for (int i = 0; i < groups; i += 4) {
+    // One step of the four pixels from i on, of which the first `done` took
+    // theirs already (the line's last four, overlapping the whole steps
+    // before: those keep their state, step and reading).
+    auto stepFour = [&](int i, int done) __attribute__((always_inline)) {
         DspHistorySensor* p = pixels + i;
         const __m128i x0 = _mm_loadu_si128(block(p[0], 0));
         const __m128i x1 = _mm_loadu_si128(block(p[1], 0));
@@ -171,31 +173,40 @@ int DspHistorySensor::StepWithin(DspHistorySensor* pixels, int n, const int* sam
             _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)), byteMask);
         const __m128i step = _mm_sub_epi32(
             _mm_and_si128(_mm_add_epi32(_mm_sub_epi32(reading, last), wrap), byteMask), wrap);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + i), step);
         const __m128i outside =
             _mm_or_si128(_mm_cmpgt_epi32(step, above), _mm_cmplt_epi32(step, below));
         // The sign of x + 2^30 is set for x outside -2^30..2^30 - 1.
         const __m128i far =
             _mm_or_si128(_mm_add_epi32(running, nearLimit), _mm_add_epi32(base, nearLimit));
-        if (_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(outside, far))) != 0) {
-            listed = StepRange(pixels, i, i + 4, samples, watch, steps, values, others, listed);
-            continue;
+        const int fresh = 15 & ~((1 << done) - 1);
+        if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(outside, far))) & fresh) != 0) {
+            listed =
+                StepRange(pixels, i + done, i + 4, samples, watch, steps, values, others, listed);
+            return;
         }
         const __m128i next = _mm_add_epi32(running, step);
         // The flag is the lane's low byte; the padding above it is not read.
         const __m128i value = _mm_andnot_si128(
             _mm_cmpeq_epi32(_mm_and_si128(valid, byteMask), zero), _mm_sub_epi32(next, base));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + i), value);
+        __m128i* stepBlock = reinterpret_cast<__m128i*>(steps + i);
+        __m128i* valueBlock = reinterpret_cast<__m128i*>(values + i);
+        if (done == 0) {
+            _mm_storeu_si128(stepBlock, step);
+            _mm_storeu_si128(valueBlock, value);
+        } else {
+            const __m128i keep = _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(done));
+            auto merged = [keep](__m128i kept, __m128i taken) {
+                return _mm_or_si128(_mm_and_si128(keep, kept), _mm_andnot_si128(keep, taken));
+            };
+            _mm_storeu_si128(stepBlock, merged(_mm_loadu_si128(stepBlock), step));
+            _mm_storeu_si128(valueBlock, merged(_mm_loadu_si128(valueBlock), value));
+        }
         const __m128i rn01 = _mm_unpacklo_epi32(reading, next);  // reading 0, next 0, 1, 1
         const __m128i rn23 = _mm_unpackhi_epi32(reading, next);
-        _mm_storeu_si128(block(p[0], 0),
-                         _mm_castpd_si128(_mm_shuffle_pd(lanes(rn01), lanes(x0), 2)));
-        _mm_storeu_si128(block(p[1], 0),
-                         _mm_castpd_si128(_mm_shuffle_pd(lanes(rn01), lanes(x1), 3)));
-        _mm_storeu_si128(block(p[2], 0),
-                         _mm_castpd_si128(_mm_shuffle_pd(lanes(rn23), lanes(x2), 2)));
-        _mm_storeu_si128(block(p[3], 0),
-                         _mm_castpd_si128(_mm_shuffle_pd(lanes(rn23), lanes(x3), 3)));
+        const __m128i first[4] = {_mm_castpd_si128(_mm_shuffle_pd(lanes(rn01), lanes(x0), 2)),
+                                  _mm_castpd_si128(_mm_shuffle_pd(lanes(rn01), lanes(x1), 3)),
+                                  _mm_castpd_si128(_mm_shuffle_pd(lanes(rn23), lanes(x2), 2)),
+                                  _mm_castpd_si128(_mm_shuffle_pd(lanes(rn23), lanes(x3), 3))};
         // The second blocks: the sum gains the running value, widened, and
         // the count gains one, added to the 64 bits it opens (it is never
         // -1, so nothing carries into the flag and padding above it).
@@ -204,12 +215,18 @@ int DspHistorySensor::StepWithin(DspHistorySensor* pixels, int n, const int* sam
         const __m128i wide23 = _mm_unpackhi_epi32(next, sign);
         const __m128i add[4] = {_mm_unpacklo_epi64(wide01, ones), _mm_unpackhi_epi64(wide01, ones),
                                 _mm_unpacklo_epi64(wide23, ones), _mm_unpackhi_epi64(wide23, ones)};
-        for (int k = 0; k < 4; ++k) {
+        for (int k = done; k < 4; ++k) {
+            _mm_storeu_si128(block(p[k], 0), first[k]);
             __m128i* period = block(p[k], 16);
             _mm_storeu_si128(period, _mm_add_epi64(_mm_loadu_si128(period), add[k]));
         }
-    }
-    return StepRange(pixels, groups, n, samples, watch, steps, values, others, listed);
+    };
+    const int groups = n / 4 * 4;
+    for (int i = 0; i < groups; i += 4) stepFour(i, 0);
+    if (groups == n) return listed;
+    if (n < 4) return StepRange(pixels, 0, n, samples, watch, steps, values, others, 0);
+    stepFour(n - 4, groups - (n - 4));
+    return listed;
 #else
     return StepWithinPlain(pixels, n, samples, watch, steps, values, others);
 #endif

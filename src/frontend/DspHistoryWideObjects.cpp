@@ -37,6 +37,7 @@ void DspHistoryWideObjects::Reset() {
     showedNarrow = false;
     showedTwoTopsT = 0;
     fingersTwoTopsT = 0;
+    fingersTwoTopsFrames = 0;
 }
 
 bool DspHistoryWideObjects::OnlyNarrowElsewhere() const {
@@ -67,12 +68,14 @@ DspHistoryWideObjects::Shape DspHistoryWideObjects::MeasureSpan(const float* val
     while (first > from && values[first - 1] >= 0.5f * peakValue) --first;
     int last = peak;
     while (last < to && values[last + 1] >= 0.5f * peakValue) ++last;
+    // The highest of the others, taken in order as a running maximum (a
+    // larger one replaces it): on both sides of the peak, without a branch.
+    const bool haveSecond = last > first;
     float second = 0.0f;
-    bool haveSecond = false;
-    for (int k = first; k <= last; ++k) {
-        if (k == peak) continue;
-        if (!haveSecond || values[k] > second) second = values[k];
-        haveSecond = true;
+    if (haveSecond) {
+        second = values[first < peak ? first : peak + 1];
+        for (int k = first; k < peak; ++k) second = values[k] > second ? values[k] : second;
+        for (int k = peak + 1; k <= last; ++k) second = values[k] > second ? values[k] : second;
     }
     const float top = haveSecond ? 0.5f * (peakValue + second) : peakValue;
     shape.top = top;
@@ -121,6 +124,7 @@ void DspHistoryWideObjects::Remove(float* values, int n, float minWidthSamples, 
     showedHeld = false;
     showedCut = false;
     showedNarrow = false;
+    if (fingersTwoTopsFrames > 0 && --fingersTwoTopsFrames == 0) fingersTwoTopsT = 0;
     showedTwoTopsT = fingersTwoTopsT;
     int i = 0;
     while ((i = NextAbove(values, i, n, minHeight)) < n) {
@@ -188,7 +192,10 @@ void DspHistoryWideObjects::Remove(float* values, int n, float minWidthSamples, 
     }
     for (int k = 0; k < nextCount; ++k) objects[k] = next[k];
     count = nextCount;
-    if (count == 0) fingersTwoTopsT = 0;
+    if (count == 0) {
+        fingersTwoTopsT = 0;
+        fingersTwoTopsFrames = 0;
+    }
 }
 
 int DspHistoryWideObjects::NextAbovePlain(const float* values, int i, int n, float level) {
@@ -342,7 +349,7 @@ DspHistoryWideObjects::Verdict DspHistoryWideObjects::Decide(const Object& objec
     // other line may still be judging its side of them.
     const float own = TopCurvatureT(object);
     if (!flat || !elsewhere) {
-        if (own > fingersTwoTopsT) fingersTwoTopsT = own;
+        KeepFingersTwoTops(own);
         return Verdict::Finger;
     }
     // Wide on both lines: two tops on both lines are two fingers landing
@@ -353,7 +360,7 @@ DspHistoryWideObjects::Verdict DspHistoryWideObjects::Decide(const Object& objec
     if (!both) return Verdict::Palm;
     const float t = own + otherLine->showedTwoTopsT;
     if (t >= kTwoTopsT) {
-        if (own > fingersTwoTopsT) fingersTwoTopsT = own;
+        KeepFingersTwoTops(own);
         return Verdict::Finger;
     }
     if (t >= kFlatTopT && object.frames < kMaxDecisionFrames) return Verdict::Waiting;
@@ -396,4 +403,10 @@ float DspHistoryWideObjects::TopCurvature(const float* values, int from, int to,
     if (!(std::fabs(det) > 1e-9)) return 0.0f;
     const double c = s0 * (s2 * t2 - t1 * s3) - s1 * (s1 * t2 - t1 * s2) + t0 * (s1 * s3 - s2 * s2);
     return static_cast<float>(c / det);
+}
+
+void DspHistoryWideObjects::KeepFingersTwoTops(float t) {
+    if (!(t > 0.0f)) return;
+    if (t > fingersTwoTopsT) fingersTwoTopsT = t;
+    fingersTwoTopsFrames = kMaxDecisionFrames;
 }

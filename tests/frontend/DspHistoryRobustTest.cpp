@@ -863,22 +863,26 @@ TEST(DspHistoryWideObjects, ReadsWhatTheOtherLineShows) {
     }
 }
 
+// Two fingers of FWHM 3, 3 samples apart, about centre on a line, and a
+// palm 6 samples wide: the same width, both flat within 6 %; the pair's top
+// dips in the middle, the palm's does not.
+double diagonalPairAt(int i, double centre) {
+    const double sigma = 3.0 / 2.3548;
+    const double a = (i - centre + 1.5) / sigma;
+    const double b = (i - centre - 1.5) / sigma;
+    return 40.0 * (std::exp(-0.5 * a * a) + std::exp(-0.5 * b * b));
+}
+
+double sixSamplePalmAt(int i, double centre) {
+    const double edgeSigma = 2.0 / 2.3548;
+    const double beyond = std::fabs(i - centre) - (3.0 - edgeSigma * 1.1774);
+    return beyond <= 0.0 ? 40.0 : 40.0 * std::exp(-0.5 * std::pow(beyond / edgeSigma, 2));
+}
+
 TEST(DspHistoryWideObjects, TwoFingersLandingDiagonallyAreNoPalm) {
-    // Two fingers of FWHM 3, 3 samples apart on both lines, against a palm
-    // 6 samples wide on both: the same width, both flat within 6 %; the
-    // pair's top dips in the middle, the palm's does not.
     constexpr int kSamples = 24;
-    auto pair = [](int i, double centre) {
-        const double sigma = 3.0 / 2.3548;
-        const double a = (i - centre + 1.5) / sigma;
-        const double b = (i - centre - 1.5) / sigma;
-        return 40.0 * (std::exp(-0.5 * a * a) + std::exp(-0.5 * b * b));
-    };
-    auto palm = [](int i, double centre) {
-        const double edgeSigma = 2.0 / 2.3548;
-        const double beyond = std::fabs(i - centre) - (3.0 - edgeSigma * 1.1774);
-        return beyond <= 0.0 ? 40.0 : 40.0 * std::exp(-0.5 * std::pow(beyond / edgeSigma, 2));
-    };
+    auto pair = diagonalPairAt;
+    auto palm = sixSamplePalmAt;
     for (bool twoFingers : {true, false}) {
         for (double noiseCounts : {0.0, 1.0}) {
             for (std::uint64_t seed = 1; seed <= (noiseCounts > 0.0 ? 6 : 1); ++seed) {
@@ -921,6 +925,48 @@ TEST(DspHistoryWideObjects, TwoFingersLandingDiagonallyAreNoPalm) {
                 }
             }
         }
+    }
+}
+
+TEST(DspHistoryWideObjects, APalmLandingBesideTwoFingersHeldIsStillAPalm) {
+    // The pair's two tops, once judged, are shown to the other line only
+    // while it may still be judging its side of them: a palm landing later
+    // beside the held pair, on both lines, is judged by its own top.
+    constexpr int kSamples = 40;
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        wren::sim::GaussianNoise noise(seed);
+        DspHistoryWideObjects a;
+        DspHistoryWideObjects b;
+        a.SetOtherLine(&b);
+        b.SetOtherLine(&a);
+        constexpr int kPalmFrom = 3 * DspHistoryWideObjects::kMaxDecisionFrames;
+        for (int frame = 0; frame < kPalmFrom + 2 * DspHistoryWideObjects::kMaxDecisionFrames;
+             ++frame) {
+            float valuesA[kSamples];
+            float valuesB[kSamples];
+            for (int i = 0; i < kSamples; ++i) {
+                const bool palm = frame >= kPalmFrom;
+                valuesA[i] =
+                    static_cast<float>(diagonalPairAt(i, 10.0) +
+                                       (palm ? sixSamplePalmAt(i, 28.0) : 0.0) + noise.next());
+                valuesB[i] =
+                    static_cast<float>(diagonalPairAt(i, 10.25) +
+                                       (palm ? sixSamplePalmAt(i, 28.25) : 0.0) + noise.next());
+            }
+            a.Remove(valuesA, kSamples, 5.0f, 4.5f, 9.0f);
+            b.Remove(valuesB, kSamples, 5.0f, 4.5f, 9.0f);
+            if (frame >= DspHistoryWideObjects::kMaxDecisionFrames) {
+                EXPECT_GT(valuesA[10], 0.0f) << "frame " << frame;
+                EXPECT_GT(valuesB[10], 0.0f) << "frame " << frame;
+            }
+            if (frame >= kPalmFrom) {
+                EXPECT_EQ(valuesA[28], 0.0f) << "frame " << frame;
+                EXPECT_EQ(valuesB[28], 0.0f) << "frame " << frame;
+            }
+        }
+        EXPECT_EQ(a.GetPalmCount(), 1);
+        EXPECT_EQ(b.GetPalmCount(), 1);
     }
 }
 
@@ -1068,6 +1114,28 @@ TEST(DspHistoryDeadSamples, StillnessPassCountsWhatItSays) {
     EXPECT_EQ(pass.highest, Dead::kHighestLimit);
     EXPECT_EQ(readings[0], 10);
     EXPECT_EQ(readings[2], 7);
+}
+
+// Over every span of lines up to 40 samples, with one value set anywhere
+// (inside the span, just outside it at either end, nowhere), the vector
+// form of the evidence test answers as the plain loop does.
+TEST(DspHistoryDeadSamples, AnyNonZeroMatchesThePlainForm) {
+    using Dead = DspHistoryDeadSamples;
+    for (int n = 1; n <= 40; ++n) {
+        for (int set = -1; set < n; ++set) {
+            std::vector<int> values(n, 0);
+            if (set >= 0) values[set] = set % 2 == 0 ? 1 : -7;
+            for (int first = 0; first < n; ++first) {
+                for (int last = first; last < n; ++last) {
+                    ASSERT_EQ(Dead::AnyNonZero(values.data(), first, last),
+                              Dead::AnyNonZeroPlain(values.data(), first, last))
+                        << n << " " << set << " " << first << ".." << last;
+                    ASSERT_EQ(Dead::AnyNonZeroPlain(values.data(), first, last),
+                              set >= first && set <= last);
+                }
+            }
+        }
+    }
 }
 
 // The verdicts' screen takes four samples a step where the machine can: on
