@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: 2026 The wren authors
+// The peak fit's width learning end to end, with the quality profile: the
+// battery's estimator jobs (ten holds a tenth of a sample apart, from a fresh
+// library) and its grid jobs (each row a fresh library whose first hold sits
+// 0.5 mm from the left edge, on the line's first sample).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+
+#include "MemoryFields.h"
+#include "QualityBattery.h"
+#include "QualityFigures.h"
+
+using namespace wren::sim;
+
+namespace {
+
+double rowOf(std::uint64_t seed, double pulseWidth, const char* group, const char* id) {
+    QualityConditions conditions;
+    conditions.seed = seed;
+    conditions.sensor.fingerWidth = pulseWidth;
+    std::string error;
+    EXPECT_TRUE(resolveMemorySettings("quality", {}, &conditions.settings, &error)) << error;
+    std::vector<BatteryJob> jobs;
+    for (const BatteryJob& job : batteryJobs(conditions))
+        if (job.group == group) jobs.push_back(job);
+    const std::vector<JobResult> results = runBattery(jobs, conditions.settings, 4, nullptr);
+    for (const JobResult& r : results) EXPECT_TRUE(r.ok) << r.error;
+    for (const QualityRow& row : qualityRows(conditions, jobs, results))
+        if (row.id == id) return row.measured;
+    ADD_FAILURE() << "no row " << id;
+    return 0.0;
+}
+
+class NarrowPulseEstimator : public ::testing::TestWithParam<std::uint64_t> {};
+class FirstHoldsAtTheLineEnd
+    : public ::testing::TestWithParam<std::tuple<double, double, std::uint64_t>> {};
+
+}  // namespace
+
+// FWHM 1.5 at 2 counts: the first hold sits halfway between two samples,
+// where a lesson tells a fifth of the width. When lessons asking for more
+// than 0.3 sigma were refused, seed 3 locked line A's width at 0.42 samples
+// sigma for 0.64: 2.11 times the Cramer-Rao bound, 99.65 % within 4 sigma.
+// Measured at seeds 1 to 6: 0.97 to 1.03 times the bound, 99.96 % or more.
+TEST_P(NarrowPulseEstimator, StaysAtTheBoundWithItsTail) {
+    const std::uint64_t seed = GetParam();
+    EXPECT_LE(rowOf(seed, 1.5, "estimator", "estimator-jitter-2counts"), 1.10);
+    EXPECT_GE(rowOf(seed, 1.5, "estimator", "estimator-tail"), 99.9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quality, NarrowPulseEstimator, ::testing::Range<std::uint64_t>(1, 7),
+                         [](const auto& info) { return "seed" + std::to_string(info.param); });
+
+// The worst stationary holds are the first of a fresh library at a line's
+// end, while the width there is learned; a cut window teaches it by what it
+// tells. Largest over seeds 1 to 6: 0.23 mm at FWHM 1.5 (0.43 when the peak
+// on the line's first sample taught nothing), 0.31 mm at FWHM 2.5 (0.56).
+TEST_P(FirstHoldsAtTheLineEnd, KeepTheStationaryJitterLow) {
+    const auto& [width, limitMm, seed] = GetParam();
+    EXPECT_LE(rowOf(seed, width, "grid", "stationary-jitter"), limitMm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quality, FirstHoldsAtTheLineEnd,
+                         ::testing::Combine(::testing::Values(1.5), ::testing::Values(0.3),
+                                            ::testing::Range<std::uint64_t>(1, 7)),
+                         [](const auto& info) {
+                             return "fwhm15_seed" + std::to_string(std::get<2>(info.param));
+                         });
+INSTANTIATE_TEST_SUITE_P(Quality25, FirstHoldsAtTheLineEnd,
+                         ::testing::Combine(::testing::Values(2.5), ::testing::Values(0.4),
+                                            ::testing::Range<std::uint64_t>(1, 7)),
+                         [](const auto& info) {
+                             return "fwhm25_seed" + std::to_string(std::get<2>(info.param));
+                         });
