@@ -56,8 +56,10 @@ void OneEuroFilter::MedianWindow::Add(float value) {
         *at = value;
         ++count;
     } else {
-        // sorted[out] holds a copy of the oldest value; above lie the values
-        // not above the new one, when it is not below the oldest.
+        // out: the place of a copy of the oldest value. in: how many values
+        // are not above the new one, which is past out exactly when the new
+        // value is not below the oldest (the values between then move down,
+        // else up).
         const float oldest = ring[next];
         const int out = RankIn(sorted, oldest, true);
         const int in = RankIn(sorted, value, false);
