@@ -30,6 +30,11 @@ constexpr double kLearnHeightDeviations = 5.5;
 // Samples either side of a lesson's window left out of the line's noise
 // (the flanks of a pulse wider than the width in use).
 constexpr int kNoiseMargin = 4;
+// The median of |x| for a unit normal x, and the largest reading, in the
+// deviations it gives, that the line's noise figure counts (3 loses 0.3 %
+// of pure noise, and the top of a finger).
+constexpr double kMedianAbsolutePerDeviation = 0.6744897501960817;
+constexpr double kNoiseClip = 3.0;
 // The step towards the width a fit asks for that one lesson takes at most,
 // as a share of the width in use: one fit from a width far off overshoots
 // (Gauss-Newton from there is far from linear), and a lesson bounded so
@@ -589,18 +594,32 @@ double PeakRefiner::WidthSpread() const {
 
 double PeakRefiner::LineNoiseVariance(int count, const float* unfiltered, int first,
                                       int last) const {
-    // Once the line has taken lessons, the noise they learned; before, the
-    // mean square of the line away from the window (the history stage has
-    // taken the baseline off).
+    // Once the line has taken lessons, the noise they learned. Before, the
+    // line away from the window (the history stage has taken the baseline
+    // off) read by sigma clipping: the median absolute reading gives a first
+    // deviation, and the mean square of the readings within kNoiseClip of
+    // those the figure. Another finger on the line, even a wide one, moves
+    // the median little, where a plain mean square would read it as noise
+    // and hold off every lesson; the mean square varies less than the
+    // median, which alone lets a noise peak through now and then.
     if (noiseLessons > 0) return noiseVariance;
-    double squares = 0.0;
+    float away[kMaxLineSamples];
     int samples = 0;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && i < kMaxLineSamples; ++i) {
         if (i >= first - kNoiseMargin && i <= last + kNoiseMargin) continue;
-        squares += static_cast<double>(unfiltered[i]) * unfiltered[i];
-        ++samples;
+        away[samples++] = std::fabs(unfiltered[i]);
     }
-    return samples > 0 ? squares / samples : 0.0;
+    if (samples == 0) return 0.0;
+    std::nth_element(away, away + samples / 2, away + samples);
+    const double clip = kNoiseClip * away[samples / 2] / kMedianAbsolutePerDeviation;
+    double squares = 0.0;
+    int kept = 0;
+    for (int i = 0; i < samples; ++i) {
+        if (away[i] > clip) continue;
+        squares += static_cast<double>(away[i]) * away[i];
+        ++kept;
+    }
+    return kept > 0 ? squares / kept : 0.0;
 }
 
 void PeakRefiner::Learn(const DspPeak& peak, int count, const float* unfiltered, int first,

@@ -357,6 +357,38 @@ TEST_F(PeakRefinerTest, NoiseAloneTeachesNoWidth) {
     EXPECT_NEAR(Refiner().SigmaAt(20.0, kCount), PeakRefiner::kStartSigma, 1e-12);
 }
 
+// A lesson's pulse must stand well above the line's own noise, as read away
+// from the fit's window before the line has learned any: a five-sample
+// window's residual says nothing of it.
+TEST_F(PeakRefinerTest, HeavyNoiseAloneTeachesNoWidth) {
+    Configure(1);
+    LineMaker maker;
+    maker.noise = 4.0;
+    maker.height = 0.0;
+    for (int i = 0; i < 2000; ++i) Primary(maker.Make({20.0}));
+    for (const double at : {2.0, 20.0, 37.0})
+        EXPECT_NEAR(Refiner().SigmaAt(at, kCount), PeakRefiner::kStartSigma, 1e-12) << at;
+}
+
+// A second finger elsewhere on the line is no noise: the first lessons of a
+// line touched by two fingers at once must still be taken.
+TEST_F(PeakRefinerTest, ASecondFingerOnTheLineDoesNotHoldOffTheLessons) {
+    struct Case {
+        double fwhm;
+        double noise;
+        double other;  // centre of the second finger, samples
+    };
+    for (const Case c : {Case{3.0, 1.0, 30.0}, Case{2.0, 1.0, 8.0}, Case{4.0, 2.0, 31.0}}) {
+        Configure(1);
+        LineMaker maker;
+        maker.fwhm = c.fwhm;
+        maker.noise = c.noise;
+        for (int i = 0; i < 40; ++i) Primary(maker.Make({19.0 + 0.05 * i, c.other}));
+        EXPECT_NEAR(Refiner().SigmaAt(20.0, kCount) * kFwhmPerSigma, c.fwhm, 0.05 * c.fwhm)
+            << "fwhm " << c.fwhm << " other at " << c.other;
+    }
+}
+
 // The dual-touch path: two fingers closer than the filtered line can show
 // as two peaks (16 mm apart on the diagonal: 2 samples on each line) are
 // told apart from one wider finger by their shape.
