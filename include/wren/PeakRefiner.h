@@ -168,7 +168,11 @@ class PeakRefiner {
     // (result, its width step and information), and with it the noise and
     // the height scale; prior (0: none) is the width learned elsewhere that
     // a zone with no lesson of its own starts from.
-    void Learn(const DspPeak& peak, int count, double sigma, double prior);
+    void Learn(const DspPeak& peak, int count, const float* unfiltered, int first, int last,
+               double sigma, double prior);
+    // The line's noise variance, unfiltered-line units squared: the one its
+    // lessons learned, else that of the samples well away from first..last.
+    double LineNoiseVariance(int count, const float* unfiltered, int first, int last) const;
     // The deviation (samples) of the width the last single-pulse fit asks
     // for; HUGE_VAL when it tells nothing of it.
     double WidthSpread() const;

@@ -20,6 +20,16 @@ constexpr double kFwhmPerSigma = 2.3548200450309493;  // 2 sqrt(2 ln 2)
 // A width lesson is taken only from a pulse this many times above the fit's
 // residual scatter: noise that happens to peak teaches nothing.
 constexpr double kLearnSignalToNoise = 8.0;
+// A pulse's fitted height must also reach this many noise deviations of the
+// line itself: a window of five samples and four parameters leaves a
+// residual that says nothing of the noise, so the test above lets noise
+// peaks through. At 4 counts of noise such peaks fit 2 to 3.5 deviations
+// high (8-14 counts) and, taken before any finger came, taught a zone a
+// third of its width; a finger stands tens of counts high.
+constexpr double kLearnHeightDeviations = 5.5;
+// Samples either side of a lesson's window left out of the line's noise
+// (the flanks of a pulse wider than the width in use).
+constexpr int kNoiseMargin = 4;
 // The step towards the width a fit asks for that one lesson takes at most,
 // as a share of the width in use: one fit from a width far off overshoots
 // (Gauss-Newton from there is far from linear), and a lesson bounded so
@@ -561,7 +571,7 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
         // since the fit began, so this reads what it read then.
         const bool informed =
             widths.Typical() > 0.0 || (otherLine != nullptr && otherLine->Typical() > 0.0);
-        Learn(peak, count, sigma, informed ? prior : 0.0);
+        Learn(peak, count, unfiltered, first, last, sigma, informed ? prior : 0.0);
         break;
     }
     SetCentre(peak, count, result.centre[0]);
@@ -577,8 +587,29 @@ double PeakRefiner::WidthSpread() const {
     return std::sqrt(noise / result.widthInformation);
 }
 
-void PeakRefiner::Learn(const DspPeak& peak, int count, double sigma, double prior) {
+double PeakRefiner::LineNoiseVariance(int count, const float* unfiltered, int first,
+                                      int last) const {
+    // Once the line has taken lessons, the noise they learned; before, the
+    // mean square of the line away from the window (the history stage has
+    // taken the baseline off).
+    if (noiseLessons > 0) return noiseVariance;
+    double squares = 0.0;
+    int samples = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i >= first - kNoiseMargin && i <= last + kNoiseMargin) continue;
+        squares += static_cast<double>(unfiltered[i]) * unfiltered[i];
+        ++samples;
+    }
+    return samples > 0 ? squares / samples : 0.0;
+}
+
+void PeakRefiner::Learn(const DspPeak& peak, int count, const float* unfiltered, int first,
+                        int last, double sigma, double prior) {
     if (!(result.height[0] > kLearnSignalToNoise * result.residualRms)) return;
+    const double height = result.height[0];
+    if (!(height * height >= kLearnHeightDeviations * kLearnHeightDeviations *
+                                 LineNoiseVariance(count, unfiltered, first, last)))
+        return;
     // A fit that tells the width to no better than half of it teaches
     // nothing: noise that happens to peak, a pulse whose centre lies beyond
     // the line's end, a pulse in heavy noise.

@@ -3,7 +3,8 @@
 // The peak fit's width learning end to end, with the quality profile: the
 // battery's estimator jobs (ten holds a tenth of a sample apart, from a fresh
 // library) and its grid jobs (each row a fresh library whose first hold sits
-// 0.5 mm from the left edge, on the line's first sample).
+// 0.5 mm from the left edge, on the line's first sample, and at 4 counts of
+// noise, where noise peaks come before the first finger).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -38,6 +39,8 @@ double rowOf(std::uint64_t seed, double pulseWidth, const char* group, const cha
 class NarrowPulseEstimator : public ::testing::TestWithParam<std::uint64_t> {};
 class FirstHoldsAtTheLineEnd
     : public ::testing::TestWithParam<std::tuple<double, double, std::uint64_t>> {};
+class NoisePeaksBeforeTheFirstFinger
+    : public ::testing::TestWithParam<std::tuple<double, std::uint64_t>> {};
 
 }  // namespace
 
@@ -75,4 +78,25 @@ INSTANTIATE_TEST_SUITE_P(Quality25, FirstHoldsAtTheLineEnd,
                                             ::testing::Range<std::uint64_t>(1, 7)),
                          [](const auto& info) {
                              return "fwhm25_seed" + std::to_string(std::get<2>(info.param));
+                         });
+
+// At 4 counts of noise a fresh line sees noise peaks above the threshold
+// before any finger; a five-sample window fits them 8-14 counts high with a
+// residual of 0.6-1.7, so only their height against the line's own noise
+// tells them from a finger. When they taught, line A's zone near x = 213 mm
+// learned sigma 0.62 samples for a true 1.70 (FWHM 4), and the largest
+// deviation there reached 1.06 mm at FWHM 2.5 and 1.16 mm at FWHM 3.5 (seed
+// 6); measured 0.37 and 0.58 mm since.
+TEST_P(NoisePeaksBeforeTheFirstFinger, TeachNoWidth) {
+    const auto& [width, seed] = GetParam();
+    EXPECT_LE(rowOf(seed, width, "grid-4counts", "deviation-4counts"), 0.8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quality, NoisePeaksBeforeTheFirstFinger,
+                         ::testing::Values(std::make_tuple(2.5, std::uint64_t{6}),
+                                           std::make_tuple(3.5, std::uint64_t{6})),
+                         [](const auto& info) {
+                             const double width = std::get<0>(info.param);
+                             return "fwhm" + std::to_string(static_cast<int>(width * 10)) +
+                                    "_seed" + std::to_string(std::get<1>(info.param));
                          });

@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x661f76beec7f64e3ull},
-    {"quality_seed2_width30_noise10", 0xf12edc34c547b25full},
-    {"quality_seed3_width15_noise20", 0xc012c2842fe38339ull},
-    {"quality_seed4_width40_noise20", 0x34f2b8f7914b7e03ull},
+    {"quality_seed1_width30_noise10", 0x24ec0df3ec7cb4eeull},
+    {"quality_seed2_width30_noise10", 0x9d87eaf8ae460455ull},
+    {"quality_seed3_width15_noise20", 0xf43a5ab3550f6566ull},
+    {"quality_seed4_width40_noise20", 0x4d45d3f047bbda2bull},
     {"robust_seed1_width30_noise10", 0x8586f83e2e087c34ull},
     {"robust_seed2_width30_noise10", 0xad8935a3754ef396ull},
     {"robust_seed3_width15_noise20", 0x615dd477d62e133aull},
