@@ -208,10 +208,14 @@ class DspHistoryWideObjects {
     // The other line showed only narrow bumps in its latest frame.
     bool OnlyNarrowElsewhere() const;
 
-    Object objects[kMaxObjects];  // the last frame's
-    int count = 0;
-    Object next[kMaxObjects];  // this frame's, while it is judged
-    int nextCount = 0;
+    // Two buffers that trade places each frame: the last frame's objects
+    // and this frame's, while it is judged (no copy from one to the other).
+    Object buffers[2][kMaxObjects];
+    int lastBuffer = 0;  // index of the last frame's buffer
+    const Object* Objects() const { return buffers[lastBuffer]; }
+    Object* Next() { return buffers[lastBuffer ^ 1]; }
+    int count = 0;      // in Objects()
+    int nextCount = 0;  // in Next()
     const DspHistoryWideObjects* otherLine = nullptr;
     bool showedWide = false;  // in the frame being judged, then the last one
     bool showedHeld = false;

@@ -47,6 +47,7 @@ bool DspHistoryWideObjects::OnlyNarrowElsewhere() const {
 
 int DspHistoryWideObjects::GetPalmCount() const {
     int palms = 0;
+    const Object* objects = Objects();
     for (int k = 0; k < count; ++k) palms += objects[k].verdict == Verdict::Palm;
     return palms;
 }
@@ -190,7 +191,7 @@ void DspHistoryWideObjects::Remove(float* values, int n, float minWidthSamples, 
             i = FlankEnd(values, n, end, kFlankTolerance * values[peak]) + 1;
         }
     }
-    for (int k = 0; k < nextCount; ++k) objects[k] = next[k];
+    lastBuffer ^= 1;
     count = nextCount;
     if (count == 0) {
         fingersTwoTopsT = 0;
@@ -218,6 +219,7 @@ int DspHistoryWideObjects::NextAbove(const float* values, int i, int n, float le
 
 DspHistoryWideObjects::Followed DspHistoryWideObjects::Follow(const Shape& shape) const {
     Followed followed;
+    const Object* objects = Objects();
     for (int k = 0; k < count; ++k) {
         const Object& o = objects[k];
         if (o.last + kFollowSamples < shape.first || o.first - kFollowSamples > shape.last)
@@ -284,7 +286,7 @@ bool DspHistoryWideObjects::Judge(const Shape& shape, const Followed& followed,
         if (object.frames >= kDecisionFrames)
             object.verdict = Decide(object, shape, minWidthSamples);
     }
-    if (nextCount < kMaxObjects) next[nextCount++] = object;
+    if (nextCount < kMaxObjects) Next()[nextCount++] = object;
     // Held off while waiting only when square-shouldered too (a finger
     // landing, low and noisy, may measure wide for a frame, but its shoulder
     // stays narrower) and tall enough to count (else noise, or a touch
