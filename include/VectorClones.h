@@ -11,8 +11,10 @@
 // same IEEE operations in the same order, with three-operand instructions
 // that need fewer register copies, and forms no fused multiply-add (AVX2
 // does not enable FMA, and the library builds with -ffp-contract=off).
-// Elsewhere the macro is empty and the function is built once.
-#if defined(__x86_64__) && defined(__GLIBC__) && defined(__has_attribute)
+// Elsewhere the macro is empty and the function is built once; so too
+// under clang, whose clones of a function defined in one file and called
+// from another leave the callers' plain name unresolved at link time.
+#if defined(__x86_64__) && defined(__GLIBC__) && defined(__has_attribute) && !defined(__clang__)
 #if __has_attribute(target_clones)
 #define WREN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
@@ -21,7 +23,7 @@
 // each, the same to the bit: one marked __attribute__((target("avx2"))),
 // the other __attribute__((target("default"))) (GCC's function
 // multiversioning; the same loader support as the clones).
-#if defined(WREN_VECTOR_CLONES) && !defined(__clang__)
+#if defined(WREN_VECTOR_CLONES)
 #define WREN_VECTOR_VERSIONS 1
 #endif
 #ifndef WREN_VECTOR_CLONES
