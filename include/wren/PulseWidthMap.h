@@ -64,6 +64,8 @@ class PulseWidthMap {
     static int NearestZone(double position, int count);
 
   private:
+    // The mean of values over the zones with a lesson (0 when none has).
+    double MeanOverLearned(const double* values) const;
     // Zone coordinate of position: 0 at sample 0, kZones - 1 at the last sample.
     static double ZoneOf(double position, int count);
     // The nearest zone that has learned (zone itself first; -1: none).

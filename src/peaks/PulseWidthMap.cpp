@@ -50,26 +50,23 @@ double PulseWidthMap::InformationAt(double position, int count) const {
     return information[a] * (1.0 - f) + information[b] * f;
 }
 
-double PulseWidthMap::TypicalInformation() const {
+double PulseWidthMap::MeanOverLearned(const double* values) const {
     double sum = 0.0;
     int learned = 0;
     for (int z = 0; z < kZones; ++z) {
         if (lessons[z] == 0) continue;
-        sum += information[z];
+        sum += values[z];
         ++learned;
     }
     return learned > 0 ? sum / learned : 0.0;
 }
 
+double PulseWidthMap::TypicalInformation() const {
+    return MeanOverLearned(information);
+}
+
 double PulseWidthMap::Typical() const {
-    double sum = 0.0;
-    int learned = 0;
-    for (int z = 0; z < kZones; ++z) {
-        if (lessons[z] == 0) continue;
-        sum += sigma[z];
-        ++learned;
-    }
-    return learned > 0 ? sum / learned : 0.0;
+    return MeanOverLearned(sigma);
 }
 
 double PulseWidthMap::At(double position, int count) const {
