@@ -402,6 +402,19 @@ class PeakRefinerSplitTest : public PeakRefinerTest {
         // A single finger held a while teaches width, noise and scale.
         for (int i = 0; i < 200; ++i) Primary(maker.Make({19.0 + 0.01 * i}));
     }
+    // Frames of 200 with one finger of this width at sample 18.3 that show
+    // a second peak at the touch level.
+    int SplitFramesOfOneFinger(double fwhm) {
+        LineMaker wide = maker;
+        wide.fwhm = fwhm;
+        int split = 0;
+        for (int i = 0; i < 200; ++i) {
+            Primary(wide.Make({18.3}));
+            const DspPeak& second = filter->GetPeakFinder().GetSecondary();
+            if (second.index >= 0 && second.value >= 10.0f) ++split;
+        }
+        return split;
+    }
     LineMaker maker;
 };
 
@@ -429,17 +442,7 @@ TEST_F(PeakRefinerSplitTest, SeparatesTwoFingersTwoSamplesApart) {
 // that it is never split. (One 1.2 times as wide is split: two fingers 1.2
 // widths apart make a pulse of that shape, to within the noise.)
 TEST_F(PeakRefinerSplitTest, KeepsOneFingerOfAboutTheLearnedWidthWhole) {
-    for (double fwhm : {3.0, 3.15}) {
-        LineMaker wide = maker;
-        wide.fwhm = fwhm;
-        int split = 0;
-        for (int i = 0; i < 200; ++i) {
-            Primary(wide.Make({18.3}));
-            const DspPeak& second = filter->GetPeakFinder().GetSecondary();
-            if (second.index >= 0 && second.value >= 10.0f) ++split;
-        }
-        EXPECT_EQ(split, 0) << "fwhm " << fwhm;
-    }
+    for (double fwhm : {3.0, 3.15}) EXPECT_EQ(SplitFramesOfOneFinger(fwhm), 0) << "fwhm " << fwhm;
 }
 
 // Pairs the filtered line shows as one top, after a lone finger taught the
@@ -483,17 +486,9 @@ TEST_F(PeakRefinerTest, SplitsPairsShownAsOneTop) {
 TEST_F(PeakRefinerSplitTest, KeepsAWiderFingerThatLandsWideWhole) {
     for (double fwhm : {3.6, 4.2}) {
         for (int i = 0; i < 5; ++i) Primary(LineMaker().Make({}));
-        LineMaker wide = maker;
-        wide.fwhm = fwhm;
-        int split = 0;
-        for (int i = 0; i < 200; ++i) {
-            Primary(wide.Make({18.3}));
-            const DspPeak& second = filter->GetPeakFinder().GetSecondary();
-            if (second.index >= 0 && second.value >= 10.0f) ++split;
-        }
         // While the line learns the wider width a frame may still split; a
         // second finger needs many frames running to become a touch.
-        EXPECT_LE(split, 2) << "fwhm " << fwhm;
+        EXPECT_LE(SplitFramesOfOneFinger(fwhm), 2) << "fwhm " << fwhm;
     }
 }
 
