@@ -389,6 +389,49 @@ TEST_F(PeakRefinerTest, ASecondFingerOnTheLineDoesNotHoldOffTheLessons) {
     }
 }
 
+// The line away from the fit's window stands in for the noise only until
+// the line's first lesson; from then on the noise its lessons learned
+// decides. Interference of +-12 counts far from a finger of 40 counts
+// (every sample more than 12 from it) reads as a deviation of 12 there:
+// a fresh line takes no lesson from that finger, a line that has learned
+// learns from it.
+TEST_F(PeakRefinerTest, TheLineAwayFromTheFitIsReadOnlyBeforeTheFirstLesson) {
+    LineMaker wider;
+    wider.fwhm = 3.6;
+    wider.noise = 1.0;
+    auto interfered = [&wider](double centre) {
+        std::vector<float> line = wider.Make({centre});
+        for (int i = 0; i < kCount; ++i) {
+            if (i > 7 && i < 32) continue;
+            line[static_cast<std::size_t>(i)] = static_cast<float>((i % 2 ? 12.0 : -12.0) * kGain);
+        }
+        return line;
+    };
+    for (const bool taught : {false, true}) {
+        SCOPED_TRACE(taught ? "taught FWHM 3 first" : "fresh");
+        Configure(1);
+        double before = 0.0;  // FWHM, samples
+        if (taught) {
+            LineMaker first;
+            first.noise = 1.0;
+            Teach(first);
+            before = Refiner().SigmaAt(20.0, kCount) * kFwhmPerSigma;
+            ASSERT_NEAR(before, 3.0, 0.15);
+        }
+        for (int i = 0; i < 80; ++i) {
+            const double centre = 19.0 + 0.025 * i;
+            ASSERT_NEAR(Primary(interfered(centre)), centre, 0.5);
+        }
+        if (taught) {
+            // A known width follows a change slowly: a fifth of the way in
+            // these 80 frames, where no lesson would leave it as it was.
+            EXPECT_GT(Refiner().SigmaAt(20.0, kCount) * kFwhmPerSigma, before + 0.1);
+        } else {
+            EXPECT_FALSE(Refiner().GetWidths().HasLearned(20.0, kCount));
+        }
+    }
+}
+
 // The dual-touch path: two fingers closer than the filtered line can show
 // as two peaks (16 mm apart on the diagonal: 2 samples on each line) are
 // told apart from one wider finger by their shape.
