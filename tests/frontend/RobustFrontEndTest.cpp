@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "BatteryRows.h"
 #include "MemoryFields.h"
 #include "QualityBattery.h"
 #include "QualityFigures.h"
@@ -26,6 +27,7 @@
 #include "TempSettings.h"
 
 using namespace wren::sim;
+using wren_test::measuredRow;
 
 namespace {
 
@@ -635,22 +637,7 @@ namespace {
 std::vector<QualityRow> dualTouchRows(double pulseWidth, const char* profile) {
     QualityConditions conditions;
     conditions.sensor.fingerWidth = pulseWidth;
-    std::vector<BatteryJob> jobs;
-    for (const BatteryJob& job : batteryJobs(conditions))
-        if (job.group == "two-finger" || job.group == "separation") jobs.push_back(job);
-    std::vector<MemorySetting> settings;
-    std::string error;
-    EXPECT_TRUE(resolveMemorySettings(profile, {}, &settings, &error)) << error;
-    const std::vector<JobResult> results = runBattery(jobs, settings, 4, nullptr);
-    for (const JobResult& r : results) EXPECT_TRUE(r.ok) << r.error;
-    return qualityRows(conditions, jobs, results);
-}
-
-double measured(const std::vector<QualityRow>& rows, const std::string& id) {
-    for (const QualityRow& r : rows)
-        if (r.id == id) return r.measured;
-    ADD_FAILURE() << "no row " << id;
-    return 0.0;
+    return wren_test::batteryRows(conditions, profile, {}, {"two-finger", "separation"}, 4);
 }
 
 struct DualTouchCase {
@@ -673,8 +660,8 @@ TEST_P(DualTouchWithAProfile, GivesNoMoreGhostsAndSeparatesAsCloseAsTheDefaults)
     const DualTouchCase& c = GetParam();
     const std::vector<QualityRow> plain = dualTouchRows(c.pulseWidth, "");
     const std::vector<QualityRow> rows = dualTouchRows(c.pulseWidth, c.profile);
-    EXPECT_LE(measured(rows, "ghosts"), measured(plain, "ghosts"));
-    EXPECT_LE(measured(rows, "separation"), measured(plain, "separation"));
+    EXPECT_LE(measuredRow(rows, "ghosts"), measuredRow(plain, "ghosts"));
+    EXPECT_LE(measuredRow(rows, "separation"), measuredRow(plain, "separation"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, DualTouchWithAProfile, ::testing::ValuesIn(kDualTouchCases),
@@ -806,15 +793,7 @@ std::vector<QualityRow> estimatorRows(std::uint64_t seed, double fingerWidth,
     QualityConditions conditions;
     conditions.seed = seed;
     conditions.sensor.fingerWidth = fingerWidth;
-    std::vector<BatteryJob> jobs;
-    for (const BatteryJob& job : batteryJobs(conditions))
-        if (job.group == "estimator") jobs.push_back(job);
-    std::vector<MemorySetting> settings;
-    std::string error;
-    EXPECT_TRUE(resolveMemorySettings("quality", sets, &settings, &error)) << error;
-    const std::vector<JobResult> results = runBattery(jobs, settings, 2, nullptr);
-    for (const JobResult& r : results) EXPECT_TRUE(r.ok) << r.error;
-    return qualityRows(conditions, jobs, results);
+    return wren_test::batteryRows(conditions, "quality", sets, {"estimator"}, 2);
 }
 
 class HeldBaselineAtWidePulses : public ::testing::TestWithParam<std::uint64_t> {};
@@ -830,10 +809,10 @@ TEST_P(HeldBaselineAtWidePulses, CostsThePerFrameJitterNothingAtFwhm4) {
     const std::uint64_t seed = GetParam();
     const std::vector<QualityRow> held = estimatorRows(seed, 4.0, {});
     const std::vector<QualityRow> free = estimatorRows(seed, 4.0, {"touchBaselineHoldS=0"});
-    const double ratio = measured(held, "estimator-jitter-2counts");
+    const double ratio = measuredRow(held, "estimator-jitter-2counts");
     EXPECT_LE(ratio, 1.15);
-    EXPECT_GE(measured(held, "estimator-tail"), 99.9);
-    EXPECT_LE(ratio, measured(free, "estimator-jitter-2counts") + 0.05);
+    EXPECT_GE(measuredRow(held, "estimator-tail"), 99.9);
+    EXPECT_LE(ratio, measuredRow(free, "estimator-jitter-2counts") + 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(Quality, HeldBaselineAtWidePulses, ::testing::Range<std::uint64_t>(1, 7),

@@ -345,29 +345,27 @@ TEST_F(PeakRefinerTest, IsUnbiasedAndReachesTheCramerRaoBound) {
     }
 }
 
+// Untouched lines peak somewhere every frame, now and then above half the
+// threshold, where the fit runs; a narrow noise spike must not become the
+// width that later touches are fitted with. In heavy noise the lesson's
+// pulse must stand well above the line's own noise, as read away from the
+// fit's window before the line has learned any: a five-sample window's
+// residual says nothing of it.
 TEST_F(PeakRefinerTest, NoiseAloneTeachesNoWidth) {
-    // Untouched lines peak somewhere every frame, now and then above half the
-    // threshold, where the fit runs; a narrow noise spike must not become the
-    // width that later touches are fitted with.
-    Configure(1);
-    LineMaker maker;
-    maker.noise = 1.5;
-    maker.height = 0.0;
-    for (int i = 0; i < 2000; ++i) Primary(maker.Make({20.0}));
-    EXPECT_NEAR(Refiner().SigmaAt(20.0, kCount), PeakRefiner::kStartSigma, 1e-12);
-}
-
-// A lesson's pulse must stand well above the line's own noise, as read away
-// from the fit's window before the line has learned any: a five-sample
-// window's residual says nothing of it.
-TEST_F(PeakRefinerTest, HeavyNoiseAloneTeachesNoWidth) {
-    Configure(1);
-    LineMaker maker;
-    maker.noise = 4.0;
-    maker.height = 0.0;
-    for (int i = 0; i < 2000; ++i) Primary(maker.Make({20.0}));
-    for (const double at : {2.0, 20.0, 37.0})
-        EXPECT_NEAR(Refiner().SigmaAt(at, kCount), PeakRefiner::kStartSigma, 1e-12) << at;
+    struct Case {
+        double noise;  // counts
+        std::vector<double> at;
+    };
+    for (const Case& c : {Case{1.5, {20.0}}, Case{4.0, {2.0, 20.0, 37.0}}}) {
+        Configure(1);
+        LineMaker maker;
+        maker.noise = c.noise;
+        maker.height = 0.0;
+        for (int i = 0; i < 2000; ++i) Primary(maker.Make({20.0}));
+        for (const double at : c.at)
+            EXPECT_NEAR(Refiner().SigmaAt(at, kCount), PeakRefiner::kStartSigma, 1e-12)
+                << "noise " << c.noise << " at " << at;
+    }
 }
 
 // A second finger elsewhere on the line is no noise: the first lessons of a
