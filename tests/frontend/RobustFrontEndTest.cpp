@@ -566,6 +566,61 @@ INSTANTIATE_TEST_SUITE_P(
                "_" + std::get<3>(info.param);
     });
 
+// The battery's palm job (`palm-beside`): the palm lands on the finger's
+// place on line B, lifts before the finger, and lands again there alone a
+// second after the finger lifted. The first lift restarted the baselines of
+// the finger's flanks with the finger on them; once it lifted they read 9
+// to 13 counts below zero for seconds, and the palm landing there showed on
+// line B as three narrow bumps, not a palm: with line B narrow in three
+// frames in a row, line A stopped holding its palm off, and one frame
+// carried two reports (FWHM 2.5, seed 6, both profiles).
+struct PalmJobCase {
+    std::uint64_t seed;
+    double pulseWidth;
+    const char* profile;
+};
+
+void PrintTo(const PalmJobCase& c, std::ostream* out) {
+    *out << c.profile << " seed " << c.seed << " FWHM " << c.pulseWidth;
+}
+
+class PalmWhereAFingerWasHeld : public ::testing::TestWithParam<PalmJobCase> {};
+
+TEST_P(PalmWhereAFingerWasHeld, IsNeverReported) {
+    const PalmJobCase& c = GetParam();
+    QualityConditions conditions;
+    conditions.seed = c.seed;
+    conditions.sensor.fingerWidth = c.pulseWidth;
+    std::string error;
+    ASSERT_TRUE(resolveMemorySettings(c.profile, {}, &conditions.settings, &error)) << error;
+    std::vector<BatteryJob> jobs;
+    for (const BatteryJob& job : batteryJobs(conditions))
+        if (job.group == "palm") jobs.push_back(job);
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::vector<JobResult> results = runBattery(jobs, conditions.settings, 1, nullptr);
+    ASSERT_TRUE(results[0].ok) << results[0].error;
+    int found = 0;
+    for (const QualityRow& row : qualityRows(conditions, jobs, results)) {
+        if (row.id != "palm") continue;
+        EXPECT_EQ(row.measured, 0.0);
+        ++found;
+    }
+    EXPECT_EQ(found, 1);
+}
+
+const PalmJobCase kPalmJobCases[] = {
+    {6, 2.5, "robust"},  {6, 2.5, "quality"}, {6, 2.2, "quality"},
+    {6, 3.0, "quality"}, {4, 2.5, "quality"}, {5, 2.5, "robust"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Profiles, PalmWhereAFingerWasHeld, ::testing::ValuesIn(kPalmJobCases),
+                         [](const auto& info) {
+                             return caseName(
+                                 std::string(info.param.profile) + "_fwhm" +
+                                     std::to_string(static_cast<int>(info.param.pulseWidth * 10)),
+                                 info.param.seed);
+                         });
+
 }  // namespace
 
 namespace {
