@@ -9,6 +9,7 @@
 
 #include "ClampToRange.h"
 #include "Memory.h"
+#include "PortableExp.h"
 #include "VectorClones.h"
 
 namespace {
@@ -704,7 +705,7 @@ __attribute__((noinline)) bool PeakRefiner::FitWeighted(const float* unfiltered,
         double model = out->offset;
         for (int p = 0; p < pulses; ++p) {
             const double u = i - out->centre[p];
-            model += out->height[p] * std::exp(-k * u * u);
+            model += out->height[p] * wren::detail::portableExp(-k * u * u);
         }
         return model;
     };
