@@ -30,13 +30,14 @@ struct LineMaker {
     double fwhm = 3.0;
     double height = 40.0;
     double noise = 0.0;
+    int count = kCount;  // samples
     std::mt19937_64 random{1};
     std::normal_distribution<double> normal{0.0, 1.0};
 
     std::vector<float> Make(std::vector<double> centres) {
         const double sigma = fwhm / kFwhmPerSigma;
-        std::vector<float> line(kCount);
-        for (int i = 0; i < kCount; ++i) {
+        std::vector<float> line(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
             double y = kBaseline + noise * normal(random);
             for (double c : centres)
                 y += height * std::exp(-(i - c) * (i - c) / (2 * sigma * sigma));
@@ -428,6 +429,28 @@ TEST_F(PeakRefinerTest, TheLineAwayFromTheFitIsReadOnlyBeforeTheFirstLesson) {
             EXPECT_FALSE(Refiner().GetWidths().HasLearned(20.0, kCount));
         }
     }
+}
+
+// A line of another length (the frame size changed: another panel, or the
+// same at another resolution) starts its width afresh: at twice the
+// samples the same finger is twice as wide, a change no lesson of a known
+// width takes (one far beyond its bound is taken for two fingers or a
+// palm): without the fresh start it stayed at 3 samples for 30 s.
+TEST_F(PeakRefinerTest, ALineOfAnotherLengthLearnsItsWidthAfresh) {
+    Configure(1);
+    LineMaker narrow;
+    narrow.noise = 1.0;
+    Teach(narrow);
+    ASSERT_NEAR(Refiner().SigmaAt(20.0, kCount) * kFwhmPerSigma, 3.0, 0.15);
+    LineMaker wide;
+    wide.fwhm = 6.0;
+    wide.noise = 1.0;
+    wide.count = 2 * kCount;
+    for (int i = 0; i < 80; ++i) {
+        const std::vector<float> line = wide.Make({40.0 + 0.05 * i});
+        filter->push(wide.count, 0, false, line.data());
+    }
+    EXPECT_NEAR(Refiner().SigmaAt(42.0, wide.count) * kFwhmPerSigma, 6.0, 0.3);
 }
 
 // The dual-touch path: two fingers closer than the filtered line can show

@@ -35,7 +35,7 @@ using wren_test::Digest;
 const std::map<std::string, std::uint64_t> kRecorded = {
     {"quality_seed1_width30_noise10", 0xe45dd06b000d2c9dull},
     {"quality_seed2_width30_noise10", 0x7b463b7e122ae84eull},
-    {"quality_seed3_width15_noise20", 0x4b620d279a2aaf8dull},
+    {"quality_seed3_width15_noise20", 0x52d8a5deca16c81dull},
     {"quality_seed4_width40_noise20", 0x7ad579e9e46f6470ull},
     {"robust_seed1_width30_noise10", 0x1059242514a2e6a0ull},
     {"robust_seed2_width30_noise10", 0x8d7d167a66eca378ull},
@@ -61,14 +61,6 @@ class ProfileDigest : public ::testing::TestWithParam<ProfileRun> {};
 
 TEST_P(ProfileDigest, BatteryRecordsMatchTheRecordedDigests) {
     const ProfileRun run = GetParam();
-#if defined(__arm__)
-    // Known divergence, not yet traced: on 32-bit ARM this run's records
-    // differ from those x86-64 and aarch64 agree on (since the width
-    // lessons' noise gate and information weighting). Every other run
-    // matches there.
-    if (runName(run) == "quality_seed3_width15_noise20")
-        GTEST_SKIP() << "records differ on 32-bit ARM (known, being traced)";
-#endif
     QualityConditions conditions;
     conditions.seed = run.seed;
     conditions.sensor.fingerWidth = run.pulseWidthSamples;
