@@ -171,6 +171,7 @@ struct RunResult {
     std::vector<long> maxB = std::vector<long>(kBins);
     std::vector<long> filtered = std::vector<long>(kBins);  // both lines, filtered units / 10
     long untouched = 0;
+    long jointAbove[2] = {};  // untouched frames with both maxima above 3 and above 3.5
     long frames = 0;          // of the run
     long libraryTouched = 0;  // frames the library reported a touch in
     double deviationA = 0.0;
@@ -304,6 +305,9 @@ RunResult run(Kind kind, double width, int seed, const Options& o) {
                 ++r.filtered[static_cast<std::size_t>(bin(filtA / 10.0))];
                 ++r.filtered[static_cast<std::size_t>(bin(filtB / 10.0))];
                 ++r.untouched;
+                const double smaller = std::min(det[0].statistic, det[1].statistic);
+                r.jointAbove[0] += smaller > 3.0;
+                r.jointAbove[1] += smaller > 3.5;
             }
         }
         if (kind == Kind::Taps && tapRow >= 0 && out.touchCount > 0) {
@@ -329,8 +333,9 @@ RunResult run(Kind kind, double width, int seed, const Options& o) {
 void write(const RunResult& r, const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (f == nullptr) std::exit(1);
-    std::fprintf(f, "%ld %ld %ld %.6f %.6f %zu\n", r.untouched, r.frames, r.libraryTouched,
-                 r.deviationA, r.deviationB, r.rows.size());
+    std::fprintf(f, "%ld %ld %ld %ld %ld %.6f %.6f %zu\n", r.untouched, r.jointAbove[0],
+                 r.jointAbove[1], r.frames, r.libraryTouched, r.deviationA, r.deviationB,
+                 r.rows.size());
     for (int i = 0; i < kBins; ++i)
         std::fprintf(f, "%ld %ld %ld\n", r.maxA[i], r.maxB[i], r.filtered[i]);
     for (const RunResult::Row& w : r.rows)
@@ -343,8 +348,9 @@ RunResult read(const std::string& path) {
     RunResult r;
     std::FILE* f = std::fopen(path.c_str(), "r");
     std::size_t rows = 0;
-    if (f == nullptr || std::fscanf(f, "%ld %ld %ld %lf %lf %zu", &r.untouched, &r.frames,
-                                    &r.libraryTouched, &r.deviationA, &r.deviationB, &rows) != 6)
+    if (f == nullptr || std::fscanf(f, "%ld %ld %ld %ld %ld %lf %lf %zu", &r.untouched,
+                                    &r.jointAbove[0], &r.jointAbove[1], &r.frames,
+                                    &r.libraryTouched, &r.deviationA, &r.deviationB, &rows) != 8)
         std::exit(1);
     for (int i = 0; i < kBins; ++i)
         if (std::fscanf(f, "%ld %ld %ld", &r.maxA[i], &r.maxB[i], &r.filtered[i]) != 3)
@@ -388,7 +394,10 @@ std::vector<RunResult> runAll(const std::vector<Task>& tasks, const Options& o) 
         }
         int status = 0;
         if (wait(&status) > 0) --running;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "touch_onset_study: a run failed\n");
+            std::exit(1);
+        }
     }
     std::vector<RunResult> results;
     for (std::size_t i = 0; i < tasks.size(); ++i)
@@ -485,6 +494,14 @@ void report(const Options& o) {
             survival(quiet.maxA, n, 3), survival(quiet.maxA, n, 4), survival(quiet.maxA, n, 4.5),
             survival(quiet.maxB, n, 3), survival(quiet.maxB, n, 4), survival(quiet.maxB, n, 4.5),
             kJointRate, k);
+        for (int i = 0; i < 2; ++i) {
+            const double t = 3.0 + 0.5 * i;
+            std::printf(
+                "  both lines above %.1f: %ld frames, the product of the lines' rates "
+                "predicts %.1f\n",
+                t, quiet.jointAbove[i],
+                survival(quiet.maxA, n, t) * survival(quiet.maxB, n, t) * n);
+        }
         std::map<long, std::vector<const RunResult::Row*>> byLevel;
         for (const RunResult::Row& row : taps)
             byLevel[std::lround(row.level * 1000)].push_back(&row);
