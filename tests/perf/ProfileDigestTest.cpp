@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x24ec0df3ec7cb4eeull},
-    {"quality_seed2_width30_noise10", 0x9d87eaf8ae460455ull},
-    {"quality_seed3_width15_noise20", 0xf43a5ab3550f6566ull},
-    {"quality_seed4_width40_noise20", 0x4d45d3f047bbda2bull},
-    {"robust_seed1_width30_noise10", 0x8586f83e2e087c34ull},
-    {"robust_seed2_width30_noise10", 0xad8935a3754ef396ull},
-    {"robust_seed3_width15_noise20", 0x615dd477d62e133aull},
-    {"robust_seed4_width40_noise20", 0xf298ea46a5adb48full},
+    {"quality_seed1_width30_noise10", 0xe45dd06b000d2c9dull},
+    {"quality_seed2_width30_noise10", 0x7b463b7e122ae84eull},
+    {"quality_seed3_width15_noise20", 0x52d8a5deca16c81dull},
+    {"quality_seed4_width40_noise20", 0x7ad579e9e46f6470ull},
+    {"robust_seed1_width30_noise10", 0x1059242514a2e6a0ull},
+    {"robust_seed2_width30_noise10", 0x8d7d167a66eca378ull},
+    {"robust_seed3_width15_noise20", 0x744a83a66561b3f6ull},
+    {"robust_seed4_width40_noise20", 0x920afc14c81c9033ull},
 };
 
 struct ProfileRun {
@@ -61,14 +61,6 @@ class ProfileDigest : public ::testing::TestWithParam<ProfileRun> {};
 
 TEST_P(ProfileDigest, BatteryRecordsMatchTheRecordedDigests) {
     const ProfileRun run = GetParam();
-#if defined(__arm__)
-    // Known divergence, not yet traced: on 32-bit ARM this run's records
-    // differ from those x86-64 and aarch64 agree on (since the width
-    // lessons' noise gate and information weighting). Every other run
-    // matches there.
-    if (runName(run) == "quality_seed3_width15_noise20")
-        GTEST_SKIP() << "records differ on 32-bit ARM (known, being traced)";
-#endif
     QualityConditions conditions;
     conditions.seed = run.seed;
     conditions.sensor.fingerWidth = run.pulseWidthSamples;
