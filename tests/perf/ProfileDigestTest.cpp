@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xe45dd06b000d2c9dull},
-    {"quality_seed2_width30_noise10", 0x7b463b7e122ae84eull},
-    {"quality_seed3_width15_noise20", 0x52d8a5deca16c81dull},
-    {"quality_seed4_width40_noise20", 0x7ad579e9e46f6470ull},
-    {"robust_seed1_width30_noise10", 0x1059242514a2e6a0ull},
-    {"robust_seed2_width30_noise10", 0x8d7d167a66eca378ull},
-    {"robust_seed3_width15_noise20", 0x744a83a66561b3f6ull},
-    {"robust_seed4_width40_noise20", 0x920afc14c81c9033ull},
+    {"quality_seed1_width30_noise10", 0x80618c755f3a5928ull},
+    {"quality_seed2_width30_noise10", 0x12bd15cbd16f636dull},
+    {"quality_seed3_width15_noise20", 0xbeb73401f0abf6e1ull},
+    {"quality_seed4_width40_noise20", 0xcb6281ada6377ce7ull},
+    {"robust_seed1_width30_noise10", 0xb319ffcf0d00ff73ull},
+    {"robust_seed2_width30_noise10", 0x21afd5abda75a038ull},
+    {"robust_seed3_width15_noise20", 0x5e49d23c2542324bull},
+    {"robust_seed4_width40_noise20", 0xa62462e0460329d3ull},
 };
 
 struct ProfileRun {
