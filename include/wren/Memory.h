@@ -77,8 +77,8 @@ class WREN_API Memory {
     int peakFit = 0;
     // peakFitWidth: full width at half maximum of a finger's pulse for
     // peakFit 1, in samples, 0.8 to 9.4 (outside that range it is limited to
-    // it); 0 (default) learns the width from the touches themselves, per
-    // region of each line.
+    // it); 0 (default), a negative value or NaN learns the width from the
+    // touches themselves, per region of each line.
     float peakFitWidth = 0.0f;
     // smoothFilter: smoothing of each pointer. 0 (default) the moving window
     // of smoothTime and smoothRadius followed by the three-frame mean; 1 a

@@ -153,7 +153,9 @@ void SetCentre(DspPeak& peak, int count, double centre) {
 void PeakRefiner::PollSlow() {
     const Memory* memory = Memory::getInstance();
     const int newMode = memory->peakFit;
-    const float newFwhm = memory->peakFitWidth;
+    // A NaN width is none: the fit learns (kept as NaN it would read as a
+    // change of setting at every poll).
+    const float newFwhm = std::isnan(memory->peakFitWidth) ? 0.0f : memory->peakFitWidth;
     if (newMode != mode || !(newFwhm == fixedFwhm)) Forget();
     mode = newMode;
     fixedFwhm = newFwhm;
