@@ -83,7 +83,8 @@ class WREN_API Memory {
     // smoothFilter: smoothing of each pointer. 0 (default) the moving window
     // of smoothTime and smoothRadius followed by the three-frame mean; 1 a
     // one-euro filter (see OneEuroFilter) with the three settings below, with
-    // no window and no three-frame stage. Other values act as 0.
+    // no window and no three-frame stage. Other values act as 0. Each of
+    // the three is limited to its range (a NaN to its lower end).
     int smoothFilter = 0;
     // oneEuroMinCutoff: the filter's cutoff at rest, Hz, 0.01 to 100
     // (default 0.25). Lower: less jitter at rest, more lag on slow moves.
