@@ -9,7 +9,7 @@
 
 #include "ClampToRange.h"
 #include "Memory.h"
-#include "PortableExp.h"
+#include "PortableMath.h"
 #include "VectorClones.h"
 
 namespace {

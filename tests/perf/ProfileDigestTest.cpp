@@ -34,9 +34,9 @@ using wren_test::Digest;
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
     {"quality_seed1_width30_noise10", 0xe45dd06b000d2c9dull},
-    {"quality_seed2_width30_noise10", 0xa58a0b687f0a7bb9ull},
-    {"quality_seed3_width15_noise20", 0x1ee1351846299171ull},
-    {"quality_seed4_width40_noise20", 0x195de5f1f6e7a8a2ull},
+    {"quality_seed2_width30_noise10", 0x7b463b7e122ae84eull},
+    {"quality_seed3_width15_noise20", 0x52d8a5deca16c81dull},
+    {"quality_seed4_width40_noise20", 0x7ad579e9e46f6470ull},
     {"robust_seed1_width30_noise10", 0x1059242514a2e6a0ull},
     {"robust_seed2_width30_noise10", 0x8d7d167a66eca378ull},
     {"robust_seed3_width15_noise20", 0x744a83a66561b3f6ull},
