@@ -99,6 +99,16 @@ constexpr double kOnePulseVariances = 3.0;
 // wider finger may read that narrow; three running hardly ever).
 constexpr double kNarrowWidening = 1.05;
 constexpr int kNarrowFrames = 3;
+// A still touch's fits keep the width in use at its kHoldWidthFrames-th
+// frame while it stays within kHoldWidthReach samples of where it came to
+// rest.
+// Its lessons still teach the map, for the touches after it: in a zone still
+// learning, every lesson moved the width of the next fit, and at a line's end,
+// where the centre trades against the width, the reported place walked with it
+// over the whole hold (0.1 to 0.4 mm at 1 count of noise), which no smoothing
+// tells from a moving finger.
+constexpr int kHoldWidthFrames = 6;
+constexpr double kHoldWidthReach = 0.5;
 // Starts of the retried split, either side of the pulse, in learned widths.
 constexpr int kSplitSpreads = 3;
 constexpr double kSplitSpread[kSplitSpreads] = {0.8, 1.3, 1.8};
@@ -395,6 +405,7 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     // path a pulse may be two fingers when the secondary peak is no touch.
     const bool dual = senseMode == 2;
     DspPeak* splitInto = dual && above && !secondaryTouch ? &secondary : nullptr;
+    sigma = HeldSigma(touch, centre, sigma);
     if (!FitOne(count, unfiltered, primary, sigma, touch, splitInto)) return;
     if (split) {
         showedTwo = true;
@@ -404,6 +415,21 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
         FitOne(count, unfiltered, secondary, SigmaAt(Centre(secondary, count), count), false,
                nullptr);
     }
+}
+
+double PeakRefiner::HeldSigma(bool touch, double centre, double sigma) {
+    if (fixedFwhm > 0.0f || !touch) {
+        stillFrames = 0;
+        return sigma;
+    }
+    // Still: within kHoldWidthReach of where it was when it came to rest.
+    if (stillFrames == 0 || !(std::fabs(centre - stillCentre) < kHoldWidthReach)) {
+        stillFrames = 1;
+        stillCentre = centre;
+    } else if (stillFrames < kHoldWidthFrames && ++stillFrames == kHoldWidthFrames) {
+        stillSigma = sigma;
+    }
+    return stillFrames == kHoldWidthFrames ? stillSigma : sigma;
 }
 
 bool PeakRefiner::Split(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary) {

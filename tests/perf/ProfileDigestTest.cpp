@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x24ec0df3ec7cb4eeull},
-    {"quality_seed2_width30_noise10", 0x9d87eaf8ae460455ull},
-    {"quality_seed3_width15_noise20", 0xf43a5ab3550f6566ull},
-    {"quality_seed4_width40_noise20", 0x4d45d3f047bbda2bull},
+    {"quality_seed1_width30_noise10", 0xa8ab173158414250ull},
+    {"quality_seed2_width30_noise10", 0x9605c7655e032981ull},
+    {"quality_seed3_width15_noise20", 0xc82302a89b54d1e1ull},
+    {"quality_seed4_width40_noise20", 0xcb9d8197d8ef4470ull},
     {"robust_seed1_width30_noise10", 0x8586f83e2e087c34ull},
     {"robust_seed2_width30_noise10", 0xad8935a3754ef396ull},
     {"robust_seed3_width15_noise20", 0x615dd477d62e133aull},
