@@ -196,7 +196,9 @@ class WREN_API Memory {
     // finger landing beside it), and two tracked fingers both move with it
     // but keep their offsets from their middle (one line losing the pair for
     // a frame). Off, the tracks are pulled to the bump's middle and, once
-    // both lines resolve the fingers again, can take the ghost pairing.
+    // both lines resolve the fingers again, can take the ghost pairing. On,
+    // a lone track also judges a second finger's first resolved frame by its
+    // last few places, from before the newcomer's bump merged with its own.
     int holdMergedCoordinate = 0;
 
     // Tracked peaks in the dual-touch merge (opt-in; not in the settings

@@ -77,6 +77,8 @@ class PeakRefiner {
     // Refines primary and secondary (as the peak finder set them from the
     // filtered line) on unfiltered, the count samples the filter was given.
     // filtered is the filtered line, whose levels decide which peaks count.
+    // A line of another count than the last (another frame size or split)
+    // first forgets what was learned, which is in the last line's samples.
     void Refine(int count, const float* filtered, const float* unfiltered, DspPeak& primary,
                 DspPeak& secondary);
 
@@ -184,6 +186,10 @@ class PeakRefiner {
     enum class Joint { Two, One, Neither };
     Joint FitTwo(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary);
 
+    // Forgets the widths, the noise, the height scale and the touch and
+    // split followed.
+    void Forget();
+
     int mode = 0;             // copy of peakFit: 0 off, 1 Gaussian fit
     float fixedFwhm = 0.0f;   // copy of peakFitWidth, samples; 0 = learn
     float threshold = 10.0f;  // copy of Threshold, filtered-line units
@@ -206,10 +212,11 @@ class PeakRefiner {
     // rest, up to kHoldWidthFrames, where it came to rest and the width it
     // keeps.
     int stillFrames = 0;
-    double stillCentre = 0.0;                   // samples
-    double stillSigma = 0.0;                    // standard deviation, samples
-    PulseWidthMap widths;                       // learned standard deviations
-    const PulseWidthMap* otherLine = nullptr;   // the other line's, the prior of an unlearned line
+    double stillCentre = 0.0;                  // samples
+    double stillSigma = 0.0;                   // standard deviation, samples
+    PulseWidthMap widths;                      // learned standard deviations
+    int learnedCount = 0;                      // samples of the line learned on; 0 before the first
+    const PulseWidthMap* otherLine = nullptr;  // the other line's, the prior of an unlearned line
     const PeakRefiner* otherRefiner = nullptr;  // see SetOtherRefiner
     // The last Refine took two touches on this line (dual-touch path): two
     // peaks above the threshold, or one pulse split in two.

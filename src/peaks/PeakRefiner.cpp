@@ -9,6 +9,7 @@
 
 #include "ClampToRange.h"
 #include "Memory.h"
+#include "PortableExp.h"
 #include "VectorClones.h"
 
 namespace {
@@ -163,18 +164,24 @@ void PeakRefiner::PollSlow() {
     const Memory* memory = Memory::getInstance();
     const int newMode = memory->peakFit;
     const float newFwhm = memory->peakFitWidth;
-    if (newMode != mode || !(newFwhm == fixedFwhm)) {
-        widths.Reset();
-        noiseLessons = 0;
-        noiseVariance = 0.0;
-        valuePerHeight = 0.0;
-        fingerHeight = 0.0;
-        for (int& wait : fitsToLesson) wait = 0;
-    }
+    if (newMode != mode || !(newFwhm == fixedFwhm)) Forget();
     mode = newMode;
     fixedFwhm = newFwhm;
     threshold = static_cast<float>(memory->Threshold);
     senseMode = memory->senseMode;
+}
+
+void PeakRefiner::Forget() {
+    widths.Reset();
+    noiseLessons = 0;
+    noiseVariance = 0.0;
+    valuePerHeight = 0.0;
+    fingerHeight = 0.0;
+    for (int& wait : fitsToLesson) wait = 0;
+    splitHeld = false;
+    lastAbove = false;
+    narrowFrames = 0;
+    stillFrames = 0;
 }
 
 WREN_VECTOR_CLONES double PeakRefiner::PulseEvidence(int count, const float* unfiltered, int index,
@@ -336,6 +343,13 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     if (mode != 1 || unfiltered == nullptr || count < 2 || primary.index < 0) {
         narrowFrames = 0;
         return;
+    }
+    // At another length the same finger spans other samples, and a known
+    // width follows no sudden change (a lesson far beyond its bound is
+    // taken for two fingers or a palm): the line starts afresh.
+    if (count != learnedCount) {
+        Forget();
+        learnedCount = count;
     }
     // A line without a touch starts the next one afresh.
     if (!(filtered[primary.index] >= threshold)) narrowFrames = 0;
@@ -718,7 +732,7 @@ __attribute__((noinline)) bool PeakRefiner::FitWeighted(const float* unfiltered,
         double model = out->offset;
         for (int p = 0; p < pulses; ++p) {
             const double u = i - out->centre[p];
-            model += out->height[p] * std::exp(-k * u * u);
+            model += out->height[p] * wren::detail::portableExp(-k * u * u);
         }
         return model;
     };

@@ -4,9 +4,12 @@
 
 #include <cmath>
 
+#include "PortableExp.h"
 #include "VectorClones.h"
 
 namespace {
+
+using wren::detail::portableExp;
 
 constexpr int kMaxIterations = 10;
 // A centre step below this (samples) ends the iterations. Gauss-Newton
@@ -34,7 +37,8 @@ long RoundHalfAway(double x) {
 // its neighbour ratios change from one sample to the next, exp(-2 k): they
 // depend on the width alone, so a fit computes them once.
 struct GaussianWidth {
-    explicit GaussianWidth(double sigma) : k(1.0 / (2.0 * sigma * sigma)), q2(std::exp(-2.0 * k)) {}
+    explicit GaussianWidth(double sigma)
+        : k(1.0 / (2.0 * sigma * sigma)), q2(portableExp(-2.0 * k)) {}
     double k;
     double q2;
 };
@@ -48,10 +52,10 @@ inline __attribute__((always_inline)) void FillGaussian(double mu, const Gaussia
     if (m < first) m = first;
     if (m > last) m = last;
     const double u = m - mu;
-    g[m - first] = std::exp(-k * u * u);
+    g[m - first] = portableExp(-k * u * u);
     // g(i + 1) / g(i) = exp(-k (2 (i - mu) + 1)); g(i - 1) / g(i) = exp(k (2 (i - mu) - 1)),
     // which at i = m is q2 over the first.
-    double up = std::exp(-k * (2.0 * u + 1.0));
+    double up = portableExp(-k * (2.0 * u + 1.0));
     double down = q2 / up;
     // The two sides' recurrences step together as far as both go (two
     // chains of products side by side), then the longer one alone.
@@ -446,7 +450,7 @@ void PulseFit::CentredGaussian(double sigma, int half, double* g) {
     // exp(-0), exactly 1, and the first ratio up is exp(-k (2 * 0 + 1)).
     const GaussianWidth width(sigma);
     g[half] = 1.0;
-    double up = std::exp(-width.k);
+    double up = portableExp(-width.k);
     double down = width.q2 / up;
     for (int i = 0; i < half; ++i) {
         g[half + i + 1] = g[half + i] * up;

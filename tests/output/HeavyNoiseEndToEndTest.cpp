@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "MemoryFields.h"
-#include "QualityBattery.h"
-#include "QualityFigures.h"
+#include "BatteryRows.h"
 
 using namespace wren::sim;
 
@@ -38,27 +36,11 @@ TEST_P(HeavyNoiseEndToEnd, ReportsStayWithinTheSmoothingTargets) {
     QualityConditions conditions;
     conditions.seed = c.seed;
     conditions.sensor.fingerWidth = c.pulseWidth;
-    std::string error;
-    ASSERT_TRUE(resolveMemorySettings("quality", {}, &conditions.settings, &error)) << error;
-    std::vector<BatteryJob> jobs;
-    for (const BatteryJob& job : batteryJobs(conditions))
-        if (job.group == "grid-4counts" || job.group == "drag") jobs.push_back(job);
-    const std::vector<JobResult> results = runBattery(jobs, conditions.settings, 4, nullptr);
-    for (const JobResult& r : results) ASSERT_TRUE(r.ok) << r.error;
-    int found = 0;
-    for (const QualityRow& row : qualityRows(conditions, jobs, results)) {
-        if (row.id == "deviation-4counts") {
-            EXPECT_LE(row.measured, 1.0);
-            ++found;
-        } else if (row.id == "jitter-4counts") {
-            EXPECT_LE(row.measured, 0.4);
-            ++found;
-        } else if (row.id == "travel-jitter") {
-            EXPECT_LE(row.measured, 0.8);
-            ++found;
-        }
-    }
-    EXPECT_EQ(found, 3);
+    const std::vector<QualityRow> rows =
+        wren_test::batteryRows(conditions, "quality", {}, {"grid-4counts", "drag"}, 4);
+    EXPECT_LE(wren_test::measuredRow(rows, "deviation-4counts"), 1.0);
+    EXPECT_LE(wren_test::measuredRow(rows, "jitter-4counts"), 0.4);
+    EXPECT_LE(wren_test::measuredRow(rows, "travel-jitter"), 0.8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Quality, HeavyNoiseEndToEnd,

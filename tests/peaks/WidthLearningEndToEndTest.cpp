@@ -14,9 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "MemoryFields.h"
-#include "QualityBattery.h"
-#include "QualityFigures.h"
+#include "BatteryRows.h"
 
 using namespace wren::sim;
 
@@ -26,17 +24,8 @@ double rowOf(std::uint64_t seed, double pulseWidth, const char* group, const cha
     QualityConditions conditions;
     conditions.seed = seed;
     conditions.sensor.fingerWidth = pulseWidth;
-    std::string error;
-    EXPECT_TRUE(resolveMemorySettings("quality", {}, &conditions.settings, &error)) << error;
-    std::vector<BatteryJob> jobs;
-    for (const BatteryJob& job : batteryJobs(conditions))
-        if (job.group == group) jobs.push_back(job);
-    const std::vector<JobResult> results = runBattery(jobs, conditions.settings, 4, nullptr);
-    for (const JobResult& r : results) EXPECT_TRUE(r.ok) << r.error;
-    for (const QualityRow& row : qualityRows(conditions, jobs, results))
-        if (row.id == id) return row.measured;
-    ADD_FAILURE() << "no row " << id;
-    return 0.0;
+    return wren_test::measuredRow(wren_test::batteryRows(conditions, "quality", {}, {group}, 4),
+                                  id);
 }
 
 class NarrowPulseEstimator : public ::testing::TestWithParam<std::uint64_t> {};
