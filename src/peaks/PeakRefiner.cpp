@@ -9,7 +9,7 @@
 
 #include "ClampToRange.h"
 #include "Memory.h"
-#include "PortableExp.h"
+#include "PortableMath.h"
 #include "VectorClones.h"
 
 namespace {
@@ -163,7 +163,9 @@ void SetCentre(DspPeak& peak, int count, double centre) {
 void PeakRefiner::PollSlow() {
     const Memory* memory = Memory::getInstance();
     const int newMode = memory->peakFit;
-    const float newFwhm = memory->peakFitWidth;
+    // A NaN width is none: the fit learns (kept as NaN it would read as a
+    // change of setting at every poll).
+    const float newFwhm = std::isnan(memory->peakFitWidth) ? 0.0f : memory->peakFitWidth;
     if (newMode != mode || !(newFwhm == fixedFwhm)) Forget();
     mode = newMode;
     fixedFwhm = newFwhm;

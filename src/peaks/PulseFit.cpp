@@ -4,12 +4,13 @@
 
 #include <cmath>
 
-#include "PortableExp.h"
+#include "PortableMath.h"
 #include "VectorClones.h"
 
 namespace {
 
 using wren::detail::portableExp;
+using wren::detail::portableLog;
 
 constexpr int kMaxIterations = 10;
 // A centre step below this (samples) ends the iterations. Gauss-Newton
@@ -465,9 +466,9 @@ void PulseFit::CentredGaussian(double sigma, int half, double* g) {
 bool PulseFit::LogParabola(double left, double centre, double right, double* offset,
                            double* sigma) {
     if (!(left > 0.0 && centre > 0.0 && right > 0.0)) return false;
-    const double l = std::log(left);
-    const double c = std::log(centre);
-    const double r = std::log(right);
+    const double l = portableLog(left);
+    const double c = portableLog(centre);
+    const double r = portableLog(right);
     const double curve = l - 2.0 * c + r;  // second difference of the logs: -1 / sigma^2
     if (!(curve < 0.0)) return false;
     *offset = (l - r) / (2.0 * curve);

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "PortableExp.h"
+#include "PortableMath.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace wren::detail {
 
@@ -71,6 +72,52 @@ inline double portableExp(double x) {
     // power of two.
     const int half = m / 2;
     return y * PowerOfTwo(half) * PowerOfTwo(m - half);
+}
+
+// ln x, the same to the bit on every target, for the same reason as
+// portableExp (glibc's log differs between its builds too). Within 2 ulp of
+// ln x.
+//
+// x = 2^k (1 + f) with 1 + f in [sqrt(1/2), sqrt(2)), ln(1 + f) = 2
+// artanh(s) with s = f / (2 + f), |s| < 0.172, from its series to s^21 (the
+// next term is below 1e-17 of the sum), arranged as in fdlibm's log; k ln2
+// is added in two parts (Cody and Waite). NaN and x < 0 give NaN, 0 gives
+// -infinity, +infinity itself.
+inline double portableLog(double x) {
+    if (!(x > 0.0) || x == HUGE_VAL) {
+        if (x == 0.0) return -HUGE_VAL;
+        return x == HUGE_VAL ? x : std::numeric_limits<double>::quiet_NaN();
+    }
+    constexpr double kLn2High = 0x1.62e42fee00000p-1;
+    constexpr double kLn2Low = 0x1.a39ef35793c76p-33;
+    int k = 0;
+    if (x < 0x1p-1022) {  // subnormal: made normal by an exact scaling
+        x *= 0x1p54;
+        k = -54;
+    }
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    k += static_cast<int>(bits >> 52) - 1023;
+    bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;  // 1 <= m < 2
+    double m = 0.0;
+    std::memcpy(&m, &bits, sizeof m);
+    if (m > 0x1.6a09e667f3bcdp+0) {  // sqrt(2)
+        m *= 0.5;
+        ++k;
+    }
+    // ln(1 + f) = f - (f^2 / 2 - s (f^2 / 2 + R)), R = 2 (z / 3 + z^2 / 5
+    // + ...) with z = s^2: the large terms first and exact or nearly so.
+    const double f = m - 1.0;
+    const double s = f / (2.0 + f);
+    const double z = s * s;
+    constexpr double kTwoPerOdd[10] = {2.0 / 3,  2.0 / 5,  2.0 / 7,  2.0 / 9,  2.0 / 11,
+                                       2.0 / 13, 2.0 / 15, 2.0 / 17, 2.0 / 19, 2.0 / 21};
+    double r = kTwoPerOdd[9];
+    for (int term = 8; term >= 0; --term) r = kTwoPerOdd[term] + z * r;
+    r *= z;
+    const double halfSquare = 0.5 * f * f;
+    const double lnM = f - (halfSquare - s * (halfSquare + r));
+    return k * kLn2High + (k * kLn2Low + lnM);
 }
 
 }  // namespace wren::detail

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The wren authors
-#include "PortableExp.h"
+#include "PortableMath.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "RecordDigest.h"
@@ -15,6 +16,7 @@ namespace {
 
 using wren::detail::kExp2Sixty4ths;
 using wren::detail::portableExp;
+using wren::detail::portableLog;
 
 // Units in the last place of a double of the size of value.
 double Ulp(double value) {
@@ -90,23 +92,69 @@ TEST(PortableExp, ExactAndLimitingValues) {
     EXPECT_NEAR(portableExp(-720.0) / std::exp(-720.0), 1.0, 1e-9);
 }
 
-// The point of the function: these bits on every target. The digest of
-// e^x over a fixed sweep of the pulse fit's range and the whole range was
-// recorded on x86-64 and holds under the armhf and aarch64 cross builds
-// (.ci/cross.sh); a target that contracted a product into a fused
-// multiply-add, or rounded otherwise, would change it.
-TEST(PortableExp, SameBitsOnEveryTarget) {
+TEST(PortableLog, WithinTwoUlpOfTheLibraryOverTheRange) {
+    // The C library's log is within about half an ulp of ln x, this one
+    // within 1.2. Ranges: the dead-sample repair's (counts), around 1 (where
+    // ln x is small and its relative accuracy hardest to keep), both sides of
+    // the split at sqrt(2), and e^-700..e^700.
+    struct Range {
+        double lo, hi;
+    };
+    const Range ranges[] = {{0.5, 300.0}, {0.98, 1.02}, {1.3, 1.5}, {-700.0, 700.0}};
+    for (std::size_t r = 0; r < std::size(ranges); ++r) {
+        const bool exponents = r == std::size(ranges) - 1;
+        Sweep(ranges[r].lo, ranges[r].hi, 200000, [&](double t) {
+            const double x = exponents ? std::exp(t) : t;
+            const double expected = std::log(x);
+            const double got = portableLog(x);
+            if (std::fabs(got - expected) > 2.0 * std::fabs(Ulp(expected))) {
+                ADD_FAILURE() << "x " << std::hexfloat << x << ": " << got << ", libm " << expected;
+            }
+        });
+    }
+}
+
+TEST(PortableLog, ExactAndLimitingValues) {
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(portableLog(1.0), 0.0);
+    EXPECT_EQ(portableLog(0.0), -inf);
+    EXPECT_EQ(portableLog(-0.0), -inf);
+    EXPECT_EQ(portableLog(inf), inf);
+    EXPECT_TRUE(std::isnan(portableLog(-1.0)));
+    EXPECT_TRUE(std::isnan(portableLog(-inf)));
+    EXPECT_TRUE(std::isnan(portableLog(std::nan(""))));
+    // Powers of two are k ln2 to the bit of the two-part sum; subnormals
+    // are scaled into the normal range first.
+    for (double x :
+         {2.0, 0.5, 1024.0, 0x1p-1022, 0x1p-1074, 0x1.8p-1060, 0x1.fffffffffffffp+1023}) {
+        EXPECT_LE(std::fabs(portableLog(x) - std::log(x)), 2.0 * std::fabs(Ulp(std::log(x))))
+            << "x " << std::hexfloat << x;
+    }
+    // The two undo each other to within their rounding.
+    for (double x : {-30.0, -1.5, -1e-6, 1e-6, 0.7, 12.0}) {
+        EXPECT_NEAR(portableLog(portableExp(x)), x, 4e-16 * (1.0 + std::fabs(x))) << "x " << x;
+    }
+}
+
+// The point of the two: these bits on every target. The digest of e^x over
+// a fixed sweep of the pulse fit's range and the whole range, and of ln x
+// over the repair's range and the whole range, was recorded on x86-64 and
+// holds under the armhf and aarch64 cross builds (.ci/cross.sh); a target
+// that contracted a product into a fused multiply-add, or rounded
+// otherwise, would change it.
+TEST(PortableMath, SameBitsOnEveryTarget) {
     wren_test::Digest digest;
-    auto add = [&](double x) {
-        const double e = portableExp(x);
+    auto add = [&](double value) {
         std::uint64_t word = 0;
-        std::memcpy(&word, &e, sizeof word);
+        std::memcpy(&word, &value, sizeof word);
         digest.add(static_cast<std::uint32_t>(word));
         digest.add(static_cast<std::uint32_t>(word >> 32));
     };
-    Sweep(-60.0, 0.0, 100000, add);
-    Sweep(-745.0, 709.0, 100000, add);
-    EXPECT_EQ(digest.value(), 0x1ed642bb18d24ed2ull) << std::hex << digest.value();
+    Sweep(-60.0, 0.0, 100000, [&](double x) { add(portableExp(x)); });
+    Sweep(-745.0, 709.0, 100000, [&](double x) { add(portableExp(x)); });
+    Sweep(0.5, 300.0, 100000, [&](double x) { add(portableLog(x)); });
+    Sweep(-700.0, 700.0, 100000, [&](double t) { add(portableLog(portableExp(t))); });
+    EXPECT_EQ(digest.value(), 0x75930ef7688d961eull) << std::hex << digest.value();
 }
 
 }  // namespace
