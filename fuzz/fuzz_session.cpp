@@ -3,19 +3,23 @@
 // A whole host session decided by the input: frames of any size and content,
 // clock steps (backwards and across midnight included), setConfig records
 // with any bytes, direct writes of the store fields a host may touch (NaN and
-// infinities included) and calibration calls. After every frame the output
-// record must hold states 0..2 and a touch count 0..2.
+// infinities included), calibration calls and a switch of profile (the
+// defaults, --profile robust or --profile quality; each input starts at the
+// defaults). After every frame the output record must hold states 0..2 and a
+// touch count 0..2.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "DspLib.h"
 #include "FrameClock.h"
 #include "FuzzInput.h"
 #include "Memory.h"
+#include "MemoryFields.h"
 #include "ScratchSettings.h"
 
 namespace {
@@ -87,6 +91,42 @@ void writeField(FuzzInput& in) {
     }
 }
 
+// The settings of each profile, resolved once ([0]: none), and every field
+// any of them sets at its default, which a switch applies first.
+struct Profiles {
+    std::vector<wren::sim::MemorySetting> settings[3];
+    std::vector<wren::sim::MemorySetting> defaults;
+};
+
+const Profiles& profiles() {
+    static const Profiles instance = [] {
+        Profiles p;
+        const char* names[3] = {"", "robust", "quality"};
+        std::string error;
+        for (int k = 0; k < 3; ++k) {
+            if (!wren::sim::resolveMemorySettings(names[k], {}, &p.settings[k], &error)) {
+                std::fprintf(stderr, "profile %s: %s\n", names[k], error.c_str());
+                std::abort();
+            }
+        }
+        for (const wren::sim::MemorySetting& setting : p.settings[2]) {
+            wren::sim::MemorySetting reset = setting;
+            reset.value = setting.field->defaultValue;
+            p.defaults.push_back(reset);
+        }
+        return p;
+    }();
+    return instance;
+}
+
+// The defaults, then the profile's settings; the stages take them up at the
+// next slow poll, as they take a host's changes.
+void switchProfile(int profile) {
+    Memory& memory = *Memory::getInstance();
+    wren::sim::applyMemorySettings(profiles().defaults, memory);
+    wren::sim::applyMemorySettings(profiles().settings[profile], memory);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -95,16 +135,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::atexit([] { unlink(Memory::getFilePath()); });
     sessionClock();
     DspLib::getInstance();
+    profiles();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     DspLib* lib = DspLib::getInstance();
     FuzzInput in(data, size);
+    switchProfile(0);
     // Room for the largest frame plus the bytes the reordering may touch.
     std::uint8_t frame[320];
     while (!in.empty()) {
-        switch (in.take<std::uint8_t>() % 10) {
+        switch (in.take<std::uint8_t>() % 11) {
             case 0:
             case 1:
             case 2:
@@ -136,6 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             case 8:
                 lib->startCalibrate();
+                break;
+            case 10:
+                switchProfile(in.take<std::uint8_t>() % 3);
                 break;
             default: {
                 std::uint8_t out[3];

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: 2026 The wren authors
 // Writes the fuzz seed corpora from simulated touches: session inputs (a
-// settling period, then a single touch, two fingers, or a calibration run),
+// settling period, then a single touch, two fingers, or a calibration run;
+// also with the robust or the quality profile: a finger, two close together,
+// a palm),
 // settings files and ReportMT inputs. Run from the project root:
 //   build/fuzz/wren_make_seeds fuzz/corpus
 #include <cstdint>
@@ -22,6 +24,7 @@ using wren::sim::LineSignal;
 constexpr std::uint8_t kFrames = 0;
 constexpr std::uint8_t kWriteField = 7;
 constexpr std::uint8_t kStartCalibrate = 8;
+constexpr std::uint8_t kSwitchProfile = 10;  // then 1 robust, 2 quality
 constexpr std::size_t kFrameBytes = 320;
 
 void frames(Bytes& out, const LineSignal& a, const LineSignal& b, int groups) {
@@ -85,6 +88,23 @@ int main(int argc, char** argv) {
     }
     calibration.insert(calibration.end(), {9, 1});  // getCalibrateData, then stopCalibrate
     save(dir + "/session/calibration", calibration);
+
+    // The profiles' stages: a finger, two fingers close together (the split
+    // of one pulse in two), a palm landing with a finger.
+    for (const std::uint8_t profile : {1, 2}) {
+        const std::string suffix = profile == 1 ? "-robust" : "-quality";
+        Bytes one = {kSwitchProfile, profile};
+        one.insert(one.end(), single.begin(), single.end());
+        save(dir + "/session/single-touch" + suffix, one);
+        Bytes close = {kSwitchProfile, profile, kWriteField, 0, 2};
+        settle(close);
+        frames(close, line({{0.45, 60, 3}, {0.5, 60, 3}}), line({{0.5, 60, 3}, {0.55, 60, 3}}), 20);
+        save(dir + "/session/close-pair" + suffix, close);
+        Bytes palm = {kSwitchProfile, profile};
+        settle(palm);
+        frames(palm, line({{0.5, 50, 12}, {0.2, 60, 3}}), line({{0.4, 50, 12}, {0.8, 60, 3}}), 20);
+        save(dir + "/session/palm" + suffix, palm);
+    }
 
     save(dir + "/settings/defaults",
          text("EventEnable=1\nMaxSize=64\nSplit0=20\nSplit1=24\nSensitivity=10\nThreshold=10\n"

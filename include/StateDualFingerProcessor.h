@@ -36,6 +36,15 @@ class StateDualFingerProcessor : public DualTouchState {
     // liveIsTrack1 says whether `live` is track 1.
     void Compare1(Point& p, Point& q, Point& r, Point& s, Line* live, Line* other,
                   bool liveIsTrack1);
+    // Opt-in (holdMergedCoordinate): Compare1 scores each candidate by its
+    // least distance from the live track's last four points. The second
+    // finger of a pair usually lands within a few samples of the first on
+    // each line, and while it rises its bump merges with the first's: the
+    // track moves towards it, and the direction it learns from that step
+    // favours the ghost reading in the first frame that resolves both (a
+    // diagonal pair 18 mm apart at FWHM 4 was held in the ghost reading for
+    // its whole hold); its last point alone, pulled halfway, may too (14 mm).
+    void setHoldMergedCoordinate(bool on) { byDistance = on; }
 
   private:
     // Inserts a into track1, then b into track2; outputs (a, b).
@@ -43,4 +52,5 @@ class StateDualFingerProcessor : public DualTouchState {
 
     Point point1;  // output 1
     Point point2;  // output 2
+    bool byDistance = false;
 };

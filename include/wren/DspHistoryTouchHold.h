@@ -22,9 +22,20 @@
 //   held --(maxPolls periods held)--> free (learns again: a stuck object is
 //           eventually background)
 //   settling: the baseline restarts at the reading and follows it down for
-//           kSettleFrames frames while the finger leaves, then free.
+//           kSettleFrames frames while the finger leaves, then free; watched
+//           when it settled kWatchCounts or more above the baseline the hold
+//           kept.
+//   watched --(reading falls kReleaseFrames frames in a row below halfway
+//           back to the kept baseline)--> settling again
+//   watched --(a period mean that low, held again, or kWatchPolls periods)
+//           --> free
 // The restart on release matters after long holds: the background under the
 // finger has drifted meanwhile, and the old baseline would leave a phantom.
+// A reading can also fall while a touch still covers the pixel (a palm that
+// lay on a finger lifts, the finger stays): the restart then takes in what is
+// left of the touch, and once that lifts too the pixel reads below zero until
+// period means replace the restart's (two polls or more). The watch tells the
+// two apart by what follows: drift stays, a touch leaves.
 //
 // While held, the baseline follows the background's drift: a finger held
 // still keeps its height, so the change of the pixel's period mean since the
@@ -43,6 +54,11 @@ class DspHistoryTouchHold {
     static constexpr int kMinDrop = 3;        // counts, three times the sensor noise
     static constexpr int kReleaseFrames = 3;  // a fall must last, noise does not
     static constexpr int kSettleFrames = 10;  // a lift ramp takes a few frames
+    // A restart this many counts above the kept baseline is watched: twice
+    // kMinDrop, more than the settle's lowest reading leaves by noise.
+    static constexpr int kWatchCounts = 2 * kMinDrop;
+    // Polls a restart is watched at most: the ring keeps its means as long.
+    static constexpr int kWatchPolls = DspHistorySensor::kRingCapacity;
     // Samples a held touch's peak may wander in a period (noise moves it by
     // a sample or so; a drag at 20 mm/s moves it 3.6 samples on line B).
     static constexpr int kStillSamples = 2;
@@ -68,6 +84,7 @@ class DspHistoryTouchHold {
     // Counts the baseline of pixel i has followed since its hold began.
     int GetFollowedCounts(int i) const { return followApplied[i]; }
     bool IsSettling(int i) const { return settleFrames[i] > 0; }
+    bool IsWatched(int i) const { return watchPolls[i] > 0; }
 
   private:
     // The pixels near a peak above touchLevel into first..last; left as
@@ -86,6 +103,15 @@ class DspHistoryTouchHold {
     // Ends the hold of a pixel whose reading fell: the baseline restarts
     // at the reading and settles.
     void Release(DspHistorySensor& pixel, int i);
+    // The baseline restarts at the reading and settles.
+    void Restart(DspHistorySensor& pixel, int i);
+    // At the end of a pixel's settle: watches a restart well above the
+    // baseline the hold kept.
+    void EndSettle(const DspHistorySensor& pixel, int i);
+    // A watched pixel's frame: true when its reading fell back and the
+    // baseline restarted again.
+    bool FollowWatch(DspHistorySensor& pixel, int i);
+    void EndWatch(int i);
     void Close(DspHistorySensor* pixels, int n, int maxPolls);
     // At a held period's close: moves the baseline towards the pixel's drift.
     void FollowDrift(DspHistorySensor& pixel, int i);
@@ -105,6 +131,11 @@ class DspHistoryTouchHold {
     std::int64_t releaseBelow[kMaxPixels] = {};
     int fallFrames[kMaxPixels] = {};
     int settleFrames[kMaxPixels] = {};
+    int keptBaseline[kMaxPixels] = {};  // the baseline the hold kept, at the release
+    // A watched restart: the reading below which it fell back (raw
+    // units), and the polls it has been watched (0: not watched).
+    int watchBelow[kMaxPixels] = {};
+    int watchPolls[kMaxPixels] = {};
     // Drift follower: the period mean the hold started from, the drift
     // followed so far (both 1/256 counts) and the whole counts of it the
     // pixel's means have been shifted by.
@@ -113,6 +144,7 @@ class DspHistoryTouchHold {
     int followApplied[kMaxPixels] = {};
     int heldPixels = 0;      // pixels with heldPolls above 0
     int settlingPixels = 0;  // pixels with settleFrames above 0
-    int activeFirst = 0;     // span of the held and settling pixels
+    int watchedPixels = 0;   // pixels with watchPolls above 0
+    int activeFirst = 0;     // span of the held, settling and watched pixels
     int activeLast = -1;
 };

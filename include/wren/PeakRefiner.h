@@ -77,6 +77,8 @@ class PeakRefiner {
     // Refines primary and secondary (as the peak finder set them from the
     // filtered line) on unfiltered, the count samples the filter was given.
     // filtered is the filtered line, whose levels decide which peaks count.
+    // A line of another count than the last (another frame size or split)
+    // first forgets what was learned, which is in the last line's samples.
     void Refine(int count, const float* filtered, const float* unfiltered, DspPeak& primary,
                 DspPeak& secondary);
 
@@ -184,6 +186,10 @@ class PeakRefiner {
     enum class Joint { Two, One, Neither };
     Joint FitTwo(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary);
 
+    // Forgets the widths, the noise, the height scale and the touch and
+    // split followed.
+    void Forget();
+
     int mode = 0;             // copy of peakFit: 0 off, 1 Gaussian fit
     float fixedFwhm = 0.0f;   // copy of peakFitWidth, samples; 0 = learn
     float threshold = 10.0f;  // copy of Threshold, filtered-line units
@@ -202,8 +208,15 @@ class PeakRefiner {
     double splitEvidence = 0.0;   // the held split's averaged evidence, noise variances
     bool lastAbove = false;       // the previous primary peak was above the threshold
     double lastCentre = 0.0;      // and lay here, samples
-    PulseWidthMap widths;         // learned standard deviations
-    const PulseWidthMap* otherLine = nullptr;   // the other line's, the prior of an unlearned line
+    // A still touch's fits keep one width (see HeldSigma): its frames at
+    // rest, up to kHoldWidthFrames, where it came to rest and the width it
+    // keeps.
+    int stillFrames = 0;
+    double stillCentre = 0.0;                  // samples
+    double stillSigma = 0.0;                   // standard deviation, samples
+    PulseWidthMap widths;                      // learned standard deviations
+    int learnedCount = 0;                      // samples of the line learned on; 0 before the first
+    const PulseWidthMap* otherLine = nullptr;  // the other line's, the prior of an unlearned line
     const PeakRefiner* otherRefiner = nullptr;  // see SetOtherRefiner
     // The last Refine took two touches on this line (dual-touch path): two
     // peaks above the threshold, or one pulse split in two.
@@ -214,6 +227,11 @@ class PeakRefiner {
     // since it began) that showed a pulse of about the learned width, up to
     // the number that lets its width be weighed.
     int narrowFrames = 0;
+    // The width a touch (of this frame's peak, at centre, samples) is fitted
+    // with: sigma (the width learned there), or, once it has rested for
+    // kHoldWidthFrames frames, the width of that frame for as long as it
+    // stays put.
+    double HeldSigma(bool touch, double centre, double sigma);
     PulseFit::Result result;                // the last fit
     const bool* repaired = nullptr;         // see SetRepairedSamples
     const std::uint8_t* suspect = nullptr;  // see SetSuspectSamples

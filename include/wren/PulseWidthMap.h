@@ -68,9 +68,19 @@ class PulseWidthMap {
     double MeanOverLearned(const double* values) const;
     // Zone coordinate of position: 0 at sample 0, kZones - 1 at the last sample.
     static double ZoneOf(double position, int count);
+    // The two zones around position: it lies at low + share in zone
+    // coordinates, low in 0..kZones - 2 (count >= 2).
+    struct Between {
+        int low;
+        double share;
+    };
+    static Between Around(double position, int count);
     // The nearest zone that has learned (zone itself first; -1: none).
     int LearnedZone(int zone) const;
-    double Learned(int zone) const;
+    // values (one per zone) interpolated at position from the two zones
+    // around it, each taking the nearest learned zone's value; 0 while no
+    // zone has learned.
+    double Interpolated(const double* values, double position, int count) const;
 
     double sigma[kZones] = {};        // samples; 0 = not learned yet
     double information[kZones] = {};  // 1 / relative variance of sigma, up to kFullInformation

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "PortableMath.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -13,6 +15,11 @@ float DspHistoryDeadSamples::logCurvature = DspHistoryDeadSamples::kStartCurvatu
 int DspHistoryDeadSamples::curvatureSteps = 0;
 
 namespace {
+
+// The repair's logarithms and exponentials, the same to the bit on every
+// target.
+using wren::detail::portableExp;
+using wren::detail::portableLog;
 
 // One sample of TrackStillness, in the plain form.
 void StillnessStep(int reading, int value, std::int16_t* last, std::int16_t* frames, int touch,
@@ -348,8 +355,8 @@ void DspHistoryDeadSamples::SuspectUntrusted(const int* lineValues, int n, int i
     if (far < 0 || far >= n) return;
     const double value = lineValues[i] > 1 ? lineValues[i] : 1;
     const double beyond = lineValues[far] > 1 ? lineValues[far] : 1;
-    const double curvature =
-        std::log(value) + std::log(beyond) - 2.0 * std::log(static_cast<double>(lineValues[near]));
+    const double curvature = portableLog(value) + portableLog(beyond) -
+                             2.0 * portableLog(static_cast<double>(lineValues[near]));
     if (curvature < kMinCurvature) Suspect(i);
 }
 
@@ -389,10 +396,10 @@ float DspHistoryDeadSamples::FlankFromPeakSide(const int* lineValues, int n, int
     if (far < 0 || far >= n || !Live(near, n) || !Live(far, n)) return 0.0f;
     if (!(lineValues[near] > 0 && lineValues[far] > 0)) return 0.0f;
     // ln v[i] = 2 ln v[near] - ln v[far] + c on a Gaussian.
-    const double logValue = 2.0 * std::log(static_cast<double>(lineValues[near])) -
-                            std::log(static_cast<double>(lineValues[far])) +
+    const double logValue = 2.0 * portableLog(static_cast<double>(lineValues[near])) -
+                            portableLog(static_cast<double>(lineValues[far])) +
                             static_cast<double>(logCurvature);
-    return static_cast<float>(std::exp(logValue));
+    return static_cast<float>(portableExp(logValue));
 }
 
 bool DspHistoryDeadSamples::IsStuck(int i, int n) const {
@@ -457,7 +464,7 @@ void DspHistoryDeadSamples::LearnCurvature(const float* values, int n) {
         // An outer sample is weighed at no more than the pulse so far
         // learnt puts there: one in the noise, taken only when the noise
         // lifts it, would teach a pulse far too wide.
-        const double bend = std::exp(static_cast<double>(logCurvature));
+        const double bend = portableExp(static_cast<double>(logCurvature));
         const double outerA = std::min(a, b * b / c * bend);
         const double outerC = std::min(c, b * b / a * bend);
         const double variance = 1.0 / (outerA * outerA) + 4.0 / (b * b) + 1.0 / (outerC * outerC);
@@ -467,9 +474,9 @@ void DspHistoryDeadSamples::LearnCurvature(const float* values, int n) {
         }
     }
     if (centre < 0) return;
-    const double curvature = std::log(static_cast<double>(values[centre - 1])) +
-                             std::log(static_cast<double>(values[centre + 1])) -
-                             2.0 * std::log(static_cast<double>(values[centre]));
+    const double curvature = portableLog(static_cast<double>(values[centre - 1])) +
+                             portableLog(static_cast<double>(values[centre + 1])) -
+                             2.0 * portableLog(static_cast<double>(values[centre]));
     if (!(curvature >= kMinCurvature && curvature <= kMaxCurvature)) return;
     // A plain mean of the first steps, then an exponential one: the start
     // value is a guess, and the repair beside a narrow pulse waits for the
@@ -500,12 +507,12 @@ float DspHistoryDeadSamples::Interpolate(const float* values, int n, int i) cons
     if (leftUsable && rightUsable) {
         const double a = values[i - 1];
         const double b = values[i + 1];
-        const double centred = (std::log(a) + std::log(b) - c) / 2.0;
+        const double centred = (portableLog(a) + portableLog(b) - c) / 2.0;
         // Both neighbours clear of the noise, or a pulse wide enough that
         // they are whenever the sample is under it: the centred rule alone,
         // whose noise is half theirs (the one-sided rules double it).
         if ((a >= kFlankCounts && b >= kFlankCounts) || !(logCurvature < kNarrowCurvature))
-            return static_cast<float>(std::exp(centred));
+            return static_cast<float>(portableExp(centred));
         add(centred, (1.0 / (a * a) + 1.0 / (b * b)) / 4.0 + kCurvatureVariance / 4.0);
     }
     // The one-sided rules serve a narrow pulse's flank, beside which the far
@@ -514,17 +521,17 @@ float DspHistoryDeadSamples::Interpolate(const float* values, int n, int i) cons
         if (leftUsable && Usable(values, n, i - 2)) {
             const double a = values[i - 1];
             const double b = values[i - 2];
-            add(2.0 * std::log(a) - std::log(b) + c,
+            add(2.0 * portableLog(a) - portableLog(b) + c,
                 4.0 / (a * a) + 1.0 / (b * b) + kCurvatureVariance);
         }
         if (rightUsable && Usable(values, n, i + 2)) {
             const double a = values[i + 1];
             const double b = values[i + 2];
-            add(2.0 * std::log(a) - std::log(b) + c,
+            add(2.0 * portableLog(a) - portableLog(b) + c,
                 4.0 / (a * a) + 1.0 / (b * b) + kCurvatureVariance);
         }
     }
-    if (weights > 0.0) return static_cast<float>(std::exp(weightedLogs / weights));
+    if (weights > 0.0) return static_cast<float>(portableExp(weightedLogs / weights));
     const bool twoLive = i >= 1 && i <= n - 2 && Live(i - 1, n) && Live(i + 1, n);
     const bool fourLive = i >= 2 && i <= n - 3 && twoLive && Live(i - 2, n) && Live(i + 2, n);
     if (fourLive) {

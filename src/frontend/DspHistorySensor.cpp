@@ -136,9 +136,13 @@ int DspHistorySensor::StepWithin(DspHistorySensor* pixels, int n, const int* sam
     // Four pixels a step, their first blocks turned into lanes of readings,
     // running values, baselines and flags and back. A step is within watch
     // exactly as the plain test has it once watch is limited to -1..129
-    // (steps lie in -129..126). Where a running value or a baseline lies
-    // beyond +-2^30 the sums could leave the int range, where the plain step
-    // saturates: those four pixels take the plain step.
+    // (steps lie in -129..126). Where the new running value, or it less the
+    // baseline (the reading), lies outside -2^30..2^30 - 1 as the lanes
+    // compute them, the plain step may saturate where the lanes wrap: those
+    // four pixels take the plain step. Inside, neither wrapped: a running
+    // value that wraps lands within a step of the int range's far end, and a
+    // reading that wraps, from a running value inside, more than 2^30 from
+    // zero.
     const int limited = watch < -1 ? -1 : watch > 129 ? 129 : watch;
     const __m128i zero = _mm_setzero_si128();
     const __m128i byteMask = _mm_set1_epi32(255);
@@ -175,19 +179,20 @@ int DspHistorySensor::StepWithin(DspHistorySensor* pixels, int n, const int* sam
             _mm_and_si128(_mm_add_epi32(_mm_sub_epi32(reading, last), wrap), byteMask), wrap);
         const __m128i outside =
             _mm_or_si128(_mm_cmpgt_epi32(step, above), _mm_cmplt_epi32(step, below));
+        const __m128i next = _mm_add_epi32(running, step);
+        const __m128i aboveBase = _mm_sub_epi32(next, base);
         // The sign of x + 2^30 is set for x outside -2^30..2^30 - 1.
         const __m128i far =
-            _mm_or_si128(_mm_add_epi32(running, nearLimit), _mm_add_epi32(base, nearLimit));
+            _mm_or_si128(_mm_add_epi32(next, nearLimit), _mm_add_epi32(aboveBase, nearLimit));
         const int fresh = 15 & ~((1 << done) - 1);
         if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(outside, far))) & fresh) != 0) {
             listed =
                 StepRange(pixels, i + done, i + 4, samples, watch, steps, values, others, listed);
             return;
         }
-        const __m128i next = _mm_add_epi32(running, step);
         // The flag is the lane's low byte; the padding above it is not read.
-        const __m128i value = _mm_andnot_si128(
-            _mm_cmpeq_epi32(_mm_and_si128(valid, byteMask), zero), _mm_sub_epi32(next, base));
+        const __m128i value =
+            _mm_andnot_si128(_mm_cmpeq_epi32(_mm_and_si128(valid, byteMask), zero), aboveBase);
         __m128i* stepBlock = reinterpret_cast<__m128i*>(steps + i);
         __m128i* valueBlock = reinterpret_cast<__m128i*>(values + i);
         if (done == 0) {

@@ -5,7 +5,7 @@
 void DspHistoryTouchHold::Mark(DspHistorySensor* pixels, int n, const DspPeak& primary,
                                const DspPeak& secondary, float touchLevel, int* lineValues,
                                bool inBurst) {
-    if (heldPixels > 0 || settlingPixels > 0) {
+    if (heldPixels > 0 || settlingPixels > 0 || watchedPixels > 0) {
         const int last = activeLast < n - 1 ? activeLast : n - 1;
         if (settlingPixels == 0 && !inBurst) {
             FollowFalls(pixels, last, lineValues);
@@ -78,7 +78,10 @@ bool DspHistoryTouchHold::UnderStillTouch(int i) const {
 
 void DspHistoryTouchHold::FollowFalls(DspHistorySensor* pixels, int last, int* lineValues) {
     for (int i = activeFirst; i <= last; ++i) {
-        if (heldPolls[i] == 0) continue;
+        if (heldPolls[i] == 0) {
+            if (watchPolls[i] > 0 && FollowWatch(pixels[i], i)) lineValues[i] = pixels[i].Read();
+            continue;
+        }
         if (!(pixels[i].GetRunningValue() < releaseBelow[i])) {
             fallFrames[i] = 0;
         } else if (++fallFrames[i] >= kReleaseFrames) {
@@ -98,10 +101,13 @@ void DspHistoryTouchHold::Around(const DspPeak& peak, int n, float touchLevel, i
 bool DspHistoryTouchHold::FollowRelease(DspHistorySensor& pixel, int i, bool inBurst) {
     if (settleFrames[i] > 0) {
         pixel.LowerBaselineTo(pixel.GetRunningValue());
-        if (--settleFrames[i] == 0) --settlingPixels;
+        if (--settleFrames[i] == 0) {
+            --settlingPixels;
+            EndSettle(pixel, i);
+        }
         return true;
     }
-    if (heldPolls[i] == 0) return false;
+    if (heldPolls[i] == 0 && watchPolls[i] == 0) return false;
     // Interference drops readings below the held mean as often as it lifts
     // them; a restart at such a reading would leave the baseline off by the
     // burst's noise.
@@ -109,6 +115,7 @@ bool DspHistoryTouchHold::FollowRelease(DspHistorySensor& pixel, int i, bool inB
         fallFrames[i] = 0;
         return false;
     }
+    if (heldPolls[i] == 0) return FollowWatch(pixel, i);
     if (pixel.GetRunningValue() < releaseBelow[i]) {
         ++fallFrames[i];
     } else {
@@ -120,14 +127,47 @@ bool DspHistoryTouchHold::FollowRelease(DspHistorySensor& pixel, int i, bool inB
 }
 
 void DspHistoryTouchHold::Release(DspHistorySensor& pixel, int i) {
-    pixel.Reseed();
+    keptBaseline[i] = pixel.GetBaseline();
     heldPolls[i] = 0;
     --heldPixels;
+    Restart(pixel, i);
+}
+
+void DspHistoryTouchHold::Restart(DspHistorySensor& pixel, int i) {
+    pixel.Reseed();
     fallFrames[i] = 0;
     settleFrames[i] = kSettleFrames;
     ++settlingPixels;
     // The rest of this period is the finger leaving: nothing to keep.
     touchedFrames[i] = 0;
+}
+
+void DspHistoryTouchHold::EndSettle(const DspHistorySensor& pixel, int i) {
+    const int excess = pixel.GetBaseline() - keptBaseline[i];
+    if (excess < kWatchCounts) return;
+    watchBelow[i] = pixel.GetBaseline() - excess / 2;
+    watchPolls[i] = 1;
+    ++watchedPixels;
+    fallFrames[i] = 0;
+}
+
+bool DspHistoryTouchHold::FollowWatch(DspHistorySensor& pixel, int i) {
+    if (!(pixel.GetRunningValue() < watchBelow[i])) {
+        fallFrames[i] = 0;
+        return false;
+    }
+    if (++fallFrames[i] < kReleaseFrames) return false;
+    // What the restart took in has left: restart again from here.
+    EndWatch(i);
+    keptBaseline[i] = pixel.GetBaseline();
+    Restart(pixel, i);
+    return true;
+}
+
+void DspHistoryTouchHold::EndWatch(int i) {
+    if (watchPolls[i] == 0) return;
+    watchPolls[i] = 0;
+    --watchedPixels;
 }
 
 void DspHistoryTouchHold::Update(DspHistorySensor* pixels, int n, int maxPolls) {
@@ -138,7 +178,7 @@ void DspHistoryTouchHold::Update(DspHistorySensor* pixels, int n, int maxPolls) 
     activeFirst = kMaxPixels;
     activeLast = -1;
     for (int i = 0; i < kMaxPixels; ++i) {
-        if (heldPolls[i] == 0 && settleFrames[i] == 0) continue;
+        if (heldPolls[i] == 0 && settleFrames[i] == 0 && watchPolls[i] == 0) continue;
         heldPixels += heldPolls[i] > 0 ? 1 : 0;
         if (i < activeFirst) activeFirst = i;
         activeLast = i;
@@ -178,6 +218,7 @@ void DspHistoryTouchHold::Close(DspHistorySensor* pixels, int n, int maxPolls) {
                 // int, and so may the period mean.
                 releaseBelow[i] = static_cast<std::int64_t>(mean) - drop;
                 ++heldPolls[i];
+                EndWatch(i);
                 pixel.UpdateKeepingMeans();
                 continue;
             }
@@ -187,6 +228,12 @@ void DspHistoryTouchHold::Close(DspHistorySensor* pixels, int n, int maxPolls) {
         if (!(wasTouched && heldPolls[i] >= maxPolls)) heldPolls[i] = 0;
         fallFrames[i] = 0;
         pixel.Update();
+        // A period mean that low has reached the baseline: the ring itself
+        // has what the watch waits for.
+        if (watchPolls[i] > 0 &&
+            (!pixel.IsBaselineValid() || pixel.GetBaseline() <= watchBelow[i] ||
+             ++watchPolls[i] > kWatchPolls))
+            EndWatch(i);
     }
 }
 
@@ -213,12 +260,16 @@ void DspHistoryTouchHold::Reset() {
         releaseBelow[i] = 0;
         fallFrames[i] = 0;
         settleFrames[i] = 0;
+        keptBaseline[i] = 0;
+        watchBelow[i] = 0;
+        watchPolls[i] = 0;
         followFromQ8[i] = 0;
         followedQ8[i] = 0;
         followApplied[i] = 0;
     }
     heldPixels = 0;
     settlingPixels = 0;
+    watchedPixels = 0;
     activeFirst = 0;
     activeLast = -1;
     tracks = 0;

@@ -131,7 +131,10 @@ void OneEuroFilter::Filter(double period, double& x, double& y) {
     velocityY += d * ((y - rawY) / period - velocityY);
     rawX = x;
     rawY = y;
-    speed = std::hypot(velocityX, velocityY);
+    // Not std::hypot: the C library's differs between targets in the last
+    // bit (glibc's aarch64 build from its x86-64 one), and the speed sets
+    // every later cutoff. A pointer's velocity is far from overflow.
+    speed = std::sqrt(velocityX * velocityX + velocityY * velocityY);
     double a = Alpha(cutoff, period);
     // A running mean while it remembers less than the low-pass filter would:
     // a fresh touch does not start from its first, noisiest sample.

@@ -9,6 +9,7 @@
 
 #include "ClampToRange.h"
 #include "Memory.h"
+#include "PortableMath.h"
 #include "VectorClones.h"
 
 namespace {
@@ -102,6 +103,16 @@ constexpr double kOnePulseVariances = 3.0;
 // wider finger may read that narrow; three running hardly ever).
 constexpr double kNarrowWidening = 1.05;
 constexpr int kNarrowFrames = 3;
+// A still touch's fits keep the width in use at its kHoldWidthFrames-th
+// frame while it stays within kHoldWidthReach samples of where it came to
+// rest.
+// Its lessons still teach the map, for the touches after it: in a zone still
+// learning, every lesson moved the width of the next fit, and at a line's end,
+// where the centre trades against the width, the reported place walked with it
+// over the whole hold (0.1 to 0.4 mm at 1 count of noise), which no smoothing
+// tells from a moving finger.
+constexpr int kHoldWidthFrames = 6;
+constexpr double kHoldWidthReach = 0.5;
 // Starts of the retried split, either side of the pulse, in learned widths.
 constexpr int kSplitSpreads = 3;
 constexpr double kSplitSpread[kSplitSpreads] = {0.8, 1.3, 1.8};
@@ -155,19 +166,27 @@ void SetCentre(DspPeak& peak, int count, double centre) {
 void PeakRefiner::PollSlow() {
     const Memory* memory = Memory::getInstance();
     const int newMode = memory->peakFit;
-    const float newFwhm = memory->peakFitWidth;
-    if (newMode != mode || !(newFwhm == fixedFwhm)) {
-        widths.Reset();
-        noiseLessons = 0;
-        noiseVariance = 0.0;
-        valuePerHeight = 0.0;
-        fingerHeight = 0.0;
-        for (int& wait : fitsToLesson) wait = 0;
-    }
+    // A NaN width is none: the fit learns (kept as NaN it would read as a
+    // change of setting at every poll).
+    const float newFwhm = std::isnan(memory->peakFitWidth) ? 0.0f : memory->peakFitWidth;
+    if (newMode != mode || !(newFwhm == fixedFwhm)) Forget();
     mode = newMode;
     fixedFwhm = newFwhm;
     threshold = static_cast<float>(memory->Threshold);
     senseMode = memory->senseMode;
+}
+
+void PeakRefiner::Forget() {
+    widths.Reset();
+    noiseLessons = 0;
+    noiseVariance = 0.0;
+    valuePerHeight = 0.0;
+    fingerHeight = 0.0;
+    for (int& wait : fitsToLesson) wait = 0;
+    splitHeld = false;
+    lastAbove = false;
+    narrowFrames = 0;
+    stillFrames = 0;
 }
 
 WREN_VECTOR_CLONES double PeakRefiner::PulseEvidence(int count, const float* unfiltered, int index,
@@ -330,6 +349,13 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
         narrowFrames = 0;
         return;
     }
+    // At another length the same finger spans other samples, and a known
+    // width follows no sudden change (a lesson far beyond its bound is
+    // taken for two fingers or a palm): the line starts afresh.
+    if (count != learnedCount) {
+        Forget();
+        learnedCount = count;
+    }
     // A line without a touch starts the next one afresh.
     if (!(filtered[primary.index] >= threshold)) narrowFrames = 0;
     if (!(filtered[primary.index] >= kLevelShare * threshold)) return;
@@ -398,6 +424,7 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     // path a pulse may be two fingers when the secondary peak is no touch.
     const bool dual = senseMode == 2;
     DspPeak* splitInto = dual && above && !secondaryTouch ? &secondary : nullptr;
+    sigma = HeldSigma(touch, centre, sigma);
     if (!FitOne(count, unfiltered, primary, sigma, touch, splitInto)) return;
     if (split) {
         showedTwo = true;
@@ -407,6 +434,21 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
         FitOne(count, unfiltered, secondary, SigmaAt(Centre(secondary, count), count), false,
                nullptr);
     }
+}
+
+double PeakRefiner::HeldSigma(bool touch, double centre, double sigma) {
+    if (fixedFwhm > 0.0f || !touch) {
+        stillFrames = 0;
+        return sigma;
+    }
+    // Still: within kHoldWidthReach of where it was when it came to rest.
+    if (stillFrames == 0 || !(std::fabs(centre - stillCentre) < kHoldWidthReach)) {
+        stillFrames = 1;
+        stillCentre = centre;
+    } else if (stillFrames < kHoldWidthFrames && ++stillFrames == kHoldWidthFrames) {
+        stillSigma = sigma;
+    }
+    return stillFrames == kHoldWidthFrames ? stillSigma : sigma;
 }
 
 bool PeakRefiner::Split(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary) {
@@ -707,7 +749,7 @@ __attribute__((noinline)) bool PeakRefiner::FitWeighted(const float* unfiltered,
         double model = out->offset;
         for (int p = 0; p < pulses; ++p) {
             const double u = i - out->centre[p];
-            model += out->height[p] * std::exp(-k * u * u);
+            model += out->height[p] * wren::detail::portableExp(-k * u * u);
         }
         return model;
     };

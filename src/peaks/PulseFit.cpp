@@ -4,10 +4,14 @@
 
 #include <cmath>
 
+#include "PortableMath.h"
 #include "VectorClones.h"
 #include "VectorExp.h"
 
 namespace {
+
+using wren::detail::portableExp;
+using wren::detail::portableLog;
 
 constexpr int kMaxIterations = 10;
 // A centre step below this (samples) ends the iterations of two pulses.
@@ -45,7 +49,8 @@ long RoundHalfAway(double x) {
 // its neighbour ratios change from one sample to the next, exp(-2 k): they
 // depend on the width alone, so a fit computes them once.
 struct GaussianWidth {
-    explicit GaussianWidth(double sigma) : k(1.0 / (2.0 * sigma * sigma)), q2(std::exp(-2.0 * k)) {}
+    explicit GaussianWidth(double sigma)
+        : k(1.0 / (2.0 * sigma * sigma)), q2(portableExp(-2.0 * k)) {}
     double k;
     double q2;
 };
@@ -59,10 +64,10 @@ inline __attribute__((always_inline)) void FillGaussian(double mu, const Gaussia
     if (m < first) m = first;
     if (m > last) m = last;
     const double u = m - mu;
-    g[m - first] = std::exp(-k * u * u);
+    g[m - first] = portableExp(-k * u * u);
     // g(i + 1) / g(i) = exp(-k (2 (i - mu) + 1)); g(i - 1) / g(i) = exp(k (2 (i - mu) - 1)),
     // which at i = m is q2 over the first.
-    double up = std::exp(-k * (2.0 * u + 1.0));
+    double up = portableExp(-k * (2.0 * u + 1.0));
     double down = q2 / up;
     // The two sides' recurrences step together as far as both go (two
     // chains of products side by side), then the longer one alone.
@@ -398,7 +403,7 @@ void PulseFit::CentredGaussian(double sigma, int half, double* g) {
     // exp(-0), exactly 1, and the first ratio up is exp(-k (2 * 0 + 1)).
     const GaussianWidth width(sigma);
     g[half] = 1.0;
-    double up = std::exp(-width.k);
+    double up = portableExp(-width.k);
     double down = width.q2 / up;
     for (int i = 0; i < half; ++i) {
         g[half + i + 1] = g[half + i] * up;
@@ -413,9 +418,9 @@ void PulseFit::CentredGaussian(double sigma, int half, double* g) {
 bool PulseFit::LogParabola(double left, double centre, double right, double* offset,
                            double* sigma) {
     if (!(left > 0.0 && centre > 0.0 && right > 0.0)) return false;
-    const double l = std::log(left);
-    const double c = std::log(centre);
-    const double r = std::log(right);
+    const double l = portableLog(left);
+    const double c = portableLog(centre);
+    const double r = portableLog(right);
     const double curve = l - 2.0 * c + r;  // second difference of the logs: -1 / sigma^2
     if (!(curve < 0.0)) return false;
     *offset = (l - r) / (2.0 * curve);

@@ -34,20 +34,25 @@ int PulseWidthMap::LearnedZone(int zone) const {
     return -1;
 }
 
-double PulseWidthMap::Learned(int zone) const {
-    const int learned = LearnedZone(zone);
-    return learned >= 0 ? sigma[learned] : 0.0;
+PulseWidthMap::Between PulseWidthMap::Around(double position, int count) {
+    const double z = ZoneOf(position, count);
+    const int low = static_cast<int>(z) < kZones - 1 ? static_cast<int>(z) : kZones - 2;
+    return Between{low, z - low};
+}
+
+double PulseWidthMap::Interpolated(const double* values, double position, int count) const {
+    if (count < 2) return 0.0;
+    const Between between = Around(position, count);
+    // Either both zones find a learned one or, with no lesson anywhere,
+    // neither does.
+    const int a = LearnedZone(between.low);
+    const int b = LearnedZone(between.low + 1);
+    if (a < 0 || b < 0) return 0.0;
+    return values[a] * (1.0 - between.share) + values[b] * between.share;
 }
 
 double PulseWidthMap::InformationAt(double position, int count) const {
-    if (count < 2) return 0.0;
-    const double z = ZoneOf(position, count);
-    const int low = static_cast<int>(z) < kZones - 1 ? static_cast<int>(z) : kZones - 2;
-    const double f = z - low;
-    const int a = LearnedZone(low);
-    const int b = LearnedZone(low + 1);
-    if (a < 0 || b < 0) return 0.0;
-    return information[a] * (1.0 - f) + information[b] * f;
+    return Interpolated(information, position, count);
 }
 
 double PulseWidthMap::MeanOverLearned(const double* values) const {
@@ -70,11 +75,7 @@ double PulseWidthMap::Typical() const {
 }
 
 double PulseWidthMap::At(double position, int count) const {
-    if (count < 2) return 0.0;
-    const double z = ZoneOf(position, count);
-    const int low = static_cast<int>(z) < kZones - 1 ? static_cast<int>(z) : kZones - 2;
-    const double f = z - low;
-    return Learned(low) * (1.0 - f) + Learned(low + 1) * f;
+    return Interpolated(sigma, position, count);
 }
 
 void PulseWidthMap::Learn(double position, int count, double measured, double weight, double prior,
@@ -84,11 +85,9 @@ void PulseWidthMap::Learn(double position, int count, double measured, double we
         return;
     const bool hasPrior =
         prior > 0.0 && std::isfinite(prior) && priorWeight > 0.0 && std::isfinite(priorWeight);
-    const double z = ZoneOf(position, count);
-    const int low = static_cast<int>(z) < kZones - 1 ? static_cast<int>(z) : kZones - 2;
-    const double f = z - low;
-    const int zones[2] = {low, low + 1};
-    const double shares[2] = {1.0 - f, f};
+    const Between between = Around(position, count);
+    const int zones[2] = {between.low, between.low + 1};
+    const double shares[2] = {1.0 - between.share, between.share};
     for (int k = 0; k < 2; ++k) {
         const int zone = zones[k];
         if (shares[k] <= 0.0) continue;

@@ -81,6 +81,7 @@ void DspMergeMT::PollSlow() {
     const bool hold = Memory::getInstance()->holdMergedCoordinate == 1;
     preProcess.setHoldMergedCoordinate(hold);
     sameLineProcessor.setHoldMergedCoordinate(hold);
+    dualFingerProcessor.setHoldMergedCoordinate(hold);
     preProcess.setTrackedPeakShare(Memory::getInstance()->trackedPeakShare);
     smooth1.PollSlow();
     smooth2.PollSlow();

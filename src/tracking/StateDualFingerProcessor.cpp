@@ -6,6 +6,22 @@ namespace {
 
 constexpr int kReadings = 4;
 
+// Points of a lone track a newcomer is compared against (see
+// setHoldMergedCoordinate): the newcomer's rise, and the frames it takes to
+// stand clear of the track's bump, merge the two for up to about three.
+constexpr int kLandingPoints = 4;
+
+// The least distance from p to the track's last kLandingPoints points.
+double nearestRecent(const Line& track, const Point& p) {
+    const int points = track.getLength() < kLandingPoints ? track.getLength() : kLandingPoints;
+    double best = track.Distance(p);
+    for (int k = 1; k < points; ++k) {
+        const double d = track.getPoint(track.prePos() - k + Line::kRingSize).distance(p);
+        if (d < best) best = d;
+    }
+    return best;
+}
+
 // Index of the first entry at or below all others; the last index when none
 // is (a NaN compares false with everything, so any NaN lands here).
 int lowestOrLast(const double (&cost)[kReadings]) {
@@ -54,7 +70,8 @@ void StateDualFingerProcessor::Compare1(Point& p, Point& q, Point& r, Point& s, 
     Point* const candidate[kReadings] = {&p, &q, &r, &s};
     Point* const partner[kReadings] = {&q, &p, &s, &r};
     double cost[kReadings] = {};
-    for (int i = 0; i < kReadings; ++i) cost[i] = live->IW(*candidate[i]);
+    for (int i = 0; i < kReadings; ++i)
+        cost[i] = byDistance ? nearestRecent(*live, *candidate[i]) : live->IW(*candidate[i]);
     const int best = lowestOrLast(cost);
     Point& mine = *candidate[best];
     Point& theirs = *partner[best];

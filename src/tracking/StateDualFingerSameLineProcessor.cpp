@@ -34,22 +34,32 @@ void StateDualFingerSameLineProcessor::SameLineCompare3(Point& p, Point& q, Line
 
 namespace {
 
-// Frames back over which the gap between the tracks is compared.
+// Frames of each of the two spans whose mean gaps between the tracks are
+// compared: the latest ones and those just before them.
 constexpr int kGapFrames = 4;
-// A gap that shrank by more than this over those frames (sensor units; 1.1 mm
-// on a 223 mm line) belongs to fingers passing each other on that line, whose
-// bump is the crossing itself: they keep no offsets.
-constexpr double kClosingLimit = 0.005;
+// A mean gap that shrank by more than this from the earlier span to the
+// latest (sensor units; 1.8 mm on a 223 mm line, 1 mm on a 126 mm one)
+// belongs to fingers passing each other on that line, whose bump is the
+// crossing itself: they keep no offsets. Means, since at FWHM 4 a close
+// pair's gap reads 0.005 apart from frame to frame: one gap against another
+// took a held pair for a crossing in one frame of four.
+constexpr double kClosingLimit = 0.008;
 
 double coordinate(const Point& p, bool onY) {
     return onY ? p.y : p.x;
 }
 
-// The tracks' gap on one coordinate, `back` points before their last ones.
-double gapBefore(const Line* track1, const Line* track2, bool onY, int back) {
-    const Point& a = track1->getPoint(track1->prePos() - back + Line::kRingSize);
-    const Point& b = track2->getPoint(track2->prePos() - back + Line::kRingSize);
-    return coordinate(a, onY) - coordinate(b, onY);
+// The tracks' mean distance on one coordinate over `count` points, the
+// latest of them `back` points before their last ones. Unsigned: tracks that
+// took each other's places have closed in too.
+double meanGap(const Line* track1, const Line* track2, bool onY, int back, int count) {
+    double sum = 0.0;
+    for (int k = back; k < back + count; ++k) {
+        const Point& a = track1->getPoint(track1->prePos() - k + Line::kRingSize);
+        const Point& b = track2->getPoint(track2->prePos() - k + Line::kRingSize);
+        sum += std::fabs(coordinate(a, onY) - coordinate(b, onY));
+    }
+    return sum / count;
 }
 
 }  // namespace
@@ -58,10 +68,11 @@ void StateDualFingerSameLineProcessor::keepOffsets(Point& first, Point& second, 
                                                    Line* track2) const {
     const bool onY = first.y == second.y;
     if (!onY && first.x != second.x) return;
-    const int back = std::min({kGapFrames, track1->getLength() - 1, track2->getLength() - 1});
-    const double gap = gapBefore(track1, track2, onY, 0);
-    if (back > 0 &&
-        std::fabs(gap) < std::fabs(gapBefore(track1, track2, onY, back)) - kClosingLimit)
+    // Two spans of up to kGapFrames points each, as many as both tracks hold.
+    const int held = std::min(track1->getLength(), track2->getLength());
+    const int span = std::min(kGapFrames, held / 2);
+    if (span > 0 && meanGap(track1, track2, onY, 0, span) <
+                        meanGap(track1, track2, onY, span, span) - kClosingLimit)
         return;
     const double middle =
         (coordinate(track1->getLastPoint(), onY) + coordinate(track2->getLastPoint(), onY)) / 2.0;

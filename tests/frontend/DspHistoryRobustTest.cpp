@@ -190,6 +190,71 @@ TEST_F(RobustHistory, AFingerHeldStillIsNotAbsorbedAndLeavesNothingBehind) {
     }
 }
 
+TEST_F(RobustHistory, WhatARestartTookInIsLetGoWhenItLeaves) {
+    // A held finger's readings fall while something stays on its pixels:
+    // the restart there takes in what stays. When that leaves too, the line
+    // reads the background again at once (without the watch: below zero by
+    // what was taken in, for two polls or more). A background that rose
+    // under the finger faster than the drift follower stays taken in.
+    struct Case {
+        const char* what;
+        int palmPolls;       // a palm (40 counts over samples 4-18) on the finger
+        int backgroundRise;  // counts the background under the finger rises
+        int stayingPolls;    // polls what remains after the fall stays
+    };
+    const Case cases[] = {
+        {"a palm on a held finger lifts, later the finger", 3, 0, 2},
+        {"the same, the finger lifting at once", 3, 0, 0},
+        {"the background under the finger 10 counts above the one before it", 0, 10, 0},
+    };
+    const int finger[kPixels] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 28, 40, 28, 12};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        history = std::make_unique<DspHistory>();
+        Memory::getInstance()->touchBaselineHoldS = 900.0f;
+        start();
+        auto lay = [&](bool fingerDown, int palm) {
+            for (int i = 0; i < kPixels; ++i) {
+                const int under = finger[i] > 0 ? c.backgroundRise : 0;
+                line[i] =
+                    100 + (fingerDown ? finger[i] + under : 0) + (i >= 4 && i <= 18 ? palm : 0);
+            }
+        };
+        lay(true, 0);
+        for (int poll = 0; poll < 3; ++poll) {
+            pushFrames(kFramesPerPoll);
+            history->PollSlow();
+        }
+        ASSERT_GT(history->GetTouchHold().GetHeldPolls(11), 0);
+        for (int poll = 0; poll < c.palmPolls; ++poll) {
+            lay(true, 40);
+            pushFrames(kFramesPerPoll);
+            history->PollSlow();
+        }
+        // The fall, and what stays on the line after it (a finger or a
+        // higher background).
+        lay(c.palmPolls > 0, 0);
+        if (c.palmPolls == 0) {
+            for (int i = 0; i < kPixels; ++i)
+                line[i] = 100 + (finger[i] > 0 ? c.backgroundRise : 0);
+        }
+        for (int poll = 0; poll < c.stayingPolls; ++poll) {
+            pushFrames(kFramesPerPoll);
+            history->PollSlow();
+        }
+        pushFrames(DspHistoryTouchHold::kReleaseFrames + DspHistoryTouchHold::kSettleFrames + 1);
+        // Then everything leaves but the background.
+        EXPECT_TRUE(history->GetTouchHold().IsWatched(11));
+        if (c.palmPolls > 0) fill();
+        pushFrames(DspHistoryTouchHold::kReleaseFrames + DspHistoryTouchHold::kSettleFrames + 1);
+        for (int poll = 0; poll < 3; ++poll) {
+            for (int i = 0; i < kPixels; ++i) EXPECT_EQ(value(i), 0) << "sample " << i;
+            pushFrames(kFramesPerPoll);
+            history->PollSlow();
+        }
+    }
+}
+
 TEST_F(RobustHistory, AFingerDraggedSlowlyPastIsNotHeldAndLeavesNothingBehind) {
     // A wide finger (4 samples at half height) dragged along the line: its
     // span covers a pixel for several polls, but only a peak that stays

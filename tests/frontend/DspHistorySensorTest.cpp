@@ -248,8 +248,9 @@ TEST(DspHistorySensor, TakeStepAndReadMatchCollect1ThroughSaturation) {
 // The line pass against its plain form over states that take each of its
 // branches: no baseline, baselines beside and beyond +-2^30 and at the int
 // range's ends (the reading saturates), running values about to saturate
-// either way; steps within and beyond the watch, through the wrap, from
-// samples with bits above the low byte; lines of 1 to 128 pixels.
+// either way, a running value and a baseline near +-2^30 on opposite sides
+// (the reading saturates though neither is beyond); steps within and beyond the watch, through the
+// wrap, from samples with bits above the low byte; lines of 1 to 128 pixels.
 TEST(DspHistorySensor, LinePassMatchesThePlainForm) {
     std::vector<DspHistorySensor> kinds;
     DspHistorySensor fresh;
@@ -276,6 +277,23 @@ TEST(DspHistorySensor, LinePassMatchesThePlainForm) {
         while (far.GetRunningValue() < INT_MAX - 100 && far.GetRunningValue() > INT_MIN + 100)
             far.TakeStep(far.GetLastReading(), 120 * direction);
         kinds.push_back(far);
+    }
+    // A running value and a baseline each just inside +-2^30 but on opposite
+    // sides: their difference, the reading, lies at the int range's end, and
+    // most steps away from the baseline take it beyond (it saturates).
+    for (const int direction : {1, -1}) {
+        DspHistorySensor apart = settled;
+        const long long target = direction > 0 ? nearLimit - 8LL : -(nearLimit - 8LL);
+        while (direction * (target - apart.GetRunningValue()) > 120)
+            apart.TakeStep(apart.GetLastReading(), 120 * direction);
+        apart.TakeStep(apart.GetLastReading(), static_cast<int>(target - apart.GetRunningValue()));
+        const long long baseline =
+            direction > 0 ? -static_cast<long long>(nearLimit) : nearLimit - 1LL;
+        apart.ShiftMeans(static_cast<int>(baseline - apart.GetBaseline()));
+        ASSERT_EQ(apart.GetBaseline(), baseline);
+        // Within 9 counts of the int range: most steps away saturate.
+        ASSERT_EQ(apart.Read(), direction > 0 ? INT_MAX - 7 : INT_MIN + 9);
+        kinds.push_back(apart);
     }
     std::mt19937 random(17);
     auto pick = [&random](int from, int to) {

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "BatteryRows.h"
 #include "MemoryFields.h"
 #include "QualityBattery.h"
 #include "QualityFigures.h"
@@ -26,6 +27,7 @@
 #include "TempSettings.h"
 
 using namespace wren::sim;
+using wren_test::measuredRow;
 
 namespace {
 
@@ -564,6 +566,61 @@ INSTANTIATE_TEST_SUITE_P(
                "_" + std::get<3>(info.param);
     });
 
+// The battery's palm job (`palm-beside`): the palm lands on the finger's
+// place on line B, lifts before the finger, and lands again there alone a
+// second after the finger lifted. The first lift restarted the baselines of
+// the finger's flanks with the finger on them; once it lifted they read 9
+// to 13 counts below zero for seconds, and the palm landing there showed on
+// line B as three narrow bumps, not a palm: with line B narrow in three
+// frames in a row, line A stopped holding its palm off, and one frame
+// carried two reports (FWHM 2.5, seed 6, both profiles).
+struct PalmJobCase {
+    std::uint64_t seed;
+    double pulseWidth;
+    const char* profile;
+};
+
+void PrintTo(const PalmJobCase& c, std::ostream* out) {
+    *out << c.profile << " seed " << c.seed << " FWHM " << c.pulseWidth;
+}
+
+class PalmWhereAFingerWasHeld : public ::testing::TestWithParam<PalmJobCase> {};
+
+TEST_P(PalmWhereAFingerWasHeld, IsNeverReported) {
+    const PalmJobCase& c = GetParam();
+    QualityConditions conditions;
+    conditions.seed = c.seed;
+    conditions.sensor.fingerWidth = c.pulseWidth;
+    std::string error;
+    ASSERT_TRUE(resolveMemorySettings(c.profile, {}, &conditions.settings, &error)) << error;
+    std::vector<BatteryJob> jobs;
+    for (const BatteryJob& job : batteryJobs(conditions))
+        if (job.group == "palm") jobs.push_back(job);
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::vector<JobResult> results = runBattery(jobs, conditions.settings, 1, nullptr);
+    ASSERT_TRUE(results[0].ok) << results[0].error;
+    int found = 0;
+    for (const QualityRow& row : qualityRows(conditions, jobs, results)) {
+        if (row.id != "palm") continue;
+        EXPECT_EQ(row.measured, 0.0);
+        ++found;
+    }
+    EXPECT_EQ(found, 1);
+}
+
+const PalmJobCase kPalmJobCases[] = {
+    {6, 2.5, "robust"},  {6, 2.5, "quality"}, {6, 2.2, "quality"},
+    {6, 3.0, "quality"}, {4, 2.5, "quality"}, {5, 2.5, "robust"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Profiles, PalmWhereAFingerWasHeld, ::testing::ValuesIn(kPalmJobCases),
+                         [](const auto& info) {
+                             return caseName(
+                                 std::string(info.param.profile) + "_fwhm" +
+                                     std::to_string(static_cast<int>(info.param.pulseWidth * 10)),
+                                 info.param.seed);
+                         });
+
 }  // namespace
 
 namespace {
@@ -580,22 +637,7 @@ namespace {
 std::vector<QualityRow> dualTouchRows(double pulseWidth, const char* profile) {
     QualityConditions conditions;
     conditions.sensor.fingerWidth = pulseWidth;
-    std::vector<BatteryJob> jobs;
-    for (const BatteryJob& job : batteryJobs(conditions))
-        if (job.group == "two-finger" || job.group == "separation") jobs.push_back(job);
-    std::vector<MemorySetting> settings;
-    std::string error;
-    EXPECT_TRUE(resolveMemorySettings(profile, {}, &settings, &error)) << error;
-    const std::vector<JobResult> results = runBattery(jobs, settings, 4, nullptr);
-    for (const JobResult& r : results) EXPECT_TRUE(r.ok) << r.error;
-    return qualityRows(conditions, jobs, results);
-}
-
-double measured(const std::vector<QualityRow>& rows, const std::string& id) {
-    for (const QualityRow& r : rows)
-        if (r.id == id) return r.measured;
-    ADD_FAILURE() << "no row " << id;
-    return 0.0;
+    return wren_test::batteryRows(conditions, profile, {}, {"two-finger", "separation"}, 4);
 }
 
 struct DualTouchCase {
@@ -618,8 +660,8 @@ TEST_P(DualTouchWithAProfile, GivesNoMoreGhostsAndSeparatesAsCloseAsTheDefaults)
     const DualTouchCase& c = GetParam();
     const std::vector<QualityRow> plain = dualTouchRows(c.pulseWidth, "");
     const std::vector<QualityRow> rows = dualTouchRows(c.pulseWidth, c.profile);
-    EXPECT_LE(measured(rows, "ghosts"), measured(plain, "ghosts"));
-    EXPECT_LE(measured(rows, "separation"), measured(plain, "separation"));
+    EXPECT_LE(measuredRow(rows, "ghosts"), measuredRow(plain, "ghosts"));
+    EXPECT_LE(measuredRow(rows, "separation"), measuredRow(plain, "separation"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, DualTouchWithAProfile, ::testing::ValuesIn(kDualTouchCases),
@@ -751,15 +793,7 @@ std::vector<QualityRow> estimatorRows(std::uint64_t seed, double fingerWidth,
     QualityConditions conditions;
     conditions.seed = seed;
     conditions.sensor.fingerWidth = fingerWidth;
-    std::vector<BatteryJob> jobs;
-    for (const BatteryJob& job : batteryJobs(conditions))
-        if (job.group == "estimator") jobs.push_back(job);
-    std::vector<MemorySetting> settings;
-    std::string error;
-    EXPECT_TRUE(resolveMemorySettings("quality", sets, &settings, &error)) << error;
-    const std::vector<JobResult> results = runBattery(jobs, settings, 2, nullptr);
-    for (const JobResult& r : results) EXPECT_TRUE(r.ok) << r.error;
-    return qualityRows(conditions, jobs, results);
+    return wren_test::batteryRows(conditions, "quality", sets, {"estimator"}, 2);
 }
 
 class HeldBaselineAtWidePulses : public ::testing::TestWithParam<std::uint64_t> {};
@@ -775,10 +809,10 @@ TEST_P(HeldBaselineAtWidePulses, CostsThePerFrameJitterNothingAtFwhm4) {
     const std::uint64_t seed = GetParam();
     const std::vector<QualityRow> held = estimatorRows(seed, 4.0, {});
     const std::vector<QualityRow> free = estimatorRows(seed, 4.0, {"touchBaselineHoldS=0"});
-    const double ratio = measured(held, "estimator-jitter-2counts");
+    const double ratio = measuredRow(held, "estimator-jitter-2counts");
     EXPECT_LE(ratio, 1.15);
-    EXPECT_GE(measured(held, "estimator-tail"), 99.9);
-    EXPECT_LE(ratio, measured(free, "estimator-jitter-2counts") + 0.05);
+    EXPECT_GE(measuredRow(held, "estimator-tail"), 99.9);
+    EXPECT_LE(ratio, measuredRow(free, "estimator-jitter-2counts") + 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(Quality, HeldBaselineAtWidePulses, ::testing::Range<std::uint64_t>(1, 7),

@@ -30,13 +30,14 @@ struct LineMaker {
     double fwhm = 3.0;
     double height = 40.0;
     double noise = 0.0;
+    int count = kCount;  // samples
     std::mt19937_64 random{1};
     std::normal_distribution<double> normal{0.0, 1.0};
 
     std::vector<float> Make(std::vector<double> centres) {
         const double sigma = fwhm / kFwhmPerSigma;
-        std::vector<float> line(kCount);
-        for (int i = 0; i < kCount; ++i) {
+        std::vector<float> line(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
             double y = kBaseline + noise * normal(random);
             for (double c : centres)
                 y += height * std::exp(-(i - c) * (i - c) / (2 * sigma * sigma));
@@ -239,6 +240,18 @@ TEST_F(PeakRefinerTest, UsesAFixedWidthWhenGiven) {
         << "a change of setting forgets what was learned";
 }
 
+// A width a host wrote as NaN is no width: the fit learns, and what it
+// learned stays over the slow polls (NaN compares unequal to itself, and
+// read as a change of setting at every poll it forgot every 2 s).
+TEST_F(PeakRefinerTest, ANaNWidthLearnsAndKeepsWhatItLearnedOverThePolls) {
+    Configure(1, std::nanf(""));
+    LineMaker maker;
+    maker.noise = 1.0;
+    Teach(maker);
+    Configure(1, std::nanf(""), true);
+    EXPECT_NEAR(Refiner().SigmaAt(20.0, kCount) * kFwhmPerSigma, 3.0, 0.15);
+}
+
 TEST_F(PeakRefinerTest, LearnsADifferentWidthAtEachEndOfTheLine) {
     Configure(1);
     LineMaker narrow;
@@ -345,29 +358,27 @@ TEST_F(PeakRefinerTest, IsUnbiasedAndReachesTheCramerRaoBound) {
     }
 }
 
+// Untouched lines peak somewhere every frame, now and then above half the
+// threshold, where the fit runs; a narrow noise spike must not become the
+// width that later touches are fitted with. In heavy noise the lesson's
+// pulse must stand well above the line's own noise, as read away from the
+// fit's window before the line has learned any: a five-sample window's
+// residual says nothing of it.
 TEST_F(PeakRefinerTest, NoiseAloneTeachesNoWidth) {
-    // Untouched lines peak somewhere every frame, now and then above half the
-    // threshold, where the fit runs; a narrow noise spike must not become the
-    // width that later touches are fitted with.
-    Configure(1);
-    LineMaker maker;
-    maker.noise = 1.5;
-    maker.height = 0.0;
-    for (int i = 0; i < 2000; ++i) Primary(maker.Make({20.0}));
-    EXPECT_NEAR(Refiner().SigmaAt(20.0, kCount), PeakRefiner::kStartSigma, 1e-12);
-}
-
-// A lesson's pulse must stand well above the line's own noise, as read away
-// from the fit's window before the line has learned any: a five-sample
-// window's residual says nothing of it.
-TEST_F(PeakRefinerTest, HeavyNoiseAloneTeachesNoWidth) {
-    Configure(1);
-    LineMaker maker;
-    maker.noise = 4.0;
-    maker.height = 0.0;
-    for (int i = 0; i < 2000; ++i) Primary(maker.Make({20.0}));
-    for (const double at : {2.0, 20.0, 37.0})
-        EXPECT_NEAR(Refiner().SigmaAt(at, kCount), PeakRefiner::kStartSigma, 1e-12) << at;
+    struct Case {
+        double noise;  // counts
+        std::vector<double> at;
+    };
+    for (const Case& c : {Case{1.5, {20.0}}, Case{4.0, {2.0, 20.0, 37.0}}}) {
+        Configure(1);
+        LineMaker maker;
+        maker.noise = c.noise;
+        maker.height = 0.0;
+        for (int i = 0; i < 2000; ++i) Primary(maker.Make({20.0}));
+        for (const double at : c.at)
+            EXPECT_NEAR(Refiner().SigmaAt(at, kCount), PeakRefiner::kStartSigma, 1e-12)
+                << "noise " << c.noise << " at " << at;
+    }
 }
 
 // A second finger elsewhere on the line is no noise: the first lessons of a
@@ -387,6 +398,71 @@ TEST_F(PeakRefinerTest, ASecondFingerOnTheLineDoesNotHoldOffTheLessons) {
         EXPECT_NEAR(Refiner().SigmaAt(20.0, kCount) * kFwhmPerSigma, c.fwhm, 0.05 * c.fwhm)
             << "fwhm " << c.fwhm << " other at " << c.other;
     }
+}
+
+// The line away from the fit's window stands in for the noise only until
+// the line's first lesson; from then on the noise its lessons learned
+// decides. Interference of +-12 counts far from a finger of 40 counts
+// (every sample more than 12 from it) reads as a deviation of 12 there:
+// a fresh line takes no lesson from that finger, a line that has learned
+// learns from it.
+TEST_F(PeakRefinerTest, TheLineAwayFromTheFitIsReadOnlyBeforeTheFirstLesson) {
+    LineMaker wider;
+    wider.fwhm = 3.6;
+    wider.noise = 1.0;
+    auto interfered = [&wider](double centre) {
+        std::vector<float> line = wider.Make({centre});
+        for (int i = 0; i < kCount; ++i) {
+            if (i > 7 && i < 32) continue;
+            line[static_cast<std::size_t>(i)] = static_cast<float>((i % 2 ? 12.0 : -12.0) * kGain);
+        }
+        return line;
+    };
+    for (const bool taught : {false, true}) {
+        SCOPED_TRACE(taught ? "taught FWHM 3 first" : "fresh");
+        Configure(1);
+        double before = 0.0;  // FWHM, samples
+        if (taught) {
+            LineMaker first;
+            first.noise = 1.0;
+            Teach(first);
+            before = Refiner().SigmaAt(20.0, kCount) * kFwhmPerSigma;
+            ASSERT_NEAR(before, 3.0, 0.15);
+        }
+        for (int i = 0; i < 80; ++i) {
+            const double centre = 19.0 + 0.025 * i;
+            ASSERT_NEAR(Primary(interfered(centre)), centre, 0.5);
+        }
+        if (taught) {
+            // A known width follows a change slowly: a fifth of the way in
+            // these 80 frames, where no lesson would leave it as it was.
+            EXPECT_GT(Refiner().SigmaAt(20.0, kCount) * kFwhmPerSigma, before + 0.1);
+        } else {
+            EXPECT_FALSE(Refiner().GetWidths().HasLearned(20.0, kCount));
+        }
+    }
+}
+
+// A line of another length (the frame size changed: another panel, or the
+// same at another resolution) starts its width afresh: at twice the
+// samples the same finger is twice as wide, a change no lesson of a known
+// width takes (one far beyond its bound is taken for two fingers or a
+// palm): without the fresh start it stayed at 3 samples for 30 s.
+TEST_F(PeakRefinerTest, ALineOfAnotherLengthLearnsItsWidthAfresh) {
+    Configure(1);
+    LineMaker narrow;
+    narrow.noise = 1.0;
+    Teach(narrow);
+    ASSERT_NEAR(Refiner().SigmaAt(20.0, kCount) * kFwhmPerSigma, 3.0, 0.15);
+    LineMaker wide;
+    wide.fwhm = 6.0;
+    wide.noise = 1.0;
+    wide.count = 2 * kCount;
+    for (int i = 0; i < 80; ++i) {
+        const std::vector<float> line = wide.Make({40.0 + 0.05 * i});
+        filter->push(wide.count, 0, false, line.data());
+    }
+    EXPECT_NEAR(Refiner().SigmaAt(42.0, wide.count) * kFwhmPerSigma, 6.0, 0.3);
 }
 
 // The dual-touch path: two fingers closer than the filtered line can show

@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "PortableMath.h"
+
 namespace {
 
 constexpr double kFwhmPerSigma = 2.3548200450309493;
@@ -172,8 +174,9 @@ TEST(PulseFitGaussian, CentredFormGivesTheSameBits) {
 }
 
 // The recurrence as it is written down: outwards from the sample nearest mu,
-// first every sample above it, then every sample below. Gaussian steps the
-// two sides together; each side must keep its own chain of products.
+// first every sample above it, then every sample below, from the same
+// exponentials. Gaussian steps the two sides together; each side must keep
+// its own chain of products.
 TEST(PulseFitGaussian, BothSidesStepAsThePlainRecurrenceDoes) {
     struct Case {
         double mu, sigma;
@@ -187,12 +190,12 @@ TEST(PulseFitGaussian, BothSidesStepAsThePlainRecurrenceDoes) {
     };
     for (const Case& c : cases) {
         const double k = 1.0 / (2.0 * c.sigma * c.sigma);
-        const double q2 = std::exp(-2.0 * k);
+        const double q2 = wren::detail::portableExp(-2.0 * k);
         const int m = std::min(std::max(static_cast<int>(std::lround(c.mu)), c.first), c.last);
         std::vector<double> plain(static_cast<std::size_t>(c.last - c.first + 1));
         const double u = m - c.mu;
-        plain[m - c.first] = std::exp(-k * u * u);
-        double up = std::exp(-k * (2.0 * u + 1.0));
+        plain[m - c.first] = wren::detail::portableExp(-k * u * u);
+        double up = wren::detail::portableExp(-k * (2.0 * u + 1.0));
         double down = q2 / up;
         for (int i = m; i < c.last; ++i) {
             plain[i + 1 - c.first] = plain[i - c.first] * up;

@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x57a3b6de12c7d471ull},
-    {"quality_seed2_width30_noise10", 0x2fa89026f5387930ull},
-    {"quality_seed3_width15_noise20", 0x181cd7b93b54fe53ull},
-    {"quality_seed4_width40_noise20", 0x475a89e82d821e1aull},
-    {"robust_seed1_width30_noise10", 0x8586f83e2e087c34ull},
-    {"robust_seed2_width30_noise10", 0xad8935a3754ef396ull},
-    {"robust_seed3_width15_noise20", 0x615dd477d62e133aull},
-    {"robust_seed4_width40_noise20", 0xf298ea46a5adb48full},
+    {"quality_seed1_width30_noise10", 0xbfc6d6f1191d6d90ull},
+    {"quality_seed2_width30_noise10", 0xfbe72d9bb142f8d9ull},
+    {"quality_seed3_width15_noise20", 0xe4cc586bd5d07676ull},
+    {"quality_seed4_width40_noise20", 0x8e2d3a34a20129bcull},
+    {"robust_seed1_width30_noise10", 0x1059242514a2e6a0ull},
+    {"robust_seed2_width30_noise10", 0x8d7d167a66eca378ull},
+    {"robust_seed3_width15_noise20", 0x744a83a66561b3f6ull},
+    {"robust_seed4_width40_noise20", 0x920afc14c81c9033ull},
 };
 
 struct ProfileRun {
@@ -61,14 +61,6 @@ class ProfileDigest : public ::testing::TestWithParam<ProfileRun> {};
 
 TEST_P(ProfileDigest, BatteryRecordsMatchTheRecordedDigests) {
     const ProfileRun run = GetParam();
-#if defined(__arm__)
-    // Known divergence, not yet traced: on 32-bit ARM this run's records
-    // differ from those x86-64 and aarch64 agree on (since the width
-    // lessons' noise gate and information weighting). Every other run
-    // matches there.
-    if (runName(run) == "quality_seed3_width15_noise20")
-        GTEST_SKIP() << "records differ on 32-bit ARM (known, being traced)";
-#endif
     QualityConditions conditions;
     conditions.seed = run.seed;
     conditions.sensor.fingerWidth = run.pulseWidthSamples;

@@ -4,21 +4,27 @@
 // counting allocator hook replaces the global operator new/delete and the C
 // allocation functions for this executable, and counts every allocation made
 // while it is armed. Armed, the library runs 100,000 frames in each sense mode
-// (touch and lift phases, about 500 slow polls) and a whole three-point
+// (touch and lift phases, about 500 slow polls; the touches in turn two
+// fingers apart, two close together, a wide finger at a line's end in heavy
+// noise, one beside a dead sample and one beside a palm, so that the
+// profiles' stages take their paths: splits, end pulses, weighted fits of
+// repaired samples, palm verdicts) and a whole three-point
 // calibration with stopCalibrate and setConfig, which also write the
 // settings file; once with the signal tap detached and once attached, and
-// each of those at the defaults and with the quality profile. Everything
-// the test itself needs is prepared before arming,
+// each of those at the defaults and with the robust and quality profiles.
+// Everything the test itself needs is prepared before arming,
 // and nothing is asserted while armed (an assertion may allocate).
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "DspCalibrate.h"
@@ -152,11 +158,16 @@ using wren::sim::LineSignal;
 
 constexpr int kFrames = 100000;
 
-LineSignal noisy(GaussianNoise& noise, int n, std::vector<Bump> bumps) {
+LineSignal noisy(GaussianNoise& noise, int n, std::vector<Bump> bumps, int dead = -1,
+                 double noiseCounts = 0.7) {
     LineSignal line;
     line.bumps = std::move(bumps);
+    if (dead >= 0) {
+        line.dead.resize(static_cast<std::size_t>(n));
+        line.dead[static_cast<std::size_t>(dead)] = true;
+    }
     line.perPixelOffset.resize(static_cast<std::size_t>(n));
-    for (double& offset : line.perPixelOffset) offset = 0.7 * noise.next();
+    for (double& offset : line.perPixelOffset) offset = noiseCounts * noise.next();
     return line;
 }
 
@@ -172,12 +183,26 @@ class ZeroAllocation : public ::testing::TestWithParam<AllocationCase> {
         GaussianNoise noise(7);
         const int a = feeder.builder().layout().lineALength();
         const int b = feeder.builder().layout().lineBLength();
+        const int deadA = static_cast<int>(std::lround(0.3 * (a - 1))) + 1;
         for (int v = 0; v < 16; ++v) {
             blank.push_back(feeder.builder().build(noisy(noise, a, {}), noisy(noise, b, {})));
             const double wobble = 0.002 * v;
-            touched.push_back(feeder.builder().build(
-                noisy(noise, a, {Bump{0.3 + wobble, 60.0, 3.0}, Bump{0.7, 40.0, 3.0}}),
-                noisy(noise, b, {Bump{0.35, 60.0, 3.0}, Bump{0.7 - wobble, 40.0, 3.0}})));
+            const std::vector<std::pair<LineSignal, LineSignal>> scenes = {
+                {noisy(noise, a, {Bump{0.3 + wobble, 60.0, 3.0}, Bump{0.7, 40.0, 3.0}}),
+                 noisy(noise, b, {Bump{0.35, 60.0, 3.0}, Bump{0.7 - wobble, 40.0, 3.0}})},
+                {noisy(noise, a, {Bump{0.5 + wobble, 50.0, 3.0}, Bump{0.55, 50.0, 3.0}}),
+                 noisy(noise, b, {Bump{0.45, 50.0, 3.0}, Bump{0.5 - wobble, 50.0, 3.0}})},
+                {noisy(noise, a, {Bump{0.005 + wobble, 40.0, 4.0}}, -1, 4.0),
+                 noisy(noise, b, {Bump{0.995 - wobble, 40.0, 4.0}}, -1, 4.0)},
+                {noisy(noise, a, {Bump{0.3 + wobble, 50.0, 1.5}}, deadA),
+                 noisy(noise, b, {Bump{0.6, 50.0, 1.5}})},
+                {noisy(noise, a, {Bump{0.2 + wobble, 50.0, 3.0}, Bump{0.65, 45.0, 12.0}}),
+                 noisy(noise, b, {Bump{0.8, 50.0, 3.0}, Bump{0.4 - wobble, 45.0, 12.0}})},
+            };
+            for (std::size_t s = 0; s < scenes.size(); ++s) {
+                if (touched.size() <= s) touched.emplace_back();
+                touched[s].push_back(feeder.builder().build(scenes[s].first, scenes[s].second));
+            }
         }
         // The engine's targets (top left, top right, bottom left) as a sensor
         // mounted swapped and mirrored sees them: a = y, b = 1 - x.
@@ -202,7 +227,7 @@ class ZeroAllocation : public ::testing::TestWithParam<AllocationCase> {
     FrameFeeder feeder;
     DspTapFrame tap;
     std::vector<std::vector<unsigned char>> blank;
-    std::vector<std::vector<unsigned char>> touched;
+    std::vector<std::vector<std::vector<unsigned char>>> touched;  // [scene][variant]
     std::vector<std::vector<unsigned char>> target;
     std::vector<unsigned char> work;
     dspConfig config{};
@@ -230,9 +255,10 @@ TEST_P(ZeroAllocation, FramesSlowPollsAndACalibrationRunNeverAllocate) {
 
     AllocationCounter counter;
     for (int i = 0; i < kFrames; ++i) {
-        // Two fingers for 3000 frames, then 500 frames lifted.
+        // A scene for 3000 frames, then 500 frames lifted.
         const bool down = i % 3500 < 3000;
-        const dspOutData out = frame(down ? touched[i % 16] : blank[i % 16]);
+        const auto& scene = touched[static_cast<std::size_t>(i / 3500) % touched.size()];
+        const dspOutData out = frame(down ? scene[i % 16] : blank[i % 16]);
         if (out.touchCount > 0) ++touchFrames;
         Memory* memory = Memory::getInstance();
         if (memory->framesPerPoll != lastFramesPerPoll) {
@@ -260,7 +286,7 @@ TEST_P(ZeroAllocation, FramesSlowPollsAndACalibrationRunNeverAllocate) {
     lib.getCalibrateData(progress);
     clearedByStop = progress[2] == 0;
     lib.setConfig(config);
-    for (int i = 0; i < 300; ++i) frame(touched[i % 16]);
+    for (int i = 0; i < 300; ++i) frame(touched[0][i % 16]);
     const long counted = counter.stop();
 
     EXPECT_EQ(counted, 0) << "heap allocations after DspLib::getInstance()";

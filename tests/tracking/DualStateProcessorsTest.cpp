@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string>
 
@@ -200,6 +201,53 @@ TEST_F(DualFinger, NaNCandidateFallsBackToLastReading) {
     }
 }
 
+// The first frame that resolves a second finger beside a lone track. While
+// the newcomer rose its bump merged with the track's own, which moved
+// towards it: the direction learnt from that step and, when the merge held
+// for two frames, the last point itself (pulled halfway on line A) favour
+// the ghost reading. With the merged-coordinate hold the reading nearest the
+// track's last four points wins. Figures of the battery's diagonal pairs at
+// FWHM 4 (18 mm apart at seed 10, 14 mm at seed 12).
+TEST_F(DualFinger, HeldMergedCoordinateJudgesANewcomerByTheTracksRecentPlaces) {
+    struct Case {
+        const char* what;
+        std::initializer_list<Point> track;
+        Point p, q;    // strength pairing of the frame
+        Point withIW;  // the lone track's point without the hold
+        Point withHold;
+    };
+    const Case cases[] = {
+        {"direction learnt towards the newcomer",
+         {finger(0.4701, 0.4475), finger(0.4710, 0.4477), finger(0.4711, 0.4775)},
+         finger(0.4752, 0.5426),
+         finger(0.5305, 0.4433),
+         finger(0.4752, 0.5426),
+         finger(0.4752, 0.4433)},
+        {"last point pulled halfway",
+         {finger(0.4777, 0.4626), finger(0.4784, 0.4600), finger(0.4917, 0.4837),
+          finger(0.4917, 0.4605)},
+         finger(0.5124, 0.5249),
+         finger(0.4676, 0.4455),
+         finger(0.5124, 0.4455),
+         finger(0.4676, 0.4455)},
+    };
+    for (const Case& c : cases) {
+        for (const bool hold : {false, true}) {
+            Line live;
+            Line other;
+            for (Point point : c.track) live.insert(point);
+            StateDualFingerProcessor proc;
+            proc.setHoldMergedCoordinate(hold);
+            Point p = c.p;
+            Point q = c.q;
+            proc.process(p, q, &live, &other);
+            SCOPED_TRACE(std::string(c.what) + (hold ? ", held" : ""));
+            const Point& want = hold ? c.withHold : c.withIW;
+            EXPECT_POINT_EQ(proc.getPoint1(), want.x, want.y, 2);
+        }
+    }
+}
+
 TEST_F(DualFinger, JumpIsHeldOnThatTrackOnly) {
     feed(track1, {finger(0.2, 0.2)});
     feed(track2, {finger(0.8, 0.8)});
@@ -304,6 +352,51 @@ TEST_F(SameLine, HeldMergedCoordinateLetsCrossingFingersMeet) {
     processor.process(p, q, &track1, &track2);
     EXPECT_POINT_EQ(processor.getPoint1(), 0.5, 0.4, 2);
     EXPECT_POINT_EQ(processor.getPoint2(), 0.5, 0.6, 2);
+}
+
+// One line shows one peak for two tracked fingers: each keeps its offset
+// from the pair's middle unless their mean gap over the last four frames
+// closed on the four before by more than the limit. A held pair's gap at
+// FWHM 4 reads 0.005 apart from frame to frame: one gap against another once
+// took such a pair for a crossing, and the pair's tracks met at the middle.
+TEST_F(SameLine, HeldMergedCoordinateTellsANoisyHeldPairFromACrossing) {
+    struct Case {
+        const char* what;
+        std::initializer_list<double> a1, a2;  // the tracks' A coordinates, oldest first
+        double want1, want2;                   // with the one peak at 0.5
+    };
+    const Case cases[] = {
+        {"held pair, gap read in noise",
+         {0.458, 0.457, 0.459, 0.457, 0.460, 0.456, 0.458, 0.462},
+         {0.544, 0.537, 0.547, 0.539, 0.544, 0.533, 0.547, 0.538},
+         0.462,
+         0.538},
+        {"crossing, closing by 0.0044 a frame",
+         {0.4556, 0.4578, 0.4600, 0.4622, 0.4644, 0.4667, 0.4689, 0.4711},
+         {0.5444, 0.5422, 0.5400, 0.5378, 0.5356, 0.5333, 0.5311, 0.5289},
+         0.5,
+         0.5},
+    };
+    for (const Case& c : cases) {
+        Line t1;
+        Line t2;
+        for (double a : c.a1) {
+            Point point = finger(a, 0.4);
+            t1.samelineinsert(point);
+        }
+        for (double a : c.a2) {
+            Point point = finger(a, 0.6);
+            t2.samelineinsert(point);
+        }
+        StateDualFingerSameLineProcessor proc;
+        proc.setHoldMergedCoordinate(true);
+        Point p = finger(0.5, 0.4);
+        Point q = finger(0.5, 0.6);
+        proc.process(p, q, &t1, &t2);
+        SCOPED_TRACE(c.what);
+        EXPECT_DOUBLE_EQ(proc.getPoint1().x, c.want1);
+        EXPECT_DOUBLE_EQ(proc.getPoint2().x, c.want2);
+    }
 }
 
 TEST_F(SameLine, OneTrackAlive) {

@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "MemoryFields.h"
-#include "QualityBattery.h"
-#include "QualityFigures.h"
+#include "BatteryRows.h"
 
 using namespace wren::sim;
 
@@ -24,17 +22,8 @@ double rowOf(std::uint64_t seed, const char* group, const char* id,
     QualityConditions conditions;
     conditions.seed = seed;
     conditions.sensor.fingerWidth = pulseWidth;
-    std::string error;
-    EXPECT_TRUE(resolveMemorySettings("quality", sets, &conditions.settings, &error)) << error;
-    std::vector<BatteryJob> jobs;
-    for (const BatteryJob& job : batteryJobs(conditions))
-        if (job.group == group) jobs.push_back(job);
-    const std::vector<JobResult> results = runBattery(jobs, conditions.settings, 5, nullptr);
-    for (const JobResult& r : results) EXPECT_TRUE(r.ok) << r.error;
-    for (const QualityRow& row : qualityRows(conditions, jobs, results))
-        if (row.id == id) return row.measured;
-    ADD_FAILURE() << "no row " << id;
-    return 0.0;
+    return wren_test::measuredRow(wren_test::batteryRows(conditions, "quality", sets, {group}, 5),
+                                  id);
 }
 
 }  // namespace
@@ -57,11 +46,17 @@ TEST(MergedCoordinateEndToEnd, FingersResolvedFrom16MmCentresInEveryDirection) {
 // on each line, 1.2 widths at FWHM 4, one top on both lines; split on the
 // pulse's width against the learned one. Measured at seeds 1 to 6: 4, 3, 4,
 // 3, 4, 5 mm (FWHM 3.5) and 6, 6, 4, 7, 6, 4 mm (FWHM 4); 8 to 12 mm before.
-// 8 mm is 16 mm centres resolved, the target.
+// 8 mm is 16 mm centres resolved, the target. Seeds 7 to 12 at FWHM 4 gave
+// 6, 4, 9, 11, 5 and 7 mm; the widest (and seed 4's 7 mm) were a pair held
+// in the ghost reading: the second finger's rise drew the lone track towards
+// it (seeds 10, 12), or a held pair's noisy gap read as fingers crossing
+// (seeds 4, 9). Now, seeds 1 to 12:
+// 4, 3, 3, 3, 4, 3, 4, 3, 3, 4, 3, 6 mm (FWHM 3.5) and 5, 5, 4, 4, 5, 4, 6,
+// 4, 5, 5, 5, 6 mm (FWHM 4); held to one step under the target.
 TEST(MergedCoordinateEndToEnd, WideDiagonalPairsResolvedFrom16MmCentres) {
     for (double width : {3.5, 4.0})
-        for (std::uint64_t seed = 1; seed <= 6; ++seed)
-            EXPECT_LE(rowOf(seed, "separation", "separation", {}, width), 8.0)
+        for (std::uint64_t seed = 1; seed <= 12; ++seed)
+            EXPECT_LE(rowOf(seed, "separation", "separation", {}, width), 7.0)
                 << "seed " << seed << " width " << width;
 }
 
@@ -93,14 +88,17 @@ TEST(MergedCoordinateEndToEnd, NoGhostAdded) {
 // tracks then took the ghost pairing (or, side by side, the second finger
 // never became ready). Measured (seeds 1, 2 and 4): separation 9, 10 and 10
 // mm edge to edge, pair accuracy 0.45, 0.47 and 0.56 mm with the option; 24,
-// 28 and 24 mm, 19.98, 22.71 and 18.43 mm without.
+// 28 and 24 mm, 19.98, 22.71 and 18.43 mm without. Since a lone track judges
+// a newcomer by its recent places: 5, 5 and 4 mm, 0.44, 0.45 and 0.48 mm
+// with it; 24, 24 and 20 mm, 19.96, 3.91 and 18.54 mm without (seed 2 far
+// above the 1 mm limit still).
 TEST(MergedCoordinateEndToEnd, WidePulsesKeepTheirPairWithTrackedPeaks) {
     for (std::uint64_t seed : {1u, 2u, 4u}) {
         EXPECT_LE(rowOf(seed, "separation", "separation", {}, 4.0), 11.0) << "seed " << seed;
         EXPECT_LE(rowOf(seed, "separation", "pair-accuracy", {}, 4.0), 0.85) << "seed " << seed;
         EXPECT_GE(rowOf(seed, "separation", "separation", {"trackedPeakShare=0"}, 4.0), 18.0)
             << "seed " << seed;
-        EXPECT_GE(rowOf(seed, "separation", "pair-accuracy", {"trackedPeakShare=0"}, 4.0), 10.0)
+        EXPECT_GE(rowOf(seed, "separation", "pair-accuracy", {"trackedPeakShare=0"}, 4.0), 2.0)
             << "seed " << seed;
     }
 }
