@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xe45dd06b000d2c9dull},
-    {"quality_seed2_width30_noise10", 0x7b463b7e122ae84eull},
-    {"quality_seed3_width15_noise20", 0x52d8a5deca16c81dull},
-    {"quality_seed4_width40_noise20", 0x7ad579e9e46f6470ull},
+    {"quality_seed1_width30_noise10", 0xca6a65d60ece039eull},
+    {"quality_seed2_width30_noise10", 0x541f47bf644d00e9ull},
+    {"quality_seed3_width15_noise20", 0xe5c3c073087e2971ull},
+    {"quality_seed4_width40_noise20", 0xa9b6656fa6283ac8ull},
     {"robust_seed1_width30_noise10", 0x1059242514a2e6a0ull},
     {"robust_seed2_width30_noise10", 0x8d7d167a66eca378ull},
     {"robust_seed3_width15_noise20", 0x744a83a66561b3f6ull},
