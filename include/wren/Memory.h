@@ -77,13 +77,14 @@ class WREN_API Memory {
     int peakFit = 0;
     // peakFitWidth: full width at half maximum of a finger's pulse for
     // peakFit 1, in samples, 0.8 to 9.4 (outside that range it is limited to
-    // it); 0 (default) learns the width from the touches themselves, per
-    // region of each line.
+    // it); 0 (default), a negative value or NaN learns the width from the
+    // touches themselves, per region of each line.
     float peakFitWidth = 0.0f;
     // smoothFilter: smoothing of each pointer. 0 (default) the moving window
     // of smoothTime and smoothRadius followed by the three-frame mean; 1 a
     // one-euro filter (see OneEuroFilter) with the three settings below, with
-    // no window and no three-frame stage. Other values act as 0.
+    // no window and no three-frame stage. Other values act as 0. Each of
+    // the three is limited to its range (a NaN to its lower end).
     int smoothFilter = 0;
     // oneEuroMinCutoff: the filter's cutoff at rest, Hz, 0.01 to 100
     // (default 0.25). Lower: less jitter at rest, more lag on slow moves.

@@ -208,9 +208,15 @@ class PeakRefiner {
     double splitEvidence = 0.0;   // the held split's averaged evidence, noise variances
     bool lastAbove = false;       // the previous primary peak was above the threshold
     double lastCentre = 0.0;      // and lay here, samples
-    PulseWidthMap widths;         // learned standard deviations
-    int learnedCount = 0;         // samples of the line learned on; 0 before the first
-    const PulseWidthMap* otherLine = nullptr;   // the other line's, the prior of an unlearned line
+    // A still touch's fits keep one width (see HeldSigma): its frames at
+    // rest, up to kHoldWidthFrames, where it came to rest and the width it
+    // keeps.
+    int stillFrames = 0;
+    double stillCentre = 0.0;                  // samples
+    double stillSigma = 0.0;                   // standard deviation, samples
+    PulseWidthMap widths;                      // learned standard deviations
+    int learnedCount = 0;                      // samples of the line learned on; 0 before the first
+    const PulseWidthMap* otherLine = nullptr;  // the other line's, the prior of an unlearned line
     const PeakRefiner* otherRefiner = nullptr;  // see SetOtherRefiner
     // The last Refine took two touches on this line (dual-touch path): two
     // peaks above the threshold, or one pulse split in two.
@@ -221,6 +227,11 @@ class PeakRefiner {
     // since it began) that showed a pulse of about the learned width, up to
     // the number that lets its width be weighed.
     int narrowFrames = 0;
+    // The width a touch (of this frame's peak, at centre, samples) is fitted
+    // with: sigma (the width learned there), or, once it has rested for
+    // kHoldWidthFrames frames, the width of that frame for as long as it
+    // stays put.
+    double HeldSigma(bool touch, double centre, double sigma);
     PulseFit::Result result;                // the last fit
     const bool* repaired = nullptr;         // see SetRepairedSamples
     const std::uint8_t* suspect = nullptr;  // see SetSuspectSamples

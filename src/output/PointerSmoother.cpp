@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ClampToRange.h"
 #include "Memory.h"
 #include "SaturatingTrunc.h"
 #include "TimeUtil.h"
@@ -15,8 +16,13 @@ void PointerSmoother::PollSlow() {
     window = wren::detail::saturatingTrunc(memory->smoothTime * static_cast<float>(framesPerPoll));
     filter = memory->smoothFilter;
     if (filter == 1) {
-        oneEuro.Configure(memory->oneEuroMinCutoff, memory->oneEuroBeta,
-                          memory->oneEuroDerivativeCutoff);
+        // Limited to their documented ranges, a NaN to the lower bound: a
+        // cutoff of 0 or below freezes or destabilises the filter, a NaN
+        // reaches every record.
+        using wren::detail::clampToRange;
+        oneEuro.Configure(clampToRange(memory->oneEuroMinCutoff, 0.01f, 100.0f),
+                          clampToRange(memory->oneEuroBeta, 0.0f, 1000.0f),
+                          clampToRange(memory->oneEuroDerivativeCutoff, 0.01f, 100.0f));
         measurePeriod();
     }
 }

@@ -58,6 +58,9 @@ constexpr double kPriorInformation = 1.0 / (0.1 * 0.1);
 // has learned nothing.
 constexpr int kWidthSearches = 4;
 constexpr int kLearnEvery = 4;
+// Samples a lesson's window holds at least: one more than the fit's
+// unknowns with the width (centre, height, constant, width).
+constexpr int kMinWidthSamples = 5;
 // A zone whose width is known to less than this (relative deviation) learns
 // from every fit: the first touches of a fresh library are often at an edge,
 // where a width still unsettled moves the position most, and the lessons of
@@ -100,6 +103,16 @@ constexpr double kOnePulseVariances = 3.0;
 // wider finger may read that narrow; three running hardly ever).
 constexpr double kNarrowWidening = 1.05;
 constexpr int kNarrowFrames = 3;
+// A still touch's fits keep the width in use at its kHoldWidthFrames-th
+// frame while it stays within kHoldWidthReach samples of where it came to
+// rest.
+// Its lessons still teach the map, for the touches after it: in a zone still
+// learning, every lesson moved the width of the next fit, and at a line's end,
+// where the centre trades against the width, the reported place walked with it
+// over the whole hold (0.1 to 0.4 mm at 1 count of noise), which no smoothing
+// tells from a moving finger.
+constexpr int kHoldWidthFrames = 6;
+constexpr double kHoldWidthReach = 0.5;
 // Starts of the retried split, either side of the pulse, in learned widths.
 constexpr int kSplitSpreads = 3;
 constexpr double kSplitSpread[kSplitSpreads] = {0.8, 1.3, 1.8};
@@ -153,7 +166,9 @@ void SetCentre(DspPeak& peak, int count, double centre) {
 void PeakRefiner::PollSlow() {
     const Memory* memory = Memory::getInstance();
     const int newMode = memory->peakFit;
-    const float newFwhm = memory->peakFitWidth;
+    // A NaN width is none: the fit learns (kept as NaN it would read as a
+    // change of setting at every poll).
+    const float newFwhm = std::isnan(memory->peakFitWidth) ? 0.0f : memory->peakFitWidth;
     if (newMode != mode || !(newFwhm == fixedFwhm)) Forget();
     mode = newMode;
     fixedFwhm = newFwhm;
@@ -171,6 +186,7 @@ void PeakRefiner::Forget() {
     splitHeld = false;
     lastAbove = false;
     narrowFrames = 0;
+    stillFrames = 0;
 }
 
 WREN_VECTOR_CLONES double PeakRefiner::PulseEvidence(int count, const float* unfiltered, int index,
@@ -408,6 +424,7 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
     // path a pulse may be two fingers when the secondary peak is no touch.
     const bool dual = senseMode == 2;
     DspPeak* splitInto = dual && above && !secondaryTouch ? &secondary : nullptr;
+    sigma = HeldSigma(touch, centre, sigma);
     if (!FitOne(count, unfiltered, primary, sigma, touch, splitInto)) return;
     if (split) {
         showedTwo = true;
@@ -417,6 +434,21 @@ void PeakRefiner::Refine(int count, const float* filtered, const float* unfilter
         FitOne(count, unfiltered, secondary, SigmaAt(Centre(secondary, count), count), false,
                nullptr);
     }
+}
+
+double PeakRefiner::HeldSigma(bool touch, double centre, double sigma) {
+    if (fixedFwhm > 0.0f || !touch) {
+        stillFrames = 0;
+        return sigma;
+    }
+    // Still: within kHoldWidthReach of where it was when it came to rest.
+    if (stillFrames == 0 || !(std::fabs(centre - stillCentre) < kHoldWidthReach)) {
+        stillFrames = 1;
+        stillCentre = centre;
+    } else if (stillFrames < kHoldWidthFrames && ++stillFrames == kHoldWidthFrames) {
+        stillSigma = sigma;
+    }
+    return stillFrames == kHoldWidthFrames ? stillSigma : sigma;
 }
 
 bool PeakRefiner::Split(int count, const float* unfiltered, DspPeak& primary, DspPeak& secondary) {
@@ -538,11 +570,19 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
     const double prior = sigma;
     for (int search = 0;; ++search) {
         const int half = HalfWindow(sigma);
-        const int first = centre - half < 0 ? 0 : centre - half;
-        const int last = centre + half > count - 1 ? count - 1 : centre + half;
+        int first = centre - half < 0 ? 0 : centre - half;
+        int last = centre + half > count - 1 ? count - 1 : centre + half;
         // The width is learned from every kLearnEvery-th fit once the zone
         // knows it: it changes slowly, and a lesson costs a larger solve.
         bool lesson = false;
+        // A window the line's end cuts to fewer samples than the fit with
+        // the width has unknowns plus one tells nothing of the width (what
+        // its information reads is rounding): a lesson takes the samples it
+        // needs from the inner side.
+        if (learn && last - first + 1 < kMinWidthSamples && count >= kMinWidthSamples) {
+            if (first == 0) last = kMinWidthSamples - 1;
+            if (last == count - 1) first = count - kMinWidthSamples;
+        }
         // A sample that may be dead reads the noise where the pulse has a
         // flank: the width it would teach is far too narrow, and once learnt
         // it stays (a sudden change teaches nothing). A repaired one is an
@@ -552,6 +592,10 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
             int& wait = fitsToLesson[zone];
             lesson = search > 0 || wait == 0 || widths.InformationIn(zone) < kEarlyInformation;
             if (search == 0) wait = wait == 0 ? kLearnEvery - 1 : wait - 1;
+        }
+        if (!lesson) {
+            first = centre - half < 0 ? 0 : centre - half;
+            last = centre + half > count - 1 ? count - 1 : centre + half;
         }
         if (!FitPulses(unfiltered, first, last, sigma, 1, &start, &result,
                        lesson || splitInto != nullptr)) {

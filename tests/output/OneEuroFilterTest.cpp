@@ -352,6 +352,52 @@ TEST_F(OneEuroSmootherTest, ReportsEveryTouchAtOnceWithItsState) {
     EXPECT_EQ(again.a, 0.6f) << "a touch elsewhere restarts the filter";
 }
 
+// The filter's settings are the store's, which a host may write with any
+// value: outside their ranges (0.01 to 100 Hz, 0 to 1000 Hz per unit per
+// second, 0.01 to 100 Hz) they are limited to them, a NaN to the lower
+// bound. Unlimited, a cutoff of 0 froze the point where the touch began, a
+// negative one made the filter diverge and a NaN put NaN in every record.
+TEST_F(OneEuroSmootherTest, SettingsOutsideTheirRangesAreLimitedToThem) {
+    struct Case {
+        float minCutoff, beta, derivativeCutoff;
+        float limitedMinCutoff, limitedBeta, limitedDerivativeCutoff;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {0.0f, 0.0f, 1.0f, 0.01f, 0.0f, 1.0f},   {-3.0f, 0.0f, 1.0f, 0.01f, 0.0f, 1.0f},
+        {nan, 0.0f, 1.0f, 0.01f, 0.0f, 1.0f},    {1e6f, 0.0f, 1.0f, 100.0f, 0.0f, 1.0f},
+        {1.0f, nan, 1.0f, 1.0f, 0.0f, 1.0f},     {1.0f, -5.0f, 1.0f, 1.0f, 0.0f, 1.0f},
+        {1.0f, 1e9f, 1.0f, 1.0f, 1000.0f, 1.0f}, {1.0f, 40.0f, nan, 1.0f, 40.0f, 0.01f},
+        {1.0f, 40.0f, 0.0f, 1.0f, 40.0f, 0.01f}, {1.0f, 40.0f, 1e6f, 1.0f, 40.0f, 100.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.minCutoff << " " << c.beta << " " << c.derivativeCutoff);
+        // The same input with the settings as written and as limited.
+        float out[2][2] = {};
+        for (int limited = 0; limited < 2; ++limited) {
+            Memory* memory = Memory::getInstance();
+            memory->oneEuroMinCutoff = limited ? c.limitedMinCutoff : c.minCutoff;
+            memory->oneEuroBeta = limited ? c.limitedBeta : c.beta;
+            memory->oneEuroDerivativeCutoff =
+                limited ? c.limitedDerivativeCutoff : c.derivativeCutoff;
+            PointerSmoother fresh;
+            fresh.PollSlow();
+            PointerAB p;
+            for (int i = 0; i < 60; ++i) {
+                p.init(2, 0.3f + 0.004f * static_cast<float>(i), 0.5f);
+                fresh.push(p);
+            }
+            out[limited][0] = fresh.GetSmoothed().a;
+            out[limited][1] = fresh.GetSmoothed().b;
+        }
+        EXPECT_EQ(out[0][0], out[1][0]);
+        EXPECT_EQ(out[0][1], out[1][1]);
+        EXPECT_TRUE(std::isfinite(out[0][0]) && out[0][0] > 0.3f && out[0][0] <= 0.54f)
+            << out[0][0];
+    }
+}
+
 TEST_F(OneEuroSmootherTest, BridgesATouchLostForAFewFramesWhereItWas) {
     smoother.PollSlow();
     struct Case {

@@ -240,6 +240,18 @@ TEST_F(PeakRefinerTest, UsesAFixedWidthWhenGiven) {
         << "a change of setting forgets what was learned";
 }
 
+// A width a host wrote as NaN is no width: the fit learns, and what it
+// learned stays over the slow polls (NaN compares unequal to itself, and
+// read as a change of setting at every poll it forgot every 2 s).
+TEST_F(PeakRefinerTest, ANaNWidthLearnsAndKeepsWhatItLearnedOverThePolls) {
+    Configure(1, std::nanf(""));
+    LineMaker maker;
+    maker.noise = 1.0;
+    Teach(maker);
+    Configure(1, std::nanf(""), true);
+    EXPECT_NEAR(Refiner().SigmaAt(20.0, kCount) * kFwhmPerSigma, 3.0, 0.15);
+}
+
 TEST_F(PeakRefinerTest, LearnsADifferentWidthAtEachEndOfTheLine) {
     Configure(1);
     LineMaker narrow;

@@ -7,9 +7,12 @@
 // noise, where noise peaks come before the first finger).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "BatteryRows.h"
 
@@ -51,6 +54,11 @@ INSTANTIATE_TEST_SUITE_P(Quality, NarrowPulseEstimator, ::testing::Range<std::ui
 // end, while the width there is learned; a cut window teaches it by what it
 // tells. Largest over seeds 1 to 6: 0.23 mm at FWHM 1.5 (0.43 when the peak
 // on the line's first sample taught nothing), 0.31 mm at FWHM 2.5 (0.56).
+// Where the end cuts the window the centre trades against the width, and
+// while each lesson moved the width of the next fit the report walked over
+// the whole hold: a still touch now keeps the width of its sixth frame.
+// Largest over seeds 1 to 6 since: 0.13 / 0.16 / 0.19 mm at FWHM 1.5 / 2.2
+// / 3 (0.23 / 0.31 / 0.27 before; the defaults' 0.11 / 0.14 / 0.18).
 TEST_P(FirstHoldsAtTheLineEnd, KeepTheStationaryJitterLow) {
     const auto& [width, limitMm, seed] = GetParam();
     EXPECT_LE(rowOf(seed, width, "grid", "stationary-jitter"), limitMm);
@@ -61,6 +69,20 @@ INSTANTIATE_TEST_SUITE_P(Quality, FirstHoldsAtTheLineEnd,
                                             ::testing::Range<std::uint64_t>(1, 7)),
                          [](const auto& info) {
                              return "fwhm15_seed" + std::to_string(std::get<2>(info.param));
+                         });
+// Each width with its limit (the largest measured with a margin), seeds 1 to 6.
+std::vector<std::tuple<double, double, std::uint64_t>> stillWidthCases() {
+    const std::pair<double, double> limits[] = {{1.5, 0.15}, {2.2, 0.18}, {3.0, 0.21}};
+    std::vector<std::tuple<double, double, std::uint64_t>> cases;
+    for (const auto& [width, limitMm] : limits)
+        for (std::uint64_t seed = 1; seed <= 6; ++seed) cases.emplace_back(width, limitMm, seed);
+    return cases;
+}
+INSTANTIATE_TEST_SUITE_P(StillWidth, FirstHoldsAtTheLineEnd, ::testing::ValuesIn(stillWidthCases()),
+                         [](const auto& info) {
+                             const long tenths = std::lround(std::get<0>(info.param) * 10);
+                             return "fwhm" + std::to_string(tenths) + "_seed" +
+                                    std::to_string(std::get<2>(info.param));
                          });
 INSTANTIATE_TEST_SUITE_P(Quality25, FirstHoldsAtTheLineEnd,
                          ::testing::Combine(::testing::Values(2.5), ::testing::Values(0.4),

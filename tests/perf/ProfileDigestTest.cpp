@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x80618c755f3a5928ull},
-    {"quality_seed2_width30_noise10", 0x12bd15cbd16f636dull},
-    {"quality_seed3_width15_noise20", 0xbeb73401f0abf6e1ull},
-    {"quality_seed4_width40_noise20", 0xcb6281ada6377ce7ull},
+    {"quality_seed1_width30_noise10", 0xef8b896d1718d51full},
+    {"quality_seed2_width30_noise10", 0xa7ed33a680b2cf8ull},
+    {"quality_seed3_width15_noise20", 0x6e8e6ebe00cd5a43ull},
+    {"quality_seed4_width40_noise20", 0x877cb1921b006378ull},
     {"robust_seed1_width30_noise10", 0xb319ffcf0d00ff73ull},
     {"robust_seed2_width30_noise10", 0x21afd5abda75a038ull},
     {"robust_seed3_width15_noise20", 0x5e49d23c2542324bull},
