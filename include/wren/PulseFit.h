@@ -9,11 +9,13 @@
 //
 // with i the sample index. Gauss-Newton iterations on (mu_k, A_k, c), started
 // from the given centres, the heights and the constant solved with them,
-// until a centre step is below 0.02 sample (the centre is then within about
-// 1e-3 sample of the optimum: Gauss-Newton converges quadratically). For
-// white noise on the samples this is the maximum-likelihood estimate of the
-// centres, whose variance reaches the Cramer-Rao bound; the three-point
-// parabola of the peak finder reaches about half that efficiency.
+// until a centre step is below 0.1 sample for one pulse (its step corrected
+// for the height it arrives at; the centre is then about 1e-3 sample from
+// the optimum at 1 to 2 counts of noise on a finger's 40, most fits taking
+// one step) and 0.02 sample for two. For white noise on the samples this is
+// the maximum-likelihood estimate of the centres, whose variance reaches the
+// Cramer-Rao bound; the three-point parabola of the peak finder reaches
+// about half that efficiency.
 //
 // Samples that do not exist (beyond the line's ends) are simply not in the
 // sum: the model pulse extends past the end, so a touch whose pulse is cut by

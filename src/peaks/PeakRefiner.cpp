@@ -58,6 +58,9 @@ constexpr double kPriorInformation = 1.0 / (0.1 * 0.1);
 // has learned nothing.
 constexpr int kWidthSearches = 4;
 constexpr int kLearnEvery = 4;
+// Samples a lesson's window holds at least: one more than the fit's
+// unknowns with the width (centre, height, constant, width).
+constexpr int kMinWidthSamples = 5;
 // A zone whose width is known to less than this (relative deviation) learns
 // from every fit: the first touches of a fresh library are often at an edge,
 // where a width still unsettled moves the position most, and the lessons of
@@ -567,11 +570,19 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
     const double prior = sigma;
     for (int search = 0;; ++search) {
         const int half = HalfWindow(sigma);
-        const int first = centre - half < 0 ? 0 : centre - half;
-        const int last = centre + half > count - 1 ? count - 1 : centre + half;
+        int first = centre - half < 0 ? 0 : centre - half;
+        int last = centre + half > count - 1 ? count - 1 : centre + half;
         // The width is learned from every kLearnEvery-th fit once the zone
         // knows it: it changes slowly, and a lesson costs a larger solve.
         bool lesson = false;
+        // A window the line's end cuts to fewer samples than the fit with
+        // the width has unknowns plus one tells nothing of the width (what
+        // its information reads is rounding): a lesson takes the samples it
+        // needs from the inner side.
+        if (learn && last - first + 1 < kMinWidthSamples && count >= kMinWidthSamples) {
+            if (first == 0) last = kMinWidthSamples - 1;
+            if (last == count - 1) first = count - kMinWidthSamples;
+        }
         // A sample that may be dead reads the noise where the pulse has a
         // flank: the width it would teach is far too narrow, and once learnt
         // it stays (a sudden change teaches nothing). A repaired one is an
@@ -581,6 +592,10 @@ bool PeakRefiner::FitOne(int count, const float* unfiltered, DspPeak& peak, doub
             int& wait = fitsToLesson[zone];
             lesson = search > 0 || wait == 0 || widths.InformationIn(zone) < kEarlyInformation;
             if (search == 0) wait = wait == 0 ? kLearnEvery - 1 : wait - 1;
+        }
+        if (!lesson) {
+            first = centre - half < 0 ? 0 : centre - half;
+            last = centre + half > count - 1 ? count - 1 : centre + half;
         }
         if (!FitPulses(unfiltered, first, last, sigma, 1, &start, &result,
                        lesson || splitInto != nullptr)) {

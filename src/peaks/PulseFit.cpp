@@ -6,6 +6,7 @@
 
 #include "PortableMath.h"
 #include "VectorClones.h"
+#include "VectorExp.h"
 
 namespace {
 
@@ -13,10 +14,20 @@ using wren::detail::portableExp;
 using wren::detail::portableLog;
 
 constexpr int kMaxIterations = 10;
-// A centre step below this (samples) ends the iterations. Gauss-Newton
-// converges quadratically here, so the centre after such a step is within
-// about its square (1e-5 sample) of the optimum: far below any noise.
+// A centre step below this (samples) ends the iterations of two pulses.
+// Gauss-Newton converges quadratically here, so the centre after such a
+// step is within about its square (1e-5 sample) of the optimum: far below
+// any noise.
 constexpr double kConverged = 0.02;
+// A centre step below this (samples) ends the iterations of one pulse,
+// whose step is corrected for the height it arrives at (FitSinglePulse).
+// Noise on the samples bends the model's derivatives, so the iterations
+// converge at about a tenth a step (pulses of FWHM 1.5 to 4, 1 to 2 counts
+// of noise on a height of 40), and the centre after such a step lies about
+// 1e-3 sample from the optimum on average (1e-2 at worst; 2e-3 at 4
+// counts), a thirtieth of its own deviation from the noise: most fits stop
+// after their first step, where a stop at 0.02 took two.
+constexpr double kSingleConverged = 0.1;
 // Largest centre step of one iteration, samples: keeps a poor start from
 // overshooting into the next pulse.
 constexpr double kMaxStep = 0.5;
@@ -103,168 +114,87 @@ bool Solve(double a[kMaxParameters][kMaxParameters], double* b, int n) {
     return true;
 }
 
-using wren::detail::Double2;
 using wren::detail::Double4;
-typedef long long Long4 __attribute__((vector_size(32)));
+using wren::detail::ExpNonPositive;
+using wren::detail::Long4;
 typedef float Float4 __attribute__((vector_size(16)));
 
 #define WREN_INLINE inline __attribute__((always_inline))
 
-// The sums of the single-pulse normal equations over a window: jm, g and r
-// are a sample's derivative by the centre, Gaussian and residual.
-struct NormalSums {
-    double mm = 0.0, hh = 0.0, bm = 0.0, bh = 0.0;                 // sum jm^2, g^2, jm r, g r
-    double mh = 0.0, squares = 0.0, mo = 0.0, ho = 0.0, bo = 0.0;  // jm g, r^2, jm, g, r
-};
+constexpr int kMaxBlocks = (PulseFit::kMaxSamples + 3) / 4;
 
-// The window's sums sample by sample, two to a register: each lane takes
-// the same products in the same order of the samples as a lone double
-// would, so the sums are the same to the bit as sums kept one by one.
-class PairedSamples {
-  public:
-    WREN_INLINE PairedSamples(const float* samples, int first, int count)
-        : samples(samples + first), first(first), count(count) {}
-    WREN_INLINE NormalSums Sum(const double* g, double mu, double height, double offset,
-                               double inverseVariance) const {
-        Double2 mmhh = {0.0, 0.0}, bmbh = {0.0, 0.0}, mhsq = {0.0, 0.0}, moho = {0.0, 0.0};
-        double bo = 0.0;
-        double x = first;  // first + i, exactly
-        for (int i = 0; i < count; ++i, x += 1.0) {
-            const double pulse = height * g[i];
-            const double jm = pulse * (x - mu) * inverseVariance;
-            const double r = samples[i] - offset - pulse;
-            const Double2 a = {jm, g[i]};
-            mmhh += a * a;
-            bmbh += a * Double2{r, r};
-            mhsq += Double2{jm, r} * Double2{g[i], r};
-            moho += a;
-            bo += r;
-        }
-        NormalSums sums;
-        sums.mm = mmhh[0], sums.hh = mmhh[1], sums.bm = bmbh[0], sums.bh = bmbh[1];
-        sums.mh = mhsq[0], sums.squares = mhsq[1], sums.mo = moho[0], sums.ho = moho[1];
-        sums.bo = bo;
-        return sums;
-    }
+// Lanes where mask is clear made +0.
+#define WREN_MASKED(v, mask) ((Double4)((Long4)(v) & (mask)))
 
-  private:
-    const float* samples;  // the window's first sample
-    int first;
-    int count;
-};
+// The four lanes' sum, the same order in every lane count a processor has.
+WREN_INLINE double Total(const Double4& v) {
+    return (v[0] + v[1]) + (v[2] + v[3]);
+}
 
-// Lanes of two vectors picked by index (0..3 the first's, 4..7 the second's).
-#if defined(__clang__) || __GNUC__ >= 12
-#define WREN_PICK(x, y, a, b, c, d) __builtin_shufflevector(x, y, a, b, c, d)
-#else
-#define WREN_PICK(x, y, a, b, c, d) __builtin_shuffle(x, y, Long4{a, b, c, d})
-#endif
+// *out = {Total(a), Total(b), Total(c), Total(d)}: pairs of lanes added,
+// then the pairs' sums.
+WREN_INLINE void Totals(const Double4& a, const Double4& b, const Double4& c, const Double4& d,
+                        Double4* out) {
+    const Double4 ab = __builtin_shufflevector(a, b, 0, 4, 2, 6) +
+                       __builtin_shufflevector(a, b, 1, 5, 3, 7);  // a01 b01 a23 b23
+    const Double4 cd =
+        __builtin_shufflevector(c, d, 0, 4, 2, 6) + __builtin_shufflevector(c, d, 1, 5, 3, 7);
+    *out =
+        __builtin_shufflevector(ab, cd, 0, 1, 4, 5) + __builtin_shufflevector(ab, cd, 2, 3, 6, 7);
+}
 
-// The window's sums four samples at a time, for processors with registers
-// of four doubles: the products of four samples side by side, then added
-// sample by sample through a 4 x 4 transpose, one register of four sums at
-// a time. Each sum takes the same products in the same order of the
-// samples as a lone double would, so the sums are the same to the bit as
-// PairedSamples's. The last block of a window that is not a multiple of
-// four is filled up with zeros (g past the window, and the residuals
-// through a mask): a lane whose jm, g and r are zero adds zero, which
-// changes no sum (a sum that starts at +0 is never -0). Vectors go by
-// reference: passed by value they would cross between builds for
-// different processors in registers only one of them has.
-class BlockedSamples {
-  public:
-    WREN_INLINE BlockedSamples(const float* samples, int first, int count)
-        : samples(samples + first),
-          first(first),
-          count(count),
-          whole(count / 4),
-          rest(count - 4 * (count / 4)) {
+// The window four samples at a time: positions, readings and the lanes
+// that hold a sample (a window that is not a multiple of four ends in a
+// block filled up with lanes that hold none, whose every product is made
+// zero).
+struct Window {
+    Double4 x[kMaxBlocks];
+    Double4 y[kMaxBlocks];
+    Long4 inside[kMaxBlocks];
+    int blocks = 0;
+
+    WREN_INLINE Window(const float* samples, int first, int count) {
+        blocks = (count + 3) / 4;
         const Long4 lanes = {0, 1, 2, 3};
-        restMask = lanes < rest;
-        for (int i = 0; i < rest; ++i) restSamples[i] = this->samples[4 * whole + i];
-    }
-    // g holds the window's Gaussian and room for four more.
-    WREN_INLINE NormalSums Sum(double* g, double mu, double height, double offset,
-                               double inverseVariance) const {
-        const Double4 zeros = {0.0, 0.0, 0.0, 0.0};
-        __builtin_memcpy(g + count, &zeros, sizeof zeros);
-        Double4 squares = {0.0, 0.0, 0.0, 0.0};  // sum jm^2, g^2, jm r, g r
-        Double4 crosses = {0.0, 0.0, 0.0, 0.0};  // sum jm g, r^2, jm, g
-        double bo = 0.0;
-        const Double4 steps = {0.0, 1.0, 2.0, 3.0};
-        Double4 x = first + steps;  // first + i, exactly
-        auto add = [&](const double* gAt, const Double4& y, const Long4& mask) {
-            Double4 gb;
-            __builtin_memcpy(&gb, gAt, sizeof gb);
-            const Double4 pulse = height * gb;
-            const Double4 jm = pulse * (x - mu) * inverseVariance;
-            const Double4 r = (Double4)((Long4)(y - offset - pulse) & mask);
-            AddEach(squares, jm * jm, gb * gb, jm * r, gb * r);
-            AddEach(crosses, jm * gb, r * r, jm, gb);
-            bo += r[0];
-            bo += r[1];
-            bo += r[2];
-            bo += r[3];
-            x += 4.0;
-        };
-        const Long4 all = ~Long4{};
-        for (int b = 0; b < whole; ++b) {
-            Float4 y;
-            __builtin_memcpy(&y, samples + 4 * b, sizeof y);
-            add(g + 4 * b, __builtin_convertvector(y, Double4), all);
+        for (int b = 0; b < blocks; ++b) {
+            const int at = 4 * b;
+            const float* from = samples + first + at;
+            Float4 y4;
+            if (at + 4 <= count) {
+                __builtin_memcpy(&y4, from, sizeof y4);
+            } else {
+                // Only the samples the window has are read.
+                const int left = count - at;  // 1..3
+                y4 = Float4{from[0], left > 1 ? from[1] : 0.0f, left > 2 ? from[2] : 0.0f, 0.0f};
+            }
+            y[b] = __builtin_convertvector(y4, Double4);
+            x[b] = static_cast<double>(first + at) + Double4{0.0, 1.0, 2.0, 3.0};
+            inside[b] = lanes < static_cast<long long>(count - at);
         }
-        if (rest == 1) {
-            // One sample left: cheaper on its own than in a block of four (a
-            // lane that sums jm or g alone multiplies it by 1 first, which is
-            // exact).
-            const double gi = g[count - 1];
-            const double pulse = height * gi;
-            const double jm = pulse * (x[0] - mu) * inverseVariance;
-            const double r = restSamples[0] - offset - pulse;
-            squares += Double4{jm, gi, jm, gi} * Double4{jm, gi, r, r};
-            crosses += Double4{jm, r, jm, gi} * Double4{gi, r, 1.0, 1.0};
-            bo += r;
-        } else if (rest > 1) {
-            add(g + 4 * whole, restSamples, restMask);
-        }
-        NormalSums sums;
-        sums.mm = squares[0], sums.hh = squares[1], sums.bm = squares[2], sums.bh = squares[3];
-        sums.mh = crosses[0], sums.squares = crosses[1], sums.mo = crosses[2];
-        sums.ho = crosses[3], sums.bo = bo;
-        return sums;
     }
-
-  private:
-    // sums[k] += a[s], b[s], c[s] or d[s] (k = 0..3) for s = 0, 1, 2, 3 in
-    // turn: the four rows turned into four columns, one per sample.
-    static WREN_INLINE void AddEach(Double4& sums, const Double4& a, const Double4& b,
-                                    const Double4& c, const Double4& d) {
-        const Double4 ab02 = WREN_PICK(a, b, 0, 4, 2, 6);
-        const Double4 ab13 = WREN_PICK(a, b, 1, 5, 3, 7);
-        const Double4 cd02 = WREN_PICK(c, d, 0, 4, 2, 6);
-        const Double4 cd13 = WREN_PICK(c, d, 1, 5, 3, 7);
-        sums += WREN_PICK(ab02, cd02, 0, 1, 4, 5);
-        sums += WREN_PICK(ab13, cd13, 0, 1, 4, 5);
-        sums += WREN_PICK(ab02, cd02, 2, 3, 6, 7);
-        sums += WREN_PICK(ab13, cd13, 2, 3, 6, 7);
-    }
-
-    const float* samples;  // the window's first sample
-    int first;
-    int count;
-    int whole;  // blocks of four samples
-    int rest;   // samples after them, 0..3
-    Long4 restMask = {0, 0, 0, 0};
-    Double4 restSamples = {0.0, 0.0, 0.0, 0.0};
 };
 
-// The single pulse, the case of every frame, with the sums in registers and
-// the 3 x 3 normal equations solved in closed form: the same Gauss-Newton
-// iterations as the general form below, at a fraction of its cost. Window
-// is PairedSamples or BlockedSamples: the same sums, to the bit.
-template <class Window>
-WREN_INLINE bool FitSinglePulseWith(const float* samples, int first, int last, double sigma,
-                                    double start, bool wantWidthStep, PulseFit::Result* out) {
+// What one Gauss-Newton iteration keeps of each block for the width's sums
+// after it: the offset from the centre, the Gaussian, the derivative by the
+// centre and the residual.
+struct BlockTerms {
+    Double4 u[kMaxBlocks];
+    Double4 g[kMaxBlocks];
+    Double4 jm[kMaxBlocks];
+    Double4 r[kMaxBlocks];
+};
+
+// The single pulse, the case of every frame: the same Gauss-Newton
+// iterations as the general form below, the Gaussian's samples each from
+// its own exponential, four side by side (no chain of products from one
+// sample to the next), the sums of the normal equations kept in lanes of
+// four and added across the lanes once, and the 3 x 3 normal equations
+// solved by cofactors with one division. The width's step, when asked for,
+// comes from the same cofactors: the Schur complement of the width in the
+// 4 x 4 normal matrix. Built for processors with AVX2 and for the baseline,
+// with the same operations in the same order: the same bits on both.
+WREN_VECTOR_CLONES bool FitSinglePulse(const float* samples, int first, int last, double sigma,
+                                       double start, bool wantWidthStep, PulseFit::Result* out) {
     const int count = last - first + 1;
     int near = static_cast<int>(RoundHalfAway(start));
     near = near < first ? first : (near > last ? last : near);
@@ -272,53 +202,94 @@ WREN_INLINE bool FitSinglePulseWith(const float* samples, int first, int last, d
     double height = samples[near];
     double offset = 0.0;
     const double inverseVariance = 1.0 / (sigma * sigma);
-    const GaussianWidth width(sigma);
+    const double k = 0.5 * inverseVariance;  // exponent factor 1 / (2 sigma^2)
     const Window window(samples, first, count);
-    double g[PulseFit::kMaxSamples + 4];
+    const int blocks = window.blocks;
+    BlockTerms terms;
+    const Double4 zero = {0.0, 0.0, 0.0, 0.0};
     for (int iteration = 1; iteration <= kMaxIterations; ++iteration) {
-        FillGaussian(mu, width, first, last, g);
-        // Normal matrix of (mu, height, offset) and the gradient.
-        const NormalSums sums = window.Sum(g, mu, height, offset, inverseVariance);
-        const double mm = sums.mm, hh = sums.hh, bm = sums.bm, bh = sums.bh, mh = sums.mh;
-        const double squares = sums.squares, mo = sums.mo, ho = sums.ho, bo = sums.bo;
+        // Normal matrix of (mu, height, offset) and the gradient: jm, g and
+        // 1 are a sample's derivatives by them, r its residual.
+        Double4 mm = zero, hh = zero, bm = zero, bh = zero;
+        Double4 mh = zero, rr = zero, mo = zero, ho = zero, bo = zero;
+        for (int b = 0; b < blocks; ++b) {
+            const Double4 u = window.x[b] - mu;
+            Double4 g;
+            ExpNonPositive(-k * u * u, &g);
+            g = WREN_MASKED(g, window.inside[b]);
+            const Double4 pulse = height * g;
+            const Double4 jm = pulse * u * inverseVariance;
+            const Double4 r = WREN_MASKED(window.y[b] - offset - pulse, window.inside[b]);
+            mm += jm * jm;
+            hh += g * g;
+            bm += jm * r;
+            bh += g * r;
+            mh += jm * g;
+            rr += r * r;
+            mo += jm;
+            ho += g;
+            bo += r;
+            terms.u[b] = u;
+            terms.g[b] = g;
+            terms.jm[b] = jm;
+            terms.r[b] = r;
+        }
+        Double4 first4, second4;
+        Totals(mm, hh, bm, bh, &first4);
+        Totals(mh, rr, mo, ho, &second4);
+        const double smm = first4[0], shh = first4[1], sbm = first4[2], sbh = first4[3];
+        const double smh = second4[0], squares = second4[1], smo = second4[2], sho = second4[3];
+        const double sbo = Total(bo);
         const double oo = count;
-        const double c11 = hh * oo - ho * ho;
-        const double c12 = ho * mo - mh * oo;
-        const double c13 = mh * ho - hh * mo;
-        const double det = mm * c11 + mh * c12 + mo * c13;
+        const double c11 = shh * oo - sho * sho;
+        const double c12 = sho * smo - smh * oo;
+        const double c13 = smh * sho - shh * smo;
+        const double det = smm * c11 + smh * c12 + smo * c13;
         if (!(det > 1e-300)) return false;
-        const double c22 = mm * oo - mo * mo;
-        const double c23 = mh * mo - mm * ho;
-        const double c33 = mm * hh - mh * mh;
-        double step = (c11 * bm + c12 * bh + c13 * bo) / det;
-        const double heightStep = (c12 * bm + c22 * bh + c23 * bo) / det;
-        const double offsetStep = (c13 * bm + c23 * bh + c33 * bo) / det;
-        if (step > kMaxStep) step = kMaxStep;
-        if (step < -kMaxStep) step = -kMaxStep;
-        const bool converged = std::fabs(step) < kConverged;
+        const double inverseDet = 1.0 / det;
+        const double c22 = smm * oo - smo * smo;
+        const double c23 = smh * smo - smm * sho;
+        const double c33 = smm * shh - smh * smh;
+        const double muStep = (c11 * sbm + c12 * sbh + c13 * sbo) * inverseDet;
+        const double heightStep = (c12 * sbm + c22 * sbh + c23 * sbo) * inverseDet;
+        const double offsetStep = (c13 * sbm + c23 * sbh + c33 * sbo) * inverseDet;
+        // The linearised model is linear in the height times the centre's
+        // step: the centre's column is the derivative at the height the
+        // iteration starts from. Divided by the height the same step arrives
+        // at, the step loses the error of a poor starting height (the peak
+        // sample's reading, low for a pulse between two samples), which
+        // otherwise leaves a share of every step to the next iteration.
+        const double arrived = height + heightStep;
+        double step = arrived > 0.0 ? muStep * (height / arrived) : muStep;
+        step = step > kMaxStep ? kMaxStep : (step < -kMaxStep ? -kMaxStep : step);
+        const bool converged = std::fabs(step) < kSingleConverged;
         if (converged && wantWidthStep) {
-            double a[kMaxParameters][kMaxParameters] = {
-                {mm, mh, mo, 0.0}, {mh, hh, ho, 0.0}, {mo, ho, oo, 0.0}, {0.0, 0.0, 0.0, 0.0}};
-            double b[kMaxParameters] = {bm, bh, bo, 0.0};
-            for (int i = 0; i < count; ++i) {
-                const double u = first + i - mu;
-                const double pulse = height * g[i];
-                const double js = pulse * u * u * inverseVariance / sigma;
-                const double r = samples[first + i] - offset - pulse;
-                a[0][3] += js * pulse * u * inverseVariance;
-                a[1][3] += js * g[i];
-                a[2][3] += js;
-                a[3][3] += js * js;
-                b[3] += js * r;
+            // The width's column of the normal matrix (js the derivative by
+            // sigma) and its gradient.
+            const double inverseSigma = 1.0 / sigma;
+            Double4 ms = zero, hs = zero, os = zero, ss = zero, bs = zero;
+            for (int b = 0; b < blocks; ++b) {
+                const Double4 js = terms.jm[b] * terms.u[b] * inverseSigma;
+                ms += js * terms.jm[b];
+                hs += js * terms.g[b];
+                os += js;
+                ss += js * js;
+                bs += js * terms.r[b];
             }
-            a[3][0] = a[0][3];
-            a[3][1] = a[1][3];
-            a[3][2] = a[2][3];
-            // Elimination leaves the Schur complement of the width in the
-            // last pivot.
-            const bool solved = Solve(a, b, 4);
-            out->widthStep = solved ? b[3] : 0.0;
-            out->widthInformation = solved ? a[3][3] : 0.0;
+            Double4 width4;
+            Totals(ms, hs, os, ss, &width4);
+            const double sms = width4[0], shs = width4[1], sos = width4[2], sss = width4[3];
+            const double sbs = Total(bs);
+            // The inverse of the 3 x 3 block times the width's column.
+            const double w1 = (c11 * sms + c12 * shs + c13 * sos) * inverseDet;
+            const double w2 = (c12 * sms + c22 * shs + c23 * sos) * inverseDet;
+            const double w3 = (c13 * sms + c23 * shs + c33 * sos) * inverseDet;
+            const double information = sss - (sms * w1 + shs * w2 + sos * w3);
+            const bool solved = information > 1e-300;
+            out->widthStep =
+                solved ? (sbs - (sms * muStep + shs * heightStep + sos * offsetStep)) / information
+                       : 0.0;
+            out->widthInformation = solved ? information : 0.0;
         }
         mu += step;
         height += heightStep;
@@ -333,7 +304,7 @@ WREN_INLINE bool FitSinglePulseWith(const float* samples, int first, int last, d
             out->height[1] = 0.0;
             out->offset = offset;
             // What the last step leaves, as the linearised fit predicts it.
-            const double left = squares - (step * bm + heightStep * bh + offsetStep * bo);
+            const double left = squares - (step * sbm + heightStep * sbh + offsetStep * sbo);
             out->residualRms = std::sqrt((left > 0.0 ? left : 0.0) / (count > 3 ? count - 3 : 1));
             out->iterations = iteration;
             if (!std::isfinite(out->widthStep)) out->widthStep = 0.0;
@@ -341,25 +312,6 @@ WREN_INLINE bool FitSinglePulseWith(const float* samples, int first, int last, d
         }
     }
     return false;
-}
-
-// Built for processors with AVX2 and for the baseline, the one to run chosen
-// when the library is loaded: blocks of four samples where four doubles fit
-// a register, pairs elsewhere (where the blocks' transposes cost more than
-// they save).
-#ifdef WREN_VECTOR_VERSIONS
-__attribute__((target("avx2"))) bool FitSinglePulse(const float* samples, int first, int last,
-                                                    double sigma, double start, bool wantWidthStep,
-                                                    PulseFit::Result* out) {
-    return FitSinglePulseWith<BlockedSamples>(samples, first, last, sigma, start, wantWidthStep,
-                                              out);
-}
-__attribute__((target("default")))
-#endif
-bool FitSinglePulse(const float* samples, int first, int last, double sigma, double start,
-                    bool wantWidthStep, PulseFit::Result* out) {
-    return FitSinglePulseWith<PairedSamples>(samples, first, last, sigma, start, wantWidthStep,
-                                             out);
 }
 
 // Two pulses: the general Gauss-Newton iterations on every parameter, the

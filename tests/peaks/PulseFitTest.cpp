@@ -2,10 +2,13 @@
 // SPDX-FileCopyrightText: 2026 The wren authors
 #include "PulseFit.h"
 
+#include "VectorExp.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -30,11 +33,13 @@ std::vector<float> Pulses(int n, double sigma, double offset, std::vector<double
     return line;
 }
 
-// The single-pulse fit in its plain form: one sum after another, each a lone
-// double, in the order of the samples; then the 3 x 3 normal equations by
-// cofactors and, once converged, the 4 x 4 system with the width by
-// elimination. The library keeps its sums in pairs of lanes (and may run an
-// AVX2 build of the loop); both must give these results to the bit.
+// The single-pulse fit in its plain form: std::exp at every sample, one sum
+// after another, each a lone double, in the order of the samples; the 3 x 3
+// normal equations by cofactors, the centre's step divided by the height it
+// arrives at, and, once converged, the 4 x 4 system with the width by
+// elimination. The library takes the samples four at a time, with an
+// exponential of its own and the width by the Schur complement: the same
+// iterations, to rounding.
 bool PlainSinglePulseFit(const float* samples, int first, int last, double sigma, double start,
                          PulseFit::Result* out) {
     const int count = last - first + 1;
@@ -46,7 +51,10 @@ bool PlainSinglePulseFit(const float* samples, int first, int last, double sigma
     const double inverseVariance = 1.0 / (sigma * sigma);
     double g[PulseFit::kMaxSamples];
     for (int iteration = 1; iteration <= 10; ++iteration) {
-        PulseFit::Gaussian(mu, sigma, first, last, g);
+        for (int i = 0; i < count; ++i) {
+            const double u = first + i - mu;
+            g[i] = std::exp(-u * u / (2.0 * sigma * sigma));
+        }
         double mm = 0.0, mh = 0.0, mo = 0.0, hh = 0.0, ho = 0.0;
         double bm = 0.0, bh = 0.0, bo = 0.0, squares = 0.0;
         for (int i = 0; i < count; ++i) {
@@ -73,11 +81,12 @@ bool PlainSinglePulseFit(const float* samples, int first, int last, double sigma
         const double c22 = mm * oo - mo * mo;
         const double c23 = mh * mo - mm * ho;
         const double c33 = mm * hh - mh * mh;
-        double step = (c11 * bm + c12 * bh + c13 * bo) / det;
+        const double muStep = (c11 * bm + c12 * bh + c13 * bo) / det;
         const double heightStep = (c12 * bm + c22 * bh + c23 * bo) / det;
         const double offsetStep = (c13 * bm + c23 * bh + c33 * bo) / det;
+        double step = height + heightStep > 0.0 ? muStep * height / (height + heightStep) : muStep;
         step = step > 0.5 ? 0.5 : (step < -0.5 ? -0.5 : step);
-        const bool converged = std::fabs(step) < 0.02;
+        const bool converged = std::fabs(step) < 0.1;
         if (converged) {
             double a[4][4] = {{mm, mh, mo, 0.0}, {mh, hh, ho, 0.0}, {mo, ho, oo, 0.0}, {}};
             double b[4] = {bm, bh, bo, 0.0};
@@ -107,6 +116,7 @@ bool PlainSinglePulseFit(const float* samples, int first, int last, double sigma
                 b[r] = sum / a[r][r];
             }
             out->widthStep = b[3];
+            out->widthInformation = a[3][3];
         }
         mu += step;
         height += heightStep;
@@ -203,6 +213,49 @@ TEST(PulseFitGaussian, BothSidesStepAsThePlainRecurrenceDoes) {
     }
 }
 
+TEST(PulseFitExponential, WithinTwoUnitsInTheLastPlaceOfTheLibraryExponential) {
+    using wren::detail::Double4;
+    using wren::detail::ExpNonPositive;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double half = 0.5 * std::log(2.0);  // the range reduction's edges
+    struct Case {
+        double t;
+        double expected;  // -1: std::exp(t)
+    };
+    const Case cases[] = {
+        {0.0, 1.0},   {-1e-300, 1.0}, {-1e-17, -1}, {-half, -1},  {-half - 1e-12, -1},
+        {-1.0, -1},   {-3.5, -1},     {-37.25, -1}, {-300.0, -1}, {-699.99, -1},
+        {-700.0, -1}, {-700.01, 0.0}, {-1e6, 0.0},  {-inf, 0.0},  {std::nan(""), 0.0},
+    };
+    for (const Case& c : cases) {
+        const Double4 t = {c.t, c.t, c.t, c.t};
+        Double4 e;
+        ExpNonPositive(t, &e);
+        const double expected = c.expected < 0.0 ? std::exp(c.t) : c.expected;
+        for (int lane = 0; lane < 4; ++lane) {
+            if (expected == 0.0 || expected == 1.0) {
+                EXPECT_EQ(e[lane], expected) << "t " << c.t;
+            } else {
+                EXPECT_NEAR(e[lane] / expected, 1.0, 4.5e-16) << "t " << c.t;
+            }
+        }
+    }
+    // Every lane on its own, over the whole range.
+    std::mt19937 engine(7);
+    std::uniform_real_distribution<double> near(-3.0, 0.0);
+    std::uniform_real_distribution<double> far(-700.0, 0.0);
+    double worst = 0.0;
+    for (int draw = 0; draw < 20000; ++draw) {
+        const Double4 t = {near(engine), far(engine), near(engine), far(engine)};
+        Double4 e;
+        ExpNonPositive(t, &e);
+        for (int lane = 0; lane < 4; ++lane) {
+            worst = std::max(worst, std::fabs(e[lane] / std::exp(t[lane]) - 1.0));
+        }
+    }
+    EXPECT_LE(worst, 4.5e-16);
+}
+
 TEST(PulseFitLogParabola, RecoversCentreAndWidthOfAGaussian) {
     struct Case {
         double offset, sigma;
@@ -246,8 +299,9 @@ TEST(PulseFitOnePulse, RecoversCentreHeightAndOffsetOfAnExactPulse) {
         PulseFit::Result result;
         ASSERT_TRUE(PulseFit::Fit(line.data(), c.first, c.last, sigma, 1, &c.start, &result, true))
             << c.name;
-        // The iterations stop once a step is below 0.02 sample, which leaves
-        // the centre within about 1e-3 sample (6 um) of the optimum.
+        // The iterations stop once a step is below 0.1 sample, which on a
+        // pulse without noise leaves the centre within about the square of
+        // that step, here within 1e-3 sample (6 um), of the optimum.
         EXPECT_NEAR(result.centre[0], c.centre, 1e-3) << c.name;
         EXPECT_NEAR(result.height[0], c.height, 5e-3 * c.height) << c.name;
         EXPECT_NEAR(result.offset, c.offset, 5e-3 * c.height) << c.name;
@@ -256,15 +310,16 @@ TEST(PulseFitOnePulse, RecoversCentreHeightAndOffsetOfAnExactPulse) {
     }
 }
 
-TEST(PulseFitOnePulse, MatchesThePlainIterationsToTheBit) {
+TEST(PulseFitOnePulse, MatchesThePlainIterations) {
     struct Case {
         double fwhm, centre, height, offset;
         int first, last;
         double start, noise;
     };
     // Odd and even windows (of every length modulo four, as the fit takes
-    // the samples four at a time), cut ones, raised floors, starts off by up
-    // to half a sample and noise up to a tenth of the height.
+    // the samples four at a time, the last block filled up with lanes that
+    // hold none), cut ones, raised floors, starts off by up to half a sample
+    // and noise up to a tenth of the height.
     const Case cases[] = {
         {3.0, 17.3, 40.0, 0.0, 13, 21, 17.0, 1.0},  {3.0, 17.5, 40.0, 2.0, 12, 21, 17.9, 2.0},
         {1.5, 9.27, 30.0, 0.0, 7, 12, 9.5, 1.0},    {4.0, 22.81, 25.0, 3.0, 16, 29, 22.5, 2.5},
@@ -290,17 +345,52 @@ TEST(PulseFitOnePulse, MatchesThePlainIterationsToTheBit) {
                 << "centre " << c.centre << " draw " << draw;
             if (!fits1) continue;
             ++fits;
-            // Exact equality on purpose: the same operations in the same order.
-            EXPECT_EQ(fitted.centre[0], plain.centre[0])
+            // The same iterations: they differ by rounding alone (the
+            // exponential within 2 units in the last place, the sums in
+            // another order), far below anything the fit resolves.
+            const double scale = c.height;
+            EXPECT_NEAR(fitted.centre[0], plain.centre[0], 1e-9)
                 << "centre " << c.centre << " draw " << draw;
-            EXPECT_EQ(fitted.height[0], plain.height[0]);
-            EXPECT_EQ(fitted.offset, plain.offset);
-            EXPECT_EQ(fitted.residualRms, plain.residualRms);
-            EXPECT_EQ(fitted.widthStep, plain.widthStep);
+            EXPECT_NEAR(fitted.height[0], plain.height[0], 1e-9 * scale);
+            EXPECT_NEAR(fitted.offset, plain.offset, 1e-9 * scale);
+            EXPECT_NEAR(fitted.residualRms, plain.residualRms, 1e-9 * scale);
+            EXPECT_NEAR(fitted.widthStep, plain.widthStep, 1e-9);
+            EXPECT_NEAR(fitted.widthInformation, plain.widthInformation,
+                        1e-9 * plain.widthInformation);
             EXPECT_EQ(fitted.iterations, plain.iterations);
         }
     }
     EXPECT_GT(fits, 150) << "the table should exercise the fit, not its refusals";
+}
+
+TEST(PulseFitOnePulse, OneStepFromThePeakSampleLandsOnTheCentre) {
+    // The fit starts from the peak sample's reading as the height: between
+    // two samples a narrow pulse reads there well below its height (FWHM
+    // 1.5 half a sample off: 61 %), which, uncorrected, leaves a third of
+    // the first centre step to later steps, while a step below 0.1 sample
+    // already ends the iterations. Divided by the height it arrives at, the
+    // step lands on the centre.
+    struct Case {
+        double fwhm, centre, start;
+        int first, last;
+    };
+    const Case cases[] = {
+        {1.5, 20.5, 20.44, 18, 23},  {1.5, 20.5, 20.56, 18, 23}, {1.5, 20.35, 20.29, 18, 22},
+        {2.2, 20.45, 20.38, 17, 23}, {3.0, 20.5, 20.43, 16, 24},
+    };
+    for (const Case& c : cases) {
+        const double sigma = c.fwhm / kFwhmPerSigma;
+        const std::vector<float> line = Pulses(40, sigma, 0.0, {c.centre}, {40.0});
+        PulseFit::Result result;
+        ASSERT_TRUE(PulseFit::Fit(line.data(), c.first, c.last, sigma, 1, &c.start, &result));
+        EXPECT_EQ(result.iterations, 1) << "FWHM " << c.fwhm << " centre " << c.centre;
+        // Uncorrected the centre would be 0.02 sample off. The height, the
+        // derivatives taken at the start, is low by about k e^2 / 2 of it
+        // (k = 1 / (2 sigma^2), e the start's offset): 0.3 % here.
+        EXPECT_NEAR(result.centre[0], c.centre, 2e-3)
+            << "FWHM " << c.fwhm << " centre " << c.centre;
+        EXPECT_NEAR(result.height[0], 40.0, 5e-3 * 40.0);
+    }
 }
 
 TEST(PulseFitTwoPulses, SeparatesPulsesCloserThanTheirWidth) {
@@ -333,7 +423,9 @@ TEST(PulseFitWidthStep, PointsAtTheTrueWidth) {
         PulseFit::Result result;
         ASSERT_TRUE(PulseFit::Fit(line.data(), 14, 26, sigma, 1, &start, &result, true));
         EXPECT_NEAR(sigma + result.widthStep, truth, 0.03 * truth) << "factor " << factor;
-        EXPECT_NEAR(result.centre[0], 20.3, 1e-3) << "a symmetric window keeps the centre";
+        // To within the iterations' stop: at a width off, the model does not
+        // fit the samples, and a step leaves about a tenth of itself.
+        EXPECT_NEAR(result.centre[0], 20.3, 1e-2) << "a symmetric window keeps the centre";
     }
 }
 
