@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "DspDualPeakTables.h"
+#include "RecordDigest.h"
 
 namespace {
 
@@ -48,6 +49,19 @@ TEST(DspDualPeakTables, TellingValuesAsStored) {
     // The float of sin(pi): not zero, the last bits of the double pi survive.
     EXPECT_EQ(wiggle[128], static_cast<float>(std::sin(kPi)));
     EXPECT_EQ(outerMod[1024], static_cast<float>(std::sin(kPi)));
+}
+
+// The entries come from the C library's double sin(), whose last bit differs
+// between its builds (x86-64 with and without FMA, armhf, aarch64); rounded
+// to float they agree. Their digest, recorded on x86-64, holds under the
+// cross builds (.ci/cross.sh): a C library whose sin() moved an entry would
+// move the default chain's positions there.
+TEST(DspDualPeakTables, EveryEntryHasTheSameBitsOnEveryTarget) {
+    wren_test::Digest digest;
+    for (float entry : Tables().GetInnerDeWiggleTable()) digest.add(wren_test::bits(entry));
+    for (float entry : Tables().GetInnerDeModulateTable()) digest.add(wren_test::bits(entry));
+    for (float entry : Tables().GetOuterDeModulateTable()) digest.add(wren_test::bits(entry));
+    EXPECT_EQ(digest.value(), 0x3dc890e3c06adfbbull) << std::hex << digest.value();
 }
 
 TEST(DspDualPeakTables, ZerosAndExtremesSitWhereTheLookupsExpectThem) {
