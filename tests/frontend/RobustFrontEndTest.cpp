@@ -846,7 +846,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ambient steps and bursts come every 3 s. Each step taken as an offset left
 // the noise of two frames in every sample, and after a few steps a bump a
 // finger could be seen in stood on both lines (with a baseline held under
-// it, for minutes): 44 to 2,308 phantom frames per seed with either profile.
+// it, for minutes): 55 to 1,632 phantom frames per seed with either profile.
 // A few frames remain where noise on a line the drift has lifted crosses the
 // threshold; the margin allows for them.
 class IdleScreenWithEvents
