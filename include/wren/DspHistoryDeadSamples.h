@@ -105,8 +105,13 @@ class DspHistoryDeadSamples {
     static constexpr std::uint8_t kSuspectFrames = 16;
 
     // Per frame: follows each sample's raw reading (samples[i] & 255) and its
-    // value above the baseline (lineValues[i], counts), i < n.
-    void Track(const int* samples, const int* lineValues, int n);
+    // value above the baseline (lineValues[i], counts), i < n. While inBurst
+    // (the burst guard held the last frame) no sample is judged: the
+    // interference lifts some samples to a touch's counts and drops their
+    // neighbours far below, which reads as a dead sample beside a touch,
+    // and a verdict taken on an idle line is never undone (no touch comes to
+    // judge it live again), so its repair stands as a bump.
+    void Track(const int* samples, const int* lineValues, int n, bool inBurst = false);
     // Learns the line's curvature from values (n line values), then
     // replaces the value of each faulty sample.
     void Repair(float* values, int n);

@@ -62,7 +62,7 @@ void DspHistory::PushRobust(int* samples, int lineIndex, bool lastLine) {
     }
     Scale(n, lineValues, scaledValues, gain);
     if (options.deadSampleRepair) {
-        deadSamples.Track(samples, lineValues, n);
+        deadSamples.Track(samples, lineValues, n, inBurst);
         deadSamples.Repair(scaledValues, n);
     }
     if (options.wideObjectSamples > 0) {

@@ -200,7 +200,7 @@ int DspHistoryDeadSamples::LowBesideTouch(const int* lineValues, int first, int 
 #endif
 }
 
-void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int n) {
+void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int n, bool inBurst) {
     if (!primed) {
         // The first frame: every reading is new (no reading is -1).
         for (int i = 0; i < n; ++i) lastReading[i] = -1;
@@ -213,7 +213,7 @@ void DspHistoryDeadSamples::Track(const int* samples, const int* lineValues, int
     primed = true;
     // Nothing touches the line: nothing to judge a response by (the
     // touch's counts lie far below kHighestLimit).
-    if (pass.highest < touchCounts) return;
+    if (pass.highest < touchCounts || inBurst) return;
     // Only a sample beside one at touchCounts or more is judged.
     int touchedFirst = 0;
     while (lineValues[touchedFirst] < touchCounts) ++touchedFirst;

@@ -693,6 +693,30 @@ TEST_F(RobustHistory, AQuietLineHasNoDeadSamples) {
     for (int i = 0; i < kPixels; ++i) EXPECT_FALSE(history->GetDeadSamples().IsFaulty(i, kPixels));
 }
 
+TEST_F(RobustHistory, BurstsOnAnIdleLineLeaveNoDeadSample) {
+    // Interference lifts some samples to a touch's counts and drops their
+    // neighbours far below: to the dead-sample judge a frame of it looks
+    // like a dead sample beside a touch, and on an idle line no touch comes
+    // later to find it live again, so its repair would stand as a bump.
+    // Bursts of 8 counts, 10 frames each, 200 frames apart, at 1 count of
+    // noise (without the burst guard's say, 10 samples were condemned).
+    Memory* memory = Memory::getInstance();
+    memory->deadSampleRepair = 1;
+    memory->burstGuard = 1;
+    start();
+    wren::sim::GaussianNoise noise(3);
+    for (int burst = 0; burst < 20; ++burst) {
+        for (int f = 0; f < 200; ++f) {
+            const double sigma = f < 10 ? 8.0 : 1.0;
+            for (int i = 0; i < kPixels; ++i)
+                line[i] = static_cast<int>(std::lround(100.0 + sigma * noise.next()));
+            push();
+        }
+    }
+    for (int i = 0; i < kPixels; ++i)
+        EXPECT_FALSE(history->GetDeadSamples().IsFaulty(i, kPixels)) << "sample " << i;
+}
+
 TEST_F(RobustHistory, ABurstRepeatsTheLastQuietLineAndAFingerIsNoBurst) {
     Memory::getInstance()->burstGuard = 1;
     start();

@@ -847,8 +847,11 @@ INSTANTIATE_TEST_SUITE_P(
 // the noise of two frames in every sample, and after a few steps a bump a
 // finger could be seen in stood on both lines (with a baseline held under
 // it, for minutes): 55 to 1,632 phantom frames per seed with either profile.
-// A few frames remain where noise on a line the drift has lifted crosses the
-// threshold; the margin allows for them.
+// And a burst's frames, judged by the dead-sample repair, condemned live
+// samples that no touch came to clear: the repair filled a dip between two
+// samples the drift had lifted into a bump at the threshold, which the noise
+// crossed now and then (3 frames at seed 3). No frame at all may carry a
+// report.
 class IdleScreenWithEvents
     : public ::testing::TestWithParam<std::tuple<std::uint64_t, const char*>> {};
 
@@ -867,7 +870,7 @@ TEST_P(IdleScreenWithEvents, ReportsNoTouchLeftByAStep) {
     int found = 0;
     for (const QualityRow& row : qualityRows(conditions, jobs, results)) {
         if (row.id != "phantoms") continue;
-        EXPECT_LE(row.measured, 10.0);
+        EXPECT_EQ(row.measured, 0.0);
         ++found;
     }
     EXPECT_EQ(found, 1);
