@@ -83,6 +83,13 @@ class OneEuroFilter {
     double velocityX = 0.0;  // filtered velocity, units per second
     double velocityY = 0.0;
     int samples = 0;  // samples since the reset, up to kMaxAveraged
+    // Derived from the period (seconds) of the last sample: the derivative's
+    // smoothing factor, 1 / period, and the dead band's width per unit of
+    // position noise (units per second per unit).
+    double periodInUse = 0.0;
+    double derivativeAlpha = 0.0;
+    double inversePeriod = 0.0;
+    double bandPerNoise = 0.0;
 
     // The magnitudes of one axis's last kNoiseSamples second differences,
     // in arrival order and sorted, for their running median.

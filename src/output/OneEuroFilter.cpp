@@ -18,11 +18,13 @@ void OneEuroFilter::Configure(double newMinCutoff, double newBeta, double newDer
     minCutoff = newMinCutoff;
     beta = newBeta;
     derivativeCutoff = newDerivativeCutoff;
+    periodInUse = 0.0;  // the derivative's factor from the new cutoff
 }
 
 double OneEuroFilter::Alpha(double cutoff, double period) {
-    const double tau = 1.0 / (2.0 * kPi * cutoff);
-    return 1.0 / (1.0 + tau / period);
+    // 1 / (1 + tau / T) with tau = 1 / (2 pi fc), in one division.
+    const double turns = 2.0 * kPi * cutoff * period;
+    return turns / (turns + 1.0);
 }
 
 namespace {
@@ -122,13 +124,21 @@ void OneEuroFilter::Filter(double period, double& x, double& y) {
     // a resting point averages out instead of adding up as step lengths do.
     // The cutoff comes from the speed up to the previous sample: a one-frame
     // outlier would otherwise raise the very cutoff that lets it through.
-    const double d = Alpha(derivativeCutoff, period);
-    const double s = NoiseDeviation();
-    const double band = kBandWidth * (d / period) * std::sqrt(2.0 * s * s / (2.0 - d));
+    // What depends on the period alone, computed again only when it
+    // changes (the frame period, fixed between slow polls).
+    if (!(period == periodInUse)) {
+        periodInUse = period;
+        derivativeAlpha = Alpha(derivativeCutoff, period);
+        inversePeriod = 1.0 / period;
+        bandPerNoise =
+            kBandWidth * (derivativeAlpha / period) * std::sqrt(2.0 / (2.0 - derivativeAlpha));
+    }
+    const double d = derivativeAlpha;
+    const double band = bandPerNoise * NoiseDeviation();
     const double cutoff = minCutoff + beta * std::max(speed - band, 0.0);
     TrackNoise(x, y);
-    velocityX += d * ((x - rawX) / period - velocityX);
-    velocityY += d * ((y - rawY) / period - velocityY);
+    velocityX += d * ((x - rawX) * inversePeriod - velocityX);
+    velocityY += d * ((y - rawY) * inversePeriod - velocityY);
     rawX = x;
     rawY = y;
     // Not std::hypot: the C library's differs between targets in the last
@@ -138,8 +148,7 @@ void OneEuroFilter::Filter(double period, double& x, double& y) {
     double a = Alpha(cutoff, period);
     // A running mean while it remembers less than the low-pass filter would:
     // a fresh touch does not start from its first, noisiest sample.
-    const double mean = 1.0 / samples;
-    if (a < mean) a = mean;
+    if (a * samples < 1.0) a = 1.0 / samples;
     lastX += a * (x - lastX);
     lastY += a * (y - lastY);
     x = lastX;
