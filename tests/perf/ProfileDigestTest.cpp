@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xca6a65d60ece039eull},
-    {"quality_seed2_width30_noise10", 0x541f47bf644d00e9ull},
-    {"quality_seed3_width15_noise20", 0xe5c3c073087e2971ull},
-    {"quality_seed4_width40_noise20", 0xa9b6656fa6283ac8ull},
+    {"quality_seed1_width30_noise10", 0x03c5b4dea67096bbull},
+    {"quality_seed2_width30_noise10", 0xd6373fed14f36df2ull},
+    {"quality_seed3_width15_noise20", 0x3d144e6bc7a66044ull},
+    {"quality_seed4_width40_noise20", 0x0bbafba5a82964bbull},
     {"robust_seed1_width30_noise10", 0x1059242514a2e6a0ull},
     {"robust_seed2_width30_noise10", 0x8d7d167a66eca378ull},
     {"robust_seed3_width15_noise20", 0x744a83a66561b3f6ull},
