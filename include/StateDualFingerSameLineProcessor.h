@@ -38,8 +38,10 @@ class StateDualFingerSameLineProcessor : public DualTouchState {
     // Opt-in (holdMergedCoordinate): with both tracks alive, the shared
     // coordinate (one peak on that line, often the two fingers merged) moves
     // both fingers by the same amount, so each keeps its offset from the
-    // pair's middle; fingers that share the coordinate have no offset and take
-    // it as it is. With only one track alive, that track takes the nearer
+    // pair's middle; fingers closing on that line are carried through the
+    // bump at the rate their gap closed, never farther apart than the gap
+    // at which the line last resolved them; tracks that had already swapped
+    // places take the coordinate as it is. With only one track alive, that track takes the nearer
     // candidate (Distance instead of IW in the table above).
     void setHoldMergedCoordinate(bool on) { holdMergedCoordinate = on; }
 

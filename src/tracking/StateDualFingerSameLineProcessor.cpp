@@ -121,7 +121,16 @@ void StateDualFingerSameLineProcessor::startCarry(const Line* track1, const Line
         return;  // a held pair: each finger keeps its offset
     const double latest = signedMeanGap(track1, track2, onY, 0, span);
     const double earlier = signedMeanGap(track1, track2, onY, span, span);
-    carryRate = (latest - earlier) / span;
+    const double rate = (latest - earlier) / span;
+    if (rate * gap < 0.0) {
+        carryRate = rate;
+        return;
+    }
+    // The tracks took each other's places before the line lost a peak (most
+    // often a pairing that swapped them in a frame the line resolved them
+    // close together): carried on, they would part as the ghost pair. They
+    // meet at the bump's middle instead.
+    carryGap = 0.0;
 }
 
 void StateDualFingerSameLineProcessor::SameLineCompare1(Point& p, Point& q, Line* track1,

@@ -36,7 +36,7 @@ const std::map<std::string, std::uint64_t> kRecorded = {
     {"quality_seed1_width30_noise10", 0x03c5b4dea67096bbull},
     {"quality_seed2_width30_noise10", 0xd6373fed14f36df2ull},
     {"quality_seed3_width15_noise20", 0x3d144e6bc7a66044ull},
-    {"quality_seed4_width40_noise20", 0x0bbafba5a82964bbull},
+    {"quality_seed4_width40_noise20", 0x2582dfc17aa99097ull},
     {"robust_seed1_width30_noise10", 0x1059242514a2e6a0ull},
     {"robust_seed2_width30_noise10", 0x8d7d167a66eca378ull},
     {"robust_seed3_width15_noise20", 0x744a83a66561b3f6ull},

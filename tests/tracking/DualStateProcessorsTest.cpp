@@ -370,7 +370,9 @@ TEST_F(SameLine, HeldMergedCoordinateCarriesCrossingFingersThroughTheBump) {
 // One line shows one peak for two tracked fingers: each keeps its offset
 // from the pair's middle unless their mean gap over the last four frames
 // closed on the four before by more than the limit; then the gap goes on
-// closing at the rate of those means (0.0044375 a frame here). A held pair's gap at
+// closing at the rate of those means (0.0044375 a frame here). Tracks that
+// took each other's places before the bump are not carried apart as the
+// ghost pair: they meet at its middle. A held pair's gap at
 // FWHM 4 reads 0.005 apart from frame to frame: one gap against another once
 // took such a pair for a crossing, and the pair's tracks met at the middle.
 TEST_F(SameLine, HeldMergedCoordinateTellsANoisyHeldPairFromACrossing) {
@@ -390,6 +392,11 @@ TEST_F(SameLine, HeldMergedCoordinateTellsANoisyHeldPairFromACrossing) {
          {0.5444, 0.5422, 0.5400, 0.5378, 0.5356, 0.5333, 0.5311, 0.5289},
          0.47331875,
          0.52668125},
+        {"tracks swapped in the last frame that resolved them",
+         {0.460, 0.462, 0.464, 0.466, 0.468, 0.470, 0.472, 0.513},
+         {0.540, 0.538, 0.536, 0.534, 0.532, 0.530, 0.528, 0.476},
+         0.5,
+         0.5},
     };
     for (const Case& c : cases) {
         Line t1;

@@ -65,10 +65,11 @@ TEST(MergedCoordinateEndToEnd, WideDiagonalPairsResolvedFrom16MmCentres) {
 // half the fingers' gap from each, the last frames nearer the ghost. Split
 // on its width the bump ends sooner, and sooner still while line B shows
 // both fingers. Measured at seeds 2 and 5 (FWHM 3, 3.5, 4): 0 frames; 1, 3,
-// 5 and 3, 3, 4 before. Each finger is carried through the bump at the rate
-// the gap closed: FWHM 4 seed 10 (a bump of 19 frames, 4 ghost frames at its
-// end) and FWHM 1.5 seed 11 (one frame of one peak 12 mm apart, read as the
-// crossing, gave 9 ghost frames) give 0.
+// 5 and 3, 3, 4 before. Each finger is now carried through the bump at the
+// rate the gap closed: FWHM 4 seed 10 (a bump of 19 frames) gave 2 ghost
+// frames at its end without the carry, 0 with it. FWHM 1.5 seed 11 (a frame
+// of one peak with the fingers still 12 mm apart, once 9 ghost frames) must
+// not be taken for the crossing and carried past each other: 0.
 TEST(MergedCoordinateEndToEnd, CrossingFingersLeaveNoGhost) {
     struct Case {
         double width;
