@@ -325,13 +325,54 @@ Scenario burstHold() {
     return s;
 }
 
+Scenario idleEvents() {
+    Scenario s = base("idle-events",
+                      "no finger for " + number(kIdleEventsS) +
+                          " s; glitch bytes, ambient steps of 150 counts on both lines and of "
+                          "60 on a span of one, and bursts of 8 counts, one every 3 s",
+                      kSettle + kIdleEventsS, 1);
+    const FrameLayout frame;
+    const int n[2] = {frame.lineALength(), frame.lineBLength()};
+    int k = 0;
+    for (double t = kSettle + 1.0; t < s.durationS - 1.0; t += 3.0, ++k) {
+        // Each step of the cycle's first half is undone in its second.
+        const int half = (k % 12) / 6;
+        const double sign = half == 0 ? 1.0 : -1.0;
+        const int line = half == 0 ? kLineA : kLineB;
+        const int other = 1 - line;
+        switch (k % 6) {
+            case 0:
+                s.events.glitches.push_back(Glitch{t, line, (k * 7) % n[line], 0x80});
+                break;
+            case 1:
+                s.events.glitches.push_back(Glitch{t, other, (k * 5) % n[other], 0x20});
+                break;
+            case 2:
+                s.events.steps.push_back(AmbientStep{t, 150.0 * sign, -1, 0, -1});
+                break;
+            case 3:
+                s.events.steps.push_back(AmbientStep{t, 60.0 * sign, kLineA, 12, 20});
+                break;
+            case 4:
+                // The burst-hold job's: weaker bursts at 3 counts of noise
+                // cross the touch threshold itself.
+                s.events.bursts.push_back(InterferenceBurst{t, 0.1, 8.0});
+                break;
+            default:
+                s.events.steps.push_back(AmbientStep{t, 60.0 * sign, kLineB, 8, 14});
+                break;
+        }
+    }
+    return s;
+}
+
 std::vector<std::string> names() {
     return {"edge-grid",         "drag-x-100",          "drag-y-100",
             "drag-diagonal-100", "edge-line-top-2",     "separation-x",
             "separation-y",      "separation-diagonal", "taps",
             "hold-120s",         "hold-10min",          "glitch-hold",
             "ambient-hold",      "dead-sample",         "palm-beside",
-            "burst-hold"};
+            "burst-hold",        "idle-events"};
 }
 
 bool find(const std::string& name, const ScreenSize& screen, Scenario* scenario) {
@@ -368,6 +409,8 @@ bool find(const std::string& name, const ScreenSize& screen, Scenario* scenario)
         s = palmBeside(screen);
     else if (name == "burst-hold")
         s = burstHold();
+    else if (name == "idle-events")
+        s = idleEvents();
     else
         return false;
     if (scenario) *scenario = std::move(s);

@@ -67,6 +67,13 @@ Scenario palmBeside(const ScreenSize& screen);
 // A finger held 3 s with a 0.1 s burst of 8 counts of noise in it, then a
 // burst with no finger on the screen.
 Scenario burstHold();
+// No finger for idleEventsS seconds while the sensor meets, one every 3 s
+// from 1 s after the settle on, a cycle of twelve events: top-bit and
+// third-bit glitch bytes on each line, ambient steps of 150 counts on both
+// lines and of 60 counts on a span of one line (A 12-20, B 8-14), each up
+// and then down again, and bursts of 0.1 s at 8 counts.
+Scenario idleEvents();
+constexpr double kIdleEventsS = 150.0;
 
 // Ten holds of 3 s (0.5 s apart) for the estimator's per-frame jitter, each
 // a tenth of a sample further along both lines of the standard sensor (40

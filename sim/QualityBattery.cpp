@@ -98,6 +98,7 @@ std::vector<BatteryJob> batteryJobs(const QualityConditions& c) {
     addJob(jobs, c, "dead", battery::deadSample(c.screen));
     addJob(jobs, c, "palm", battery::palmBeside(c.screen));
     addJob(jobs, c, "burst", battery::burstHold());
+    addJob(jobs, c, "idle-events", battery::idleEvents());
     // Smoothing at 4 counts of noise: the grid's rows more than 3.5 mm from
     // the top and bottom edges (the holds within 3.5 mm of an edge are left
     // out of these rows; see docs/quality.md).

@@ -722,7 +722,7 @@ class Figures {
         int phantom = 0;
         int lifts = 0;
         for (const char* name :
-             {"glitch", "ambient", "long-hold", "burst", "taps", "grid", "dead"}) {
+             {"glitch", "ambient", "long-hold", "burst", "taps", "grid", "dead", "idle-events"}) {
             for (const JobView* v : group(name, &r.jobs)) {
                 int lastUp = -1;
                 const int tail = static_cast<int>(std::lround(kLiftTailS * v->rate()));

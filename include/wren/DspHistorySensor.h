@@ -83,6 +83,16 @@ class alignas(16) DspHistorySensor {
     void TakeAsOffset(int reading) {
         if (!firstSamplePending) lastReading = reading;
     }
+    // Moves the running value by delta counts, and with it the last `frames`
+    // samples of the period (all of them when it holds fewer): an offset the
+    // pixel took by mistake is undone as if it had never been taken. The
+    // running value stops at the int range.
+    void ShiftRecent(int delta, int frames) {
+        if (__builtin_add_overflow(runningValue, delta, &runningValue))
+            runningValue = delta > 0 ? INT_MAX : INT_MIN;
+        const int moved = frames < periodCount ? frames : periodCount;
+        periodSum += static_cast<std::int64_t>(delta) * moved;
+    }
     // Closes the period like Update() but stores no mean: the baseline is
     // rebuilt from the means already kept.
     void UpdateKeepingMeans();

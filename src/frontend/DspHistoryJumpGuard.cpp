@@ -21,7 +21,10 @@ bool DspHistoryJumpGuard::Collect(DspHistorySensor* pixels, int n, const int* sa
                                     : DspHistorySensor::StepWithin(pixels, n, samples, watch, jumps,
                                                                    lineValues, toJudge);
     mayBePending = false;
-    if (judged == 0 && !anyHeld) return true;
+    if (judged == 0 && !anyHeld) {
+        if (settlingPixels > 0) Settle(pixels, n, lineValues);
+        return true;
+    }
     if (anyHeld) {
         // The holds the pass ended; those of the pixels to judge stay for
         // their rules.
@@ -45,6 +48,7 @@ bool DspHistoryJumpGuard::Collect(DspHistorySensor* pixels, int n, const int* sa
         heldPixels += held[i] ? 1 : 0;
         lineValues[i] = pixels[i].Read();
     }
+    if (settlingPixels > 0) Settle(pixels, n, lineValues);
     return whole;
 }
 
@@ -103,12 +107,80 @@ bool DspHistoryJumpGuard::CollectOne(DspHistorySensor& pixel, int n, int i, int 
         return true;
     }
     if (options.stepCarryOver && (size > DspHistoryOptions::kMaxStep || IsStep(n, i, limit))) {
-        pixel.TakeAsOffset(reading);
+        TakeOffset(pixel, i, reading);
         return true;
     }
     if (size > DspHistoryOptions::kMaxStep) return false;
     pixel.TakeStep(reading, jumps[i]);
     return true;
+}
+
+void DspHistoryJumpGuard::TakeOffset(DspHistorySensor& pixel, int i, int reading) {
+    pixel.TakeAsOffset(reading);
+    if (settleLeft[i] > 0) {
+        // A second step before the first settled: its readings are gone.
+        settleLeft[i] = 0;
+        --settlingPixels;
+    }
+    if (!pixel.IsBaselineValid()) return;
+    std::int64_t fromQ8 = pixel.PeriodMeanQ8();
+    if (pixel.GetPeriodCount() < kMinPeriodSamples) {
+        // The period has just begun: the last one's mean stands in. It was
+        // truncated toward zero: half a count further out, unless 0.
+        const int entries = pixel.GetEntries();
+        if (entries == 0) return;
+        const int mean = pixel.GetMean(entries - 1);
+        fromQ8 = static_cast<std::int64_t>(mean) * 256 + (mean > 0 ? 128 : mean < 0 ? -128 : 0);
+    }
+    const std::int64_t levelQ8 = fromQ8 - static_cast<std::int64_t>(pixel.GetBaseline()) * 256;
+    if (levelQ8 > kFreeCounts * 256 || levelQ8 < -kFreeCounts * 256) return;
+    settleFromQ8[i] = fromQ8;
+    settleSum[i] = 0;
+    settleTaken[i] = 0;
+    settleLeft[i] = kSettleFrames + 1;
+    ++settlingPixels;
+}
+
+void DspHistoryJumpGuard::Settle(DspHistorySensor* pixels, int n, int* lineValues) {
+    for (int i = 0; i < n; ++i) {
+        if (settleLeft[i] == 0 || held[i]) continue;
+        DspHistorySensor& pixel = pixels[i];
+        // The frame of the offset itself still reads the running value
+        // from before the step: counted from the next frame on. Summed as
+        // it would read without the correction taken so far.
+        if (settleLeft[i] <= kSettleFrames)
+            settleSum[i] += static_cast<std::int64_t>(pixel.GetRunningValue()) + settleTaken[i];
+        const int counted = kSettleFrames - --settleLeft[i];
+        const bool last = settleLeft[i] == 0;
+        if (last) --settlingPixels;
+        if (counted != kFirstLookFrames && !last) continue;
+        const std::int64_t measuredQ8 = settleSum[i] * 256 / counted - settleFromQ8[i];
+        if (measuredQ8 > kFreeCounts * 256 || measuredQ8 < -kFreeCounts * 256) continue;
+        if (TouchNear(n, i, lineValues)) continue;
+        // The running value moves by whole counts: what the last look leaves
+        // over is taken back at the pixel's next offset, so that the
+        // rounding of step after step adds up to nothing.
+        const std::int64_t errorQ8 = measuredQ8 + (last ? remainderQ8[i] : 0);
+        const int error =
+            static_cast<int>(errorQ8 >= 0 ? (errorQ8 + 128) / 256 : -((-errorQ8 + 128) / 256));
+        if (last)
+            remainderQ8[i] = static_cast<int>(errorQ8 - static_cast<std::int64_t>(error) * 256);
+        const int change = error - settleTaken[i];
+        settleTaken[i] = error;
+        if (change == 0) continue;
+        pixel.ShiftRecent(-change, counted);
+        lineValues[i] = pixel.Read();
+    }
+}
+
+bool DspHistoryJumpGuard::TouchNear(int n, int i, const int* lineValues) {
+    // A finger landing meanwhile raises its flanks by less than kFreeCounts
+    // too; its top, within two samples even at FWHM 4, tells.
+    const int first = i - 2 < 0 ? 0 : i - 2;
+    const int last = i + 2 > n - 1 ? n - 1 : i + 2;
+    for (int j = first; j <= last; ++j)
+        if (lineValues[j] > kFreeCounts) return true;
+    return false;
 }
 
 bool DspHistoryJumpGuard::IsSpike(int n, int i, int limit) const {
@@ -142,4 +214,12 @@ void DspHistoryJumpGuard::Reset() {
     }
     heldPixels = 0;
     mayBePending = true;
+    for (int i = 0; i < kMaxPixels; ++i) {
+        settleLeft[i] = 0;
+        settleFromQ8[i] = 0;
+        settleSum[i] = 0;
+        remainderQ8[i] = 0;
+        settleTaken[i] = 0;
+    }
+    settlingPixels = 0;
 }

@@ -146,6 +146,95 @@ TEST_F(RobustHistory, AStepOverTheWholeLineKeepsTheFingerAboveIt) {
     EXPECT_EQ(value(10), 0);
 }
 
+// Ambient steps of 150 counts over the whole line, up and down in turn, one
+// every 40-frame period (halfway through it), at 1 count of noise. An offset
+// taken from one frame's jump carries that frame's noise and the last one's
+// (1.4 counts each step), and the errors add up: after twelve steps some
+// untouched samples stood 5 to 14 counts up, bumps the peak stages read as
+// fingers. What is left is the error of the means the offsets are checked
+// with: a few tenths of a count each step, about 2 counts in the end on the
+// worst sample (no period mean has left the ring yet). A finger held through
+// the steps is not taken back; one landing right after the last step keeps
+// its flanks. Beside a finger nothing is checked (a bump there may be its
+// flank): those samples keep what the offsets carried.
+TEST_F(RobustHistory, AmbientStepsLeaveNoBumpsFromTheirNoise) {
+    constexpr int kPollFrames = 40;
+    constexpr int kSteps = 12;
+    constexpr double kMarginCounts = 3.0;
+    struct Case {
+        const char* what;
+        int centre;    // of a finger of 40 counts, FWHM 3 (-1 none)
+        bool landing;  // it lands four frames after the last step, else before the first
+    };
+    const Case cases[] = {
+        {"idle line", -1, false},
+        {"a finger held through the steps", 11, false},
+        {"a finger landing after the last step", 18, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        history = std::make_unique<DspHistory>();
+        Memory::getInstance()->glitchHoldCounts = 48;
+        Memory::getInstance()->stepCarryOver = 1;
+        wren::sim::GaussianNoise noise(5);
+        int background = 100;
+        bool down = false;
+        auto finger = [&](int i) {
+            if (!down) return 0.0;
+            const double d = (i - c.centre) / (3.0 / 2.3548);
+            return 40.0 * std::exp(-0.5 * d * d);
+        };
+        auto frames = [&](int count) {
+            for (int f = 0; f < count; ++f) {
+                for (int i = 0; i < kPixels; ++i)
+                    line[i] =
+                        static_cast<int>(std::lround(background + noise.next() + finger(i))) & 255;
+                push();
+            }
+        };
+        frames(1);
+        history->PollSlow();
+        for (int poll = 0; poll < 3; ++poll) {
+            frames(kPollFrames);
+            history->PollSlow();
+        }
+        down = c.centre >= 0 && !c.landing;
+        for (int step = 0; step < kSteps; ++step) {
+            frames(kPollFrames / 2);
+            background += step % 2 == 0 ? 150 : -150;
+            if (step == kSteps - 1 && c.landing) {
+                frames(4);
+                down = true;
+                frames(kPollFrames / 2 - 4);
+            } else {
+                frames(kPollFrames / 2);
+            }
+            history->PollSlow();
+        }
+        ASSERT_FALSE(restarted());
+        // Each sample's mean over a period, against what is on it.
+        double mean[kPixels] = {};
+        for (int f = 0; f < kPollFrames; ++f) {
+            frames(1);
+            for (int i = 0; i < kPixels; ++i) mean[i] += value(i) / double(kPollFrames);
+        }
+        for (int i = 0; i < kPixels; ++i) {
+            // The baseline is the lowest of the period means: a few tenths
+            // of a count below the mean.
+            const double expected = finger(i) + 0.3;
+            // Within four samples of a finger (its top within two) the
+            // offsets are not checked and carry their noise as before: only
+            // its top is asked to stay.
+            const int away = c.centre >= 0 ? std::abs(i - c.centre) : kPixels;
+            if (away == 0) {
+                EXPECT_NEAR(mean[i], expected, 2.5 * kMarginCounts) << "the finger's top";
+            } else if (away > 4) {
+                EXPECT_NEAR(mean[i], expected, kMarginCounts) << "sample " << i;
+            }
+        }
+    }
+}
+
 TEST_F(RobustHistory, AFingerHeldStillIsNotAbsorbedAndLeavesNothingBehind) {
     struct Case {
         float holdS;

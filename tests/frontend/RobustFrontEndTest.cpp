@@ -842,4 +842,42 @@ INSTANTIATE_TEST_SUITE_P(
                "_" + (profile.empty() ? "defaults" : profile);
     });
 
+// The battery's idle-events job: 150 s without a finger while glitch bytes,
+// ambient steps and bursts come every 3 s. Each step taken as an offset left
+// the noise of two frames in every sample, and after a few steps a bump a
+// finger could be seen in stood on both lines (with a baseline held under
+// it, for minutes): 55 to 1,632 phantom frames per seed with either profile.
+// A few frames remain where noise on a line the drift has lifted crosses the
+// threshold; the margin allows for them.
+class IdleScreenWithEvents
+    : public ::testing::TestWithParam<std::tuple<std::uint64_t, const char*>> {};
+
+TEST_P(IdleScreenWithEvents, ReportsNoTouchLeftByAStep) {
+    const auto& [seed, profile] = GetParam();
+    QualityConditions conditions;
+    conditions.seed = seed;
+    std::string error;
+    ASSERT_TRUE(resolveMemorySettings(profile, {}, &conditions.settings, &error)) << error;
+    std::vector<BatteryJob> jobs;
+    for (const BatteryJob& job : batteryJobs(conditions))
+        if (job.group == "idle-events") jobs.push_back(job);
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::vector<JobResult> results = runBattery(jobs, conditions.settings, 1, nullptr);
+    ASSERT_TRUE(results[0].ok) << results[0].error;
+    int found = 0;
+    for (const QualityRow& row : qualityRows(conditions, jobs, results)) {
+        if (row.id != "phantoms") continue;
+        EXPECT_LE(row.measured, 10.0);
+        ++found;
+    }
+    EXPECT_EQ(found, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, IdleScreenWithEvents,
+                         ::testing::Combine(::testing::Range<std::uint64_t>(1, 7),
+                                            ::testing::Values("robust", "quality")),
+                         [](const auto& info) {
+                             return caseName(std::get<1>(info.param), std::get<0>(info.param));
+                         });
+
 }  // namespace

@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x03c5b4dea67096bbull},
-    {"quality_seed2_width30_noise10", 0xd6373fed14f36df2ull},
-    {"quality_seed3_width15_noise20", 0x3d144e6bc7a66044ull},
-    {"quality_seed4_width40_noise20", 0x2582dfc17aa99097ull},
-    {"robust_seed1_width30_noise10", 0x1059242514a2e6a0ull},
-    {"robust_seed2_width30_noise10", 0x8d7d167a66eca378ull},
-    {"robust_seed3_width15_noise20", 0x744a83a66561b3f6ull},
-    {"robust_seed4_width40_noise20", 0x920afc14c81c9033ull},
+    {"quality_seed1_width30_noise10", 0xef8b896d1718d51full},
+    {"quality_seed2_width30_noise10", 0xa7ed33a680b2cf8ull},
+    {"quality_seed3_width15_noise20", 0x6e8e6ebe00cd5a43ull},
+    {"quality_seed4_width40_noise20", 0x877cb1921b006378ull},
+    {"robust_seed1_width30_noise10", 0xb319ffcf0d00ff73ull},
+    {"robust_seed2_width30_noise10", 0x21afd5abda75a038ull},
+    {"robust_seed3_width15_noise20", 0x5e49d23c2542324bull},
+    {"robust_seed4_width40_noise20", 0xa62462e0460329d3ull},
 };
 
 struct ProfileRun {

@@ -316,7 +316,7 @@ TEST(QualityBattery, DefaultFiguresStayWhereTheSeedsPutThem) {
         {"ghosts", 7, 8, 3, false},
         {"glitch-loss", 599, 599, 20, false},
         {"ambient-loss", 5.99, 5.99, 0.2, false},
-        {"phantoms", 687, 738, 70, false},
+        {"phantoms", 1918, 1981, 190, false},
         {"long-hold", 61.17, 61.17, 2.0, false},
         {"dead-sample", 7.076, 8.707, 0.9, false},
         {"palm", 285, 327, 40, false},

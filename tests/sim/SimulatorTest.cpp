@@ -216,7 +216,16 @@ TEST(ScenarioLibrary, EveryScenarioSettlesFirstAndKeepsItsStrokesApart) {
         Scenario s;
         ASSERT_TRUE(ScenarioLibrary::find(name, &s)) << name;
         EXPECT_EQ(s.name, name);
-        ASSERT_FALSE(s.fingers.empty()) << name;
+        // Only the idle screen's scenario has no finger: its events come
+        // from the sensor, after the settle too.
+        if (name == "idle-events") {
+            EXPECT_TRUE(s.fingers.empty());
+            EXPECT_FALSE(s.events.steps.empty());
+            for (const AmbientStep& step : s.events.steps)
+                EXPECT_GE(step.tS, ScenarioLibrary::kSettleS);
+        } else {
+            ASSERT_FALSE(s.fingers.empty()) << name;
+        }
         for (const auto& strokes : s.fingers) {
             double lastUp = ScenarioLibrary::kSettleS;
             for (const Stroke& stroke : strokes) {
