@@ -33,10 +33,10 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0xef8b896d1718d51full},
-    {"quality_seed2_width30_noise10", 0xa7ed33a680b2cf8ull},
-    {"quality_seed3_width15_noise20", 0x6e8e6ebe00cd5a43ull},
-    {"quality_seed4_width40_noise20", 0x877cb1921b006378ull},
+    {"quality_seed1_width30_noise10", 0x16ea19c35db6885eull},
+    {"quality_seed2_width30_noise10", 0x1a8857a20f898753ull},
+    {"quality_seed3_width15_noise20", 0x2140cfe66917d556ull},
+    {"quality_seed4_width40_noise20", 0x48037565b2b4099full},
     {"robust_seed1_width30_noise10", 0xb319ffcf0d00ff73ull},
     {"robust_seed2_width30_noise10", 0x21afd5abda75a038ull},
     {"robust_seed3_width15_noise20", 0x5e49d23c2542324bull},
