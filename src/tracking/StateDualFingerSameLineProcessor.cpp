@@ -51,24 +51,17 @@ double coordinate(const Point& p, bool onY) {
 }
 
 // The tracks' mean distance on one coordinate over `count` points, the
-// latest of them `back` points before their last ones. Unsigned: tracks that
-// took each other's places have closed in too.
-double signedMeanGap(const Line* track1, const Line* track2, bool onY, int back, int count) {
+// latest of them `back` points before their last ones. Unsigned unless
+// `withSign` (track 1 minus track 2, which way the gap moves): unsigned,
+// tracks that took each other's places have closed in too.
+double meanGap(const Line* track1, const Line* track2, bool onY, int back, int count,
+               bool withSign = false) {
     double sum = 0.0;
     for (int k = back; k < back + count; ++k) {
         const Point& a = track1->getPoint(track1->prePos() - k + Line::kRingSize);
         const Point& b = track2->getPoint(track2->prePos() - k + Line::kRingSize);
-        sum += coordinate(a, onY) - coordinate(b, onY);
-    }
-    return sum / count;
-}
-
-double meanGap(const Line* track1, const Line* track2, bool onY, int back, int count) {
-    double sum = 0.0;
-    for (int k = back; k < back + count; ++k) {
-        const Point& a = track1->getPoint(track1->prePos() - k + Line::kRingSize);
-        const Point& b = track2->getPoint(track2->prePos() - k + Line::kRingSize);
-        sum += std::fabs(coordinate(a, onY) - coordinate(b, onY));
+        const double gap = coordinate(a, onY) - coordinate(b, onY);
+        sum += withSign ? gap : std::fabs(gap);
     }
     return sum / count;
 }
@@ -119,8 +112,8 @@ void StateDualFingerSameLineProcessor::startCarry(const Line* track1, const Line
     if (span == 0 || meanGap(track1, track2, onY, 0, span) >=
                          meanGap(track1, track2, onY, span, span) - kClosingLimit)
         return;  // a held pair: each finger keeps its offset
-    const double latest = signedMeanGap(track1, track2, onY, 0, span);
-    const double earlier = signedMeanGap(track1, track2, onY, span, span);
+    const double latest = meanGap(track1, track2, onY, 0, span, true);
+    const double earlier = meanGap(track1, track2, onY, span, span, true);
     const double rate = (latest - earlier) / span;
     if (rate * gap < 0.0) {
         carryRate = rate;
