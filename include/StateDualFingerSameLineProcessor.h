@@ -38,8 +38,10 @@ class StateDualFingerSameLineProcessor : public DualTouchState {
     // Opt-in (holdMergedCoordinate): with both tracks alive, the shared
     // coordinate (one peak on that line, often the two fingers merged) moves
     // both fingers by the same amount, so each keeps its offset from the
-    // pair's middle; fingers that share the coordinate have no offset and take
-    // it as it is. With only one track alive, that track takes the nearer
+    // pair's middle; fingers closing on that line are carried through the
+    // bump at the rate their gap closed, never farther apart than the gap
+    // at which the line last resolved them; tracks that had already swapped
+    // places take the coordinate as it is. With only one track alive, that track takes the nearer
     // candidate (Distance instead of IW in the table above).
     void setHoldMergedCoordinate(bool on) { holdMergedCoordinate = on; }
 
@@ -47,10 +49,25 @@ class StateDualFingerSameLineProcessor : public DualTouchState {
     // Ordinary inserts of a into track1, then b into track2; outputs (a, b).
     void assign(Point& a, Point& b, Line* track1, Line* track2);
 
-    // Each track's offset from the tracks' middle, added to the shared coordinate.
-    void keepOffsets(Point& first, Point& second, Line* track1, Line* track2) const;
+    // Places the two fingers either side of the shared coordinate: a held
+    // pair at the gap its tracks had, fingers closing on that line carried
+    // through the bump at the rate their gap closed (see the .cpp).
+    void keepOffsets(Point& first, Point& second, Line* track1, Line* track2);
+    // Starts a carry from the tracks' last gap (signed, track 1 minus track 2).
+    void startCarry(const Line* track1, const Line* track2, bool onY, double gap);
+
+    // Frames past which a carry's count stops growing (its gap is bounded
+    // long before); keeps the count finite on a pair held merged for hours.
+    static constexpr int kMaxCarryFrames = 1 << 20;
 
     Point point1;  // output 1
     Point point2;  // output 2
     bool holdMergedCoordinate = false;
+    // The carry through one bump (holdMergedCoordinate).
+    bool carryOnY = false;   // the shared coordinate is y
+    double carryGap = 0.0;   // signed gap when the bump began, sensor units
+    double carryRate = 0.0;  // signed change of the gap a frame, sensor units
+    int carryFrames = 0;     // frames of the bump so far; 0: no carry
+    double carried1 = 0.0;   // track 1's coordinate written last frame
+    double carried2 = 0.0;   // track 2's coordinate written last frame
 };

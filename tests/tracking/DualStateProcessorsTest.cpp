@@ -341,22 +341,38 @@ TEST_F(SameLine, HeldMergedCoordinateKeepsEachFingersOffset) {
     }
 }
 
-// Fingers passing each other on line A: the gap shrank from 0.1 to 0.02
-// over the last frames, and the bump is their crossing, taken as it is.
-TEST_F(SameLine, HeldMergedCoordinateLetsCrossingFingersMeet) {
+// Fingers passing each other on line A: the gap closed from -0.06 to -0.02
+// in the last frame, and line A shows one bump. Each finger is carried
+// through it at that rate, and no farther apart on the other sides than the
+// gap at which the line last resolved them (a pinch that closes and stops
+// is not carried on). A frame that resolves them again ends the carry.
+TEST_F(SameLine, HeldMergedCoordinateCarriesCrossingFingersThroughTheBump) {
     processor.setHoldMergedCoordinate(true);
     feed(track1, {finger(0.45, 0.4), finger(0.47, 0.4), finger(0.49, 0.4)});
     feed(track2, {finger(0.55, 0.6), finger(0.53, 0.6), finger(0.51, 0.6)});
-    Point p = finger(0.5, 0.4);
-    Point q = finger(0.5, 0.6);
-    processor.process(p, q, &track1, &track2);
-    EXPECT_POINT_EQ(processor.getPoint1(), 0.5, 0.4, 2);
-    EXPECT_POINT_EQ(processor.getPoint2(), 0.5, 0.6, 2);
+    // The bump's middle, frame by frame, and where the fingers are put.
+    struct Frame {
+        double bump, want1, want2;
+    };
+    for (const Frame& f :
+         {Frame{0.5, 0.51, 0.49}, Frame{0.5, 0.51, 0.49}, Frame{0.502, 0.512, 0.492}}) {
+        Point p = finger(f.bump, 0.4);
+        Point q = finger(f.bump, 0.6);
+        processor.process(p, q, &track1, &track2);
+        SCOPED_TRACE(f.bump);
+        EXPECT_NEAR(processor.getPoint1().x, f.want1, 1e-12);
+        EXPECT_NEAR(processor.getPoint2().x, f.want2, 1e-12);
+        EXPECT_EQ(processor.getPoint1().state, 2);
+        EXPECT_EQ(processor.getPoint2().state, 2);
+    }
 }
 
 // One line shows one peak for two tracked fingers: each keeps its offset
 // from the pair's middle unless their mean gap over the last four frames
-// closed on the four before by more than the limit. A held pair's gap at
+// closed on the four before by more than the limit; then the gap goes on
+// closing at the rate of those means (0.0044375 a frame here). Tracks that
+// took each other's places before the bump are not carried apart as the
+// ghost pair: they meet at its middle. A held pair's gap at
 // FWHM 4 reads 0.005 apart from frame to frame: one gap against another once
 // took such a pair for a crossing, and the pair's tracks met at the middle.
 TEST_F(SameLine, HeldMergedCoordinateTellsANoisyHeldPairFromACrossing) {
@@ -374,6 +390,11 @@ TEST_F(SameLine, HeldMergedCoordinateTellsANoisyHeldPairFromACrossing) {
         {"crossing, closing by 0.0044 a frame",
          {0.4556, 0.4578, 0.4600, 0.4622, 0.4644, 0.4667, 0.4689, 0.4711},
          {0.5444, 0.5422, 0.5400, 0.5378, 0.5356, 0.5333, 0.5311, 0.5289},
+         0.47331875,
+         0.52668125},
+        {"tracks swapped in the last frame that resolved them",
+         {0.460, 0.462, 0.464, 0.466, 0.468, 0.470, 0.472, 0.513},
+         {0.540, 0.538, 0.536, 0.534, 0.532, 0.530, 0.528, 0.476},
          0.5,
          0.5},
     };
@@ -394,8 +415,8 @@ TEST_F(SameLine, HeldMergedCoordinateTellsANoisyHeldPairFromACrossing) {
         Point q = finger(0.5, 0.6);
         proc.process(p, q, &t1, &t2);
         SCOPED_TRACE(c.what);
-        EXPECT_DOUBLE_EQ(proc.getPoint1().x, c.want1);
-        EXPECT_DOUBLE_EQ(proc.getPoint2().x, c.want2);
+        EXPECT_NEAR(proc.getPoint1().x, c.want1, 1e-12);
+        EXPECT_NEAR(proc.getPoint2().x, c.want2, 1e-12);
     }
 }
 

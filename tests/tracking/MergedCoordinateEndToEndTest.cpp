@@ -65,12 +65,20 @@ TEST(MergedCoordinateEndToEnd, WideDiagonalPairsResolvedFrom16MmCentres) {
 // half the fingers' gap from each, the last frames nearer the ghost. Split
 // on its width the bump ends sooner, and sooner still while line B shows
 // both fingers. Measured at seeds 2 and 5 (FWHM 3, 3.5, 4): 0 frames; 1, 3,
-// 5 and 3, 3, 4 before.
+// 5 and 3, 3, 4 before. Each finger is now carried through the bump at the
+// rate the gap closed: FWHM 4 seed 10 (a bump of 19 frames) gave 2 ghost
+// frames at its end without the carry, 0 with it. FWHM 1.5 seed 11 (a frame
+// of one peak with the fingers still 12 mm apart, once 9 ghost frames) must
+// not be taken for the crossing and carried past each other: 0.
 TEST(MergedCoordinateEndToEnd, CrossingFingersLeaveNoGhost) {
-    for (double width : {3.0, 3.5, 4.0})
-        for (std::uint64_t seed : {2u, 5u})
-            EXPECT_EQ(rowOf(seed, "two-finger", "ghosts", {}, width), 0.0)
-                << "seed " << seed << " width " << width;
+    struct Case {
+        double width;
+        std::uint64_t seed;
+    };
+    for (const Case& c : {Case{3.0, 2}, Case{3.0, 5}, Case{3.5, 2}, Case{3.5, 5}, Case{4.0, 2},
+                          Case{4.0, 5}, Case{4.0, 10}, Case{1.5, 11}})
+        EXPECT_EQ(rowOf(c.seed, "two-finger", "ghosts", {}, c.width), 0.0)
+            << "seed " << c.seed << " width " << c.width;
 }
 
 // Fingers that cross on one line are not held apart there (the tracks'
