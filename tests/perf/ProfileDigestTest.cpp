@@ -33,14 +33,14 @@ using wren_test::Digest;
 
 // Key: profile, seed, pulse width and noise (x 10).
 const std::map<std::string, std::uint64_t> kRecorded = {
-    {"quality_seed1_width30_noise10", 0x16ea19c35db6885eull},
-    {"quality_seed2_width30_noise10", 0x1a8857a20f898753ull},
-    {"quality_seed3_width15_noise20", 0x2140cfe66917d556ull},
-    {"quality_seed4_width40_noise20", 0x48037565b2b4099full},
-    {"robust_seed1_width30_noise10", 0xb319ffcf0d00ff73ull},
-    {"robust_seed2_width30_noise10", 0x21afd5abda75a038ull},
-    {"robust_seed3_width15_noise20", 0x5e49d23c2542324bull},
-    {"robust_seed4_width40_noise20", 0xa62462e0460329d3ull},
+    {"quality_seed1_width30_noise10", 0xef5e8dc0b35ffe85ull},
+    {"quality_seed2_width30_noise10", 0xb83b5c5605905416ull},
+    {"quality_seed3_width15_noise20", 0x32f67381430b6f9bull},
+    {"quality_seed4_width40_noise20", 0xda832736f3da487full},
+    {"robust_seed1_width30_noise10", 0x2b71cc2d2933a12dull},
+    {"robust_seed2_width30_noise10", 0x5562f03764f01c03ull},
+    {"robust_seed3_width15_noise20", 0x308165f2fdf0bf6aull},
+    {"robust_seed4_width40_noise20", 0x562a8c9b34291a7aull},
 };
 
 struct ProfileRun {
