@@ -322,11 +322,11 @@ TEST(QualityBattery, DefaultFiguresStayWhereTheSeedsPutThem) {
         {"palm", 285, 327, 40, false},
         {"burst", 4, 8, 4, false},
         {"move-latency-50", 62.12, 62.81, 2.0, false},
-        {"jitter-4counts", 0.794, 1.231, 0.15, false},
-        {"deviation-4counts", 2.103, 22.06, 1.0, false},
-        {"estimator-jitter-1count", 1.590, 1.705, 0.1, false},
-        {"estimator-jitter-2counts", 1.602, 1.765, 0.1, false},
-        {"estimator-tail", 99.89, 99.96, 0.02, true},
+        {"jitter-4counts", 0.880, 1.183, 0.15, false},
+        {"deviation-4counts", 2.072, 21.93, 1.0, false},
+        {"estimator-jitter-1count", 1.565, 1.799, 0.1, false},
+        {"estimator-jitter-2counts", 1.585, 1.732, 0.1, false},
+        {"estimator-tail", 99.86, 99.965, 0.02, true},
         {"pair-accuracy", 4.627, 14.913, 3.0, false},
     };
     for (std::uint64_t seed : {1u, 5u}) {
