@@ -211,15 +211,13 @@ void DspHistoryJumpGuard::Reset() {
     for (int i = 0; i < kMaxPixels; ++i) {
         held[i] = false;
         heldSize[i] = 0;
-    }
-    heldPixels = 0;
-    mayBePending = true;
-    for (int i = 0; i < kMaxPixels; ++i) {
         settleLeft[i] = 0;
         settleFromQ8[i] = 0;
         settleSum[i] = 0;
         remainderQ8[i] = 0;
         settleTaken[i] = 0;
     }
+    heldPixels = 0;
+    mayBePending = true;
     settlingPixels = 0;
 }
